@@ -1,6 +1,7 @@
 # Test helpers: every test executable is one CTest test with a label saying what
-# it needs: "unit" (nothing), "gui" (a display: an Xvfb server of its own)
-# or "server" (the PostgreSQL and MariaDB servers on loopback).
+# it needs: "unit" (nothing), "gui" (a display: an Xvfb server of its own),
+# "server" (the PostgreSQL and MariaDB servers on loopback), or both of the last
+# two (kind "server_gui", labels "server" and "gui").
 #
 #   veldrix_add_test(NAME db_connection_string KIND unit
 #                    SOURCES connection_string_test.cpp LIBS veldrix_db)
@@ -17,7 +18,7 @@ function(veldrix_add_test)
   if(NOT T_KIND)
     set(T_KIND unit)
   endif()
-  if(VELDRIX_SANITIZE AND T_KIND STREQUAL "server")
+  if(VELDRIX_SANITIZE AND T_KIND MATCHES "server")
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
@@ -29,7 +30,7 @@ function(veldrix_add_test)
   if(NOT VELDRIX_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_link_options(${T_NAME} PRIVATE -Wl,--strip-debug)
   endif()
-  if(T_KIND STREQUAL "gui")
+  if(T_KIND MATCHES "gui")
     target_link_libraries(${T_NAME} PRIVATE veldrix_test_gui_main ${T_LIBS})
     add_test(NAME ${T_NAME}
              COMMAND ${CMAKE_SOURCE_DIR}/tests/support/run-gui.sh $<TARGET_FILE:${T_NAME}>)
@@ -40,8 +41,9 @@ function(veldrix_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  string(REPLACE "_" ";" labels ${T_KIND})
   set_tests_properties(${T_NAME} PROPERTIES
-    LABELS ${T_KIND}
+    LABELS "${labels}"
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "VELDRIX_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELDRIX_TEST_OUTPUT_DIR=${VELDRIX_OUTPUT_DIR};VELDRIX_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   if(T_KIND STREQUAL "unit")
@@ -66,13 +68,15 @@ endfunction()
 
 # Adds every *_test.cpp of the calling folder as its own test executable, named
 # <prefix>_<file name>: *_gui_test.cpp are GUI tests, *_server_test.cpp server
-# tests, the others unit tests. LIBS are linked into each.
+# tests, *_server_gui_test.cpp both, the others unit tests. LIBS are linked into each.
 function(veldrix_add_folder_tests prefix)
   cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(file IN LISTS files)
     get_filename_component(stem ${file} NAME_WE)
-    if(stem MATCHES "_gui_test$")
+    if(stem MATCHES "_server_gui_test$")
+      set(kind server_gui)
+    elseif(stem MATCHES "_gui_test$")
       set(kind gui)
     elseif(stem MATCHES "_server_test$")
       set(kind server)
