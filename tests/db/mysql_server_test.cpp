@@ -2,13 +2,106 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using veldrix::test::SecondsSince;
+
+int FreeLoopbackPort() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+// A MariaDB server of the test's own on loopback, on an empty data folder and
+// without grant checks, which the test can restart: the shared server is never
+// restarted.
+class OwnMariaDb {
+ public:
+  OwnMariaDb() : port_(FreeLoopbackPort()) {}
+  ~OwnMariaDb() { Stop(); }
+
+  int port() const { return port_; }
+
+  // Starts the server and waits until it takes a connection (20 s at most).
+  bool Start(const DbConnectionInfo& info) {
+    const std::string data = folder_.path().utf8_string();
+    const passwd* user = getpwuid(geteuid());
+    std::vector<std::string> args = {"mariadbd", "--no-defaults", "--datadir=" + data, "--socket=" + data + "/s.sock",
+                                     "--port=" + std::to_string(port_), "--bind-address=127.0.0.1",
+                                     "--skip-grant-tables", "--skip-name-resolve", "--skip-log-bin",
+                                     "--innodb-buffer-pool-size=8M", "--log-error=" + data + "/server.log",
+                                     std::string("--user=") + (user ? user->pw_name : "root")};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    // Its own notes go to its log, not between the test's lines.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(&pid_, "mariadbd", &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return false;
+    started_ = Clock::now();
+    for (int i = 0; i < 200; ++i) {
+      DbConnectionInfo direct = Direct(info);
+      auto probe = DriverRegistry::instance().find(direct.driver)->createConnection();
+      wxString error;
+      if (probe->open(direct, &error)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  Clock::time_point started() const { return started_; }
+
+  // The record of a connection straight to this server, without an answer bound.
+  DbConnectionInfo Direct(DbConnectionInfo info) const {
+    info.server = "127.0.0.1";
+    info.port = port_;
+    info.database.clear();
+    info.password.clear();
+    info.waits = ServerWaits();
+    return info;
+  }
+
+ private:
+  veldrix::test::TempDir folder_;
+  int port_;
+  pid_t pid_ = -1;
+  Clock::time_point started_;
+};
 
 class MySqlServer : public veldrix::test::ServerConnectionTest {
  protected:
@@ -189,6 +282,63 @@ TEST_F(MySqlServer, AStatementCutByTheAnswerBoundEndsOnTheServer) {
   ExpectACutStatementEndsOnTheServer("SELECT CONNECTION_ID()", "SELECT SLEEP(8)",
                                      "SELECT COUNT(*) FROM information_schema.processlist WHERE id = %s "
                                      "AND command = 'Query'");
+}
+
+// A cut connection ends its session, and only on the run of the server it belongs
+// to: after a restart behind the same address, a session there with the same thread
+// id (here running a statement) is left alone.
+TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
+  OwnMariaDb server;
+  ASSERT_TRUE(server.Start(info_));
+  veldrix::test::TcpRelay relay("127.0.0.1", server.port());
+  DbConnectionInfo info = server.Direct(info_);
+  info.port = relay.port();
+  info.waits = ShortWaits().waits;
+  wxString error;
+  auto ended = OpenWith(info, &error);
+  ASSERT_NE(ended, nullptr) << error;
+  auto kept = OpenWith(info, &error);
+  ASSERT_NE(kept, nullptr) << error;
+  auto watcher = OpenWith(server.Direct(info_), &error);
+  ASSERT_NE(watcher, nullptr) << error;
+  const wxString endedId = Run("SELECT CONNECTION_ID()", ended.get()).resultSets[0].text(0, 0);
+  const wxString keptId = Run("SELECT CONNECTION_ID()", kept.get()).resultSets[0].text(0, 0);
+  relay.CutConnections();
+
+  DbQueryResult result;
+  EXPECT_FALSE(ended->execute("SELECT 1", &result, &error));
+  EXPECT_TRUE(result.answerTimedOut) << error;
+  const wxString there = "SELECT COUNT(*) FROM information_schema.processlist WHERE id = " + endedId;
+  const Clock::time_point cut = Clock::now();
+  while (Run(there, watcher.get()).resultSets[0].text(0, 0) != "0" && SecondsSince(cut) < 3) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(Run(there, watcher.get()).resultSets[0].text(0, 0), "0");
+
+  // The next run of the server must start seconds after the first.
+  std::this_thread::sleep_until(server.started() + std::chrono::seconds(4));
+  watcher.reset();
+  server.Stop();
+  ASSERT_TRUE(server.Start(info_));
+  std::vector<std::shared_ptr<IDbConnection>> sessions;
+  std::shared_ptr<IDbConnection> namesake;
+  while (!namesake && sessions.size() < 100) {
+    sessions.push_back(OpenWith(server.Direct(info_), &error));
+    ASSERT_NE(sessions.back(), nullptr) << error;
+    const wxString id = Run("SELECT CONNECTION_ID()", sessions.back().get()).resultSets[0].text(0, 0);
+    if (id == keptId) namesake = sessions.back();
+  }
+  ASSERT_NE(namesake, nullptr) << keptId;
+  DbQueryResult slept;
+  wxString sleepError;
+  bool sleptOk = false;
+  std::thread sleeper([&] { sleptOk = namesake->execute("SELECT SLEEP(4)", &slept, &sleepError); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(kept->execute("SELECT 1", &result, &error));
+  EXPECT_TRUE(result.answerTimedOut) << error;
+  sleeper.join();
+  ASSERT_TRUE(sleptOk) << sleepError;
+  EXPECT_EQ(slept.resultSets[0].text(0, 0), "0");
 }
 
 }  // namespace
