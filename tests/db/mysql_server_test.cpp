@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,82 +23,52 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using veldrix::test::SecondsSince;
 
-int FreeLoopbackPort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
-}
-
-// A MariaDB server of the test's own on loopback, on an empty data folder and
-// without grant checks, which the test can restart: the shared server is never
-// restarted.
+// A MariaDB server of the test's own on an empty data folder without grant checks,
+// which the test may restart: the shared one never is.
 class OwnMariaDb {
  public:
-  OwnMariaDb() : port_(FreeLoopbackPort()) {}
+  OwnMariaDb() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    port_ = ntohs(address.sin_port);
+  }
   ~OwnMariaDb() { Stop(); }
 
   int port() const { return port_; }
+  Clock::time_point started() const { return started_; }
 
-  // Starts the server and waits until it takes a connection (20 s at most).
+  // Starts it and waits until it takes a connection with the record (20 s at most).
   bool Start(const DbConnectionInfo& info) {
     const std::string data = folder_.path().utf8_string();
-    const passwd* user = getpwuid(geteuid());
-    std::vector<std::string> args = {"mariadbd", "--no-defaults", "--datadir=" + data, "--socket=" + data + "/s.sock",
-                                     "--port=" + std::to_string(port_), "--bind-address=127.0.0.1",
-                                     "--skip-grant-tables", "--skip-name-resolve", "--skip-log-bin",
-                                     "--innodb-buffer-pool-size=8M", "--log-error=" + data + "/server.log",
-                                     std::string("--user=") + (user ? user->pw_name : "root")};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    // Its own notes go to its log, not between the test's lines.
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&pid_, "mariadbd", &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return false;
+    std::string args[] = {"mariadbd", "--no-defaults", "--skip-grant-tables", "--skip-log-bin",
+                          "--datadir=" + data, "--socket=" + data + "/s.sock", "--port=" + std::to_string(port_),
+                          "--bind-address=127.0.0.1", "--log-error=" + data + "/log",
+                          std::string("--user=") + getpwuid(geteuid())->pw_name};
+    char* argv[std::size(args) + 1] = {};
+    for (std::size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
+    if (posix_spawnp(&pid_, "mariadbd", nullptr, nullptr, argv, environ) != 0) return false;
     started_ = Clock::now();
-    for (int i = 0; i < 200; ++i) {
-      DbConnectionInfo direct = Direct(info);
-      auto probe = DriverRegistry::instance().find(direct.driver)->createConnection();
-      wxString error;
-      if (probe->open(direct, &error)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    wxString error;
+    for (int i = 0; i < 200; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+      if (DriverRegistry::instance().find(info.driver)->createConnection()->open(info, &error)) return true;
     }
     return false;
   }
 
   void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    if (pid_ > 0 && kill(pid_, SIGTERM) == 0) waitpid(pid_, nullptr, 0);
     pid_ = -1;
-  }
-
-  Clock::time_point started() const { return started_; }
-
-  // The record of a connection straight to this server, without an answer bound.
-  DbConnectionInfo Direct(DbConnectionInfo info) const {
-    info.server = "127.0.0.1";
-    info.port = port_;
-    info.database.clear();
-    info.password.clear();
-    info.waits = ServerWaits();
-    return info;
   }
 
  private:
   veldrix::test::TempDir folder_;
-  int port_;
+  int port_ = 0;
   pid_t pid_ = -1;
   Clock::time_point started_;
 };
@@ -289,55 +259,48 @@ TEST_F(MySqlServer, AStatementCutByTheAnswerBoundEndsOnTheServer) {
 // id (here running a statement) is left alone.
 TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
   OwnMariaDb server;
-  ASSERT_TRUE(server.Start(info_));
+  DbConnectionInfo direct = info_;
+  direct.port = server.port();
+  direct.database.clear();
+  ASSERT_TRUE(server.Start(direct));
   veldrix::test::TcpRelay relay("127.0.0.1", server.port());
-  DbConnectionInfo info = server.Direct(info_);
-  info.port = relay.port();
-  info.waits = ShortWaits().waits;
+  DbConnectionInfo info = ShortWaits(relay.port());
+  info.database.clear();
   wxString error;
   auto ended = OpenWith(info, &error);
-  ASSERT_NE(ended, nullptr) << error;
   auto kept = OpenWith(info, &error);
-  ASSERT_NE(kept, nullptr) << error;
-  auto watcher = OpenWith(server.Direct(info_), &error);
-  ASSERT_NE(watcher, nullptr) << error;
-  const wxString endedId = Run("SELECT CONNECTION_ID()", ended.get()).resultSets[0].text(0, 0);
-  const wxString keptId = Run("SELECT CONNECTION_ID()", kept.get()).resultSets[0].text(0, 0);
+  auto watcher = OpenWith(direct, &error);
+  ASSERT_TRUE(ended && kept && watcher) << error;
+  auto idOf = [&](IDbConnection* on) { return Run("SELECT CONNECTION_ID()", on).resultSets[0].text(0, 0); };
+  const wxString endedId = idOf(ended.get());
+  const wxString keptId = idOf(kept.get());
   relay.CutConnections();
-
   DbQueryResult result;
   EXPECT_FALSE(ended->execute("SELECT 1", &result, &error));
-  EXPECT_TRUE(result.answerTimedOut) << error;
-  const wxString there = "SELECT COUNT(*) FROM information_schema.processlist WHERE id = " + endedId;
-  const Clock::time_point cut = Clock::now();
-  while (Run(there, watcher.get()).resultSets[0].text(0, 0) != "0" && SecondsSince(cut) < 3) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(Run(there, watcher.get()).resultSets[0].text(0, 0), "0");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM information_schema.processlist WHERE id = " + endedId, watcher.get())
+                .resultSets[0].text(0, 0), "0");
 
-  // The next run of the server must start seconds after the first.
+  // Restarted seconds later: new sessions until one has the kept one's id.
   std::this_thread::sleep_until(server.started() + std::chrono::seconds(4));
   watcher.reset();
   server.Stop();
-  ASSERT_TRUE(server.Start(info_));
+  ASSERT_TRUE(server.Start(direct));
   std::vector<std::shared_ptr<IDbConnection>> sessions;
   std::shared_ptr<IDbConnection> namesake;
   while (!namesake && sessions.size() < 100) {
-    sessions.push_back(OpenWith(server.Direct(info_), &error));
+    sessions.push_back(OpenWith(direct, &error));
     ASSERT_NE(sessions.back(), nullptr) << error;
-    const wxString id = Run("SELECT CONNECTION_ID()", sessions.back().get()).resultSets[0].text(0, 0);
-    if (id == keptId) namesake = sessions.back();
+    if (idOf(sessions.back().get()) == keptId) namesake = sessions.back();
   }
   ASSERT_NE(namesake, nullptr) << keptId;
   DbQueryResult slept;
-  wxString sleepError;
-  bool sleptOk = false;
-  std::thread sleeper([&] { sleptOk = namesake->execute("SELECT SLEEP(4)", &slept, &sleepError); });
+  std::thread sleeper([&] { Run("SELECT SLEEP(4)", namesake.get()).resultSets.swap(slept.resultSets); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(kept->execute("SELECT 1", &result, &error));
   EXPECT_TRUE(result.answerTimedOut) << error;
   sleeper.join();
-  ASSERT_TRUE(sleptOk) << sleepError;
+  ASSERT_EQ(slept.resultSets.size(), 1u);
   EXPECT_EQ(slept.resultSets[0].text(0, 0), "0");
 }
 

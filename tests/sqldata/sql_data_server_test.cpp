@@ -416,10 +416,8 @@ TEST_P(SqlDataServer, ASessionGivenUpInsideASaveEndsOnTheServerAndFreesItsRows) 
   const DbConnectionInfo server = ServerInfo();
   TcpRelay relay(server.server, server.port);
   auto cut = OpenThrough(relay);
-  // Another workstation, on a network of its own.
-  auto other = std::make_unique<SQLData>(connectionString_);
+  auto other = std::make_unique<SQLData>(connectionString_);  // on a network of its own
   other->SetServerWaits(ShortWaits());
-  ASSERT_TRUE(other->IniciujBazeDanych()) << other->lastError;
   auto save = [&](SQLData& db, const wxString& name, const std::function<void()>& beforeWrite) {
     return db.RunTransaction([&] {
       if (db.FrameData(locked).size() != 1) return false;
@@ -428,32 +426,27 @@ TEST_P(SqlDataServer, ASessionGivenUpInsideASaveEndsOnTheServerAndFreesItsRows) 
       return !db.errorFlag;
     });
   };
+  ASSERT_TRUE(other->IniciujBazeDanych()) << other->lastError;
   const wxString otherSession = SessionOf(*other);
-  struct Cut {
-    const char* what;
-    std::function<void()> start;
-    double freedWithin;  // seconds after the cut workstation gave up
+  const std::pair<std::function<void()>, double> cuts[] = {  // how, and the seconds until the row is free
+      {[&] { relay.CutConnections(); }, 0.0},
+      {[&] { relay.SetForwarding(false); }, IdleTransactionMs(ShortWaits()) / 1000.0 + 2.0},
   };
-  const Cut cuts[] = {
-      {"a cut path", [&] { relay.CutConnections(); }, 0.0},
-      {"a silent network", [&] { relay.SetForwarding(false); }, IdleTransactionMs(ShortWaits()) / 1000.0 + 2.0},
-  };
-  for (const Cut& row : cuts) {
+  for (const auto& [start, freedWithin] : cuts) {
     const wxString session = SessionOf(*cut);
-    EXPECT_TRUE(save(*cut, "pierwszy", [] {})) << row.what << ": " << cut->lastError;
-    EXPECT_EQ(SessionOf(*cut), session) << row.what;
-
-    EXPECT_FALSE(save(*cut, wxString::FromUTF8("odcięty"), row.start));
-    EXPECT_EQ(cut->LastConnectionFailure(), ConnectionFailure::Lost) << row.what << ": " << cut->lastError;
-    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(save(*cut, "pierwszy", [] {})) << cut->lastError;
+    EXPECT_EQ(SessionOf(*cut), session);
+    EXPECT_FALSE(save(*cut, wxString::FromUTF8("odcięty"), start));
+    EXPECT_EQ(cut->LastConnectionFailure(), ConnectionFailure::Lost) << cut->lastError;
+    const Clock::time_point given = Clock::now();
     bool saved = false;
     do {
-      saved = save(*other, row.what, [] {});
-    } while (!saved && SecondsSince(start) < row.freedWithin);
-    EXPECT_TRUE(saved) << row.what << ": " << other->lastError;
-    std::printf("%s: the other workstation saved %.2f s after the cut one gave up\n", row.what, SecondsSince(start));
-    EXPECT_EQ(SessionOf(*other), otherSession) << row.what;
-    EXPECT_EQ(db_->FrameData("SELECT name FROM " + table)[0], row.what);
+      saved = save(*other, "drugi", [] {});
+    } while (!saved && SecondsSince(given) < freedWithin);
+    EXPECT_TRUE(saved) << freedWithin << ": " << other->lastError;
+    std::printf("the other workstation saved %.2f s after the cut one gave up\n", SecondsSince(given));
+    EXPECT_EQ(SessionOf(*other), otherSession);
+    EXPECT_EQ(db_->FrameData("SELECT name FROM " + table)[0], "drugi");
   }
 }
 
