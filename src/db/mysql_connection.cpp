@@ -98,7 +98,11 @@ ServerSession SessionFrom(const std::vector<std::vector<std::string>>& rows) {
   if (rows.size() < 2) return session;
   const std::vector<std::string>& own = rows[rows.size() - 2];
   const std::vector<std::string>& uptime = rows.back();
-  if (own.size() != 5 || uptime.size() != 2 || own[0].empty()) return session;
+  // The id goes into a KILL: digits alone.
+  if (own.size() != 5 || uptime.size() != 2 || own[0].empty() ||
+      own[0].find_first_not_of("0123456789") != std::string::npos) {
+    return session;
+  }
   session.host = own[1];
   session.port = own[2];
   session.folder = own[3];
