@@ -32,6 +32,12 @@ struct ServerWaits {
 // no more than this to the bound (MariaDB: its connect and its answer each).
 inline int CutCancelMs(int answerMs) { return answerMs / 2 < 3000 ? answerMs / 2 : 3000; }
 
+// How long the server keeps a session idle inside a transaction before it ends it
+// (0: the server's own): the backstop for a session the program gave up but could
+// not end, as when the network went wholly silent. The program never waits on a
+// person inside a transaction, so a few answer bounds are plenty.
+inline int IdleTransactionMs(const ServerWaits& waits) { return waits.answerMs * 3; }
+
 struct DbConnectionInfo {
   wxString driver;
   wxString server;

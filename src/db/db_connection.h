@@ -22,6 +22,13 @@ class IDbConnection {
   // error the sets of the statements completed before it stay in the result.
   virtual bool execute(const wxString& sql, DbQueryResult* result, wxString* error) = 0;
   virtual void cancel() = 0;
+  // Runs the engine's begin statement. A connection that the answer bound cuts
+  // inside the transaction ends its session on the server, so that its locks go;
+  // a driver that needs to know the session for that reads it here, in the same
+  // round trip.
+  virtual bool begin(const wxString& sql, DbQueryResult* result, wxString* error) {
+    return execute(sql, result, error);
+  }
   // Whether the server or the network has ended the connection since it was opened,
   // told from what the connection already holds: nothing is sent, so it may be
   // asked before every statement. *reason gets the engine's text. A connection that

@@ -30,6 +30,7 @@ bool LibpqApi::load(wxString* error) {
       EntryPoint("PQsocket", &PQsocket),
       EntryPoint("PQconsumeInput", &PQconsumeInput),
       EntryPoint("PQisBusy", &PQisBusy),
+      EntryPoint("PQtransactionStatus", &PQtransactionStatus),
       EntryPoint("PQsetNoticeReceiver", &PQsetNoticeReceiver),
   };
   const RuntimeLibrary::Texts texts = {

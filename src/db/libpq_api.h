@@ -22,6 +22,9 @@ constexpr int kLibpqConnectionOk = 0;
 constexpr int kLibpqEmptyQuery = 0;
 constexpr int kLibpqCommandOk = 1;
 constexpr int kLibpqTuplesOk = 2;
+// Values of PGTransactionStatusType: a transaction block open, or open and failed.
+constexpr int kLibpqTransactionOpen = 2;
+constexpr int kLibpqTransactionFailed = 3;
 // PG_DIAG_SQLSTATE, the field code of an error's SQLSTATE.
 constexpr int kLibpqDiagSqlState = 'C';
 // PG_DIAG_SEVERITY_NONLOCALIZED and PG_DIAG_SEVERITY: "FATAL", "ERROR", "NOTICE" ...
@@ -59,6 +62,7 @@ struct LibpqApi {
   int (*PQsocket)(const LibpqConn* conn) = nullptr;
   int (*PQconsumeInput)(LibpqConn* conn) = nullptr;
   int (*PQisBusy)(LibpqConn* conn) = nullptr;
+  int (*PQtransactionStatus)(const LibpqConn* conn) = nullptr;
   LibpqNoticeReceiver (*PQsetNoticeReceiver)(LibpqConn* conn, LibpqNoticeReceiver receiver, void* arg) = nullptr;
 
  private:

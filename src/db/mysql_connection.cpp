@@ -9,6 +9,7 @@
 #include <mysqld_error.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -36,7 +37,78 @@ std::string SessionSettings(const ServerWaits& waits) {
     const std::string seconds = std::to_string(WholeSeconds(waits.rowLockMs));
     settings += ", SESSION innodb_lock_wait_timeout = " + seconds + ", SESSION lock_wait_timeout = " + seconds;
   }
+  // A session left idle in a transaction (given up, but not ended, by a cut
+  // connection) is ended by the server. MySQL has no such setting: the comment
+  // is run by MariaDB 10.3 and later alone.
+  if (IdleTransactionMs(waits) > 0) {
+    settings += " /*M!100300 , SESSION idle_transaction_timeout = " +
+                std::to_string(WholeSeconds(IdleTransactionMs(waits))) + " */";
+  }
   return settings;
+}
+
+// Who a session is: its thread id, never reused while its server runs, and that
+// server's run (its host name, port, data folder and start), which a fail-over to
+// another server behind the same address or a restart changes.
+struct ServerSession {
+  std::string thread;
+  std::string host;
+  std::string port;
+  std::string folder;
+  long long started = 0;  // seconds since the epoch
+
+  bool known() const { return !thread.empty(); }
+  // The start is told from the uptime, read a moment apart from the clock and
+  // both in whole seconds: two reads of one run differ by two seconds at most.
+  bool sameRun(const ServerSession& other) const {
+    const long long apart = started > other.started ? started - other.started : other.started - started;
+    return host == other.host && port == other.port && folder == other.folder && apart <= 2;
+  }
+};
+
+// Read in the round trip of the open's settings, and by the connection that ends a
+// cut session before it acts.
+constexpr const char* kSessionSql = "SELECT CONNECTION_ID(), @@hostname, @@port, @@datadir, UNIX_TIMESTAMP()";
+constexpr const char* kUptimeSql = "SHOW GLOBAL STATUS LIKE 'Uptime'";
+
+// Runs the text and appends the first row of each of its result sets; *ran counts
+// the statements that ran. False when one failed.
+bool FirstRows(MYSQL* handle, const std::string& text, std::vector<std::vector<std::string>>* rows, int* ran) {
+  if (mysql_real_query(handle, text.c_str(), static_cast<unsigned long>(text.size())) != 0) return false;
+  for (;;) {
+    if (MYSQL_RES* stored = mysql_store_result(handle)) {
+      std::vector<std::string> cells;
+      if (MYSQL_ROW row = mysql_fetch_row(stored)) {
+        for (unsigned int f = 0; f < mysql_num_fields(stored); ++f) cells.push_back(row[f] ? row[f] : "");
+      }
+      rows->push_back(std::move(cells));
+      mysql_free_result(stored);
+    } else if (mysql_field_count(handle) != 0) {
+      return false;
+    }
+    ++*ran;
+    const int next = mysql_next_result(handle);
+    if (next != 0) return next < 0;
+  }
+}
+
+// The session of the last two rows, read with kSessionSql and kUptimeSql.
+ServerSession SessionFrom(const std::vector<std::vector<std::string>>& rows) {
+  ServerSession session;
+  if (rows.size() < 2) return session;
+  const std::vector<std::string>& own = rows[rows.size() - 2];
+  const std::vector<std::string>& uptime = rows.back();
+  // The id goes into a KILL: digits alone.
+  if (own.size() != 5 || uptime.size() != 2 || own[0].empty() ||
+      own[0].find_first_not_of("0123456789") != std::string::npos) {
+    return session;
+  }
+  session.host = own[1];
+  session.port = own[2];
+  session.folder = own[3];
+  session.started = std::atoll(own[4].c_str()) - std::atoll(uptime[1].c_str());
+  session.thread = own[0];
+  return session;
 }
 
 // mysql_init initialises the library on its first call, which is not thread-safe.
@@ -98,12 +170,12 @@ struct ConnectValues {
 };
 
 MYSQL* TryMySqlConnect(const ConnectValues& values, const char* host, bool ssl, const ServerWaits& waits,
-                       wxString* error) {
+                       wxString* error, unsigned long flags = 0) {
   MYSQL* handle = InitHandle();
   if (!handle) return nullptr;
   ApplyMySqlOptions(ssl, waits, handle);
   if (mysql_real_connect(handle, host, values.user.c_str(), values.password.c_str(), values.databaseOrNull(),
-                         values.port, nullptr, 0)) {
+                         values.port, nullptr, flags)) {
     return handle;
   }
   *error = MySqlError(handle);
@@ -136,7 +208,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     ApplyMySqlOptions(info.ssl, info.waits, handle);
     if (mysql_real_connect(handle, values.host.c_str(), values.user.c_str(), values.password.c_str(),
                            values.databaseOrNull(), values.port, nullptr, CLIENT_MULTI_STATEMENTS)) {
-      return startSession(handle, values, info, error);
+      return startSession(handle, values, info, true, error);
     }
     wxString reason = MySqlError(handle);
     if (reason.Lower().Contains("ssl is required")) {
@@ -149,7 +221,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
         if (MYSQL* retried = TryMySqlConnect(values, candidate.c_str(), info.ssl, info.waits, &reason)) {
           ConnectValues used = values;
           used.host = candidate;
-          return startSession(retried, used, info, error);
+          return startSession(retried, used, info, false, error);
         }
       }
     }
@@ -208,7 +280,9 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   }
 
  private:
-  bool startSession(MYSQL* handle, const ConnectValues& values, const DbConnectionInfo& info, wxString* error) {
+  // several: the connection takes several statements in one text.
+  bool startSession(MYSQL* handle, const ConnectValues& values, const DbConnectionInfo& info, bool several,
+                    wxString* error) {
     // Connector/C connects in plain text to a server that offers no encryption,
     // even with SSL enforced; a connection that must be encrypted is refused here.
     if (info.ssl && !mysql_get_ssl_cipher(handle)) {
@@ -217,11 +291,22 @@ class MySqlConnection : public LockedConnection<MYSQL> {
       return false;
     }
     const std::string settings = SessionSettings(info.waits);
-    if (mysql_real_query(handle, settings.c_str(), static_cast<unsigned long>(settings.size())) != 0) {
+    std::vector<std::string> texts = {settings, kSessionSql, kUptimeSql};
+    if (several) texts = {settings + "; " + kSessionSql + "; " + kUptimeSql};
+    std::vector<std::vector<std::string>> rows;
+    int ran = 0;
+    bool read = true;
+    for (const std::string& text : texts) {
+      if (!(read = FirstRows(handle, text, &rows, &ran))) break;
+    }
+    // Without the session's identity the open still works: only the end of a cut
+    // session is then left to the server.
+    if (ran == 0 || (!read && EndsConnection(mysql_errno(handle)))) {
       if (error) *error = MySqlError(handle);
       mysql_close(handle);
       return false;
     }
+    session_ = read ? SessionFrom(rows) : ServerSession();
     handle_ = handle;
     answerMs_ = info.waits.answerMs;
     values_ = values;
@@ -230,19 +315,28 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   }
 
   // A statement the answer bound cut goes on running on a server that is only slow,
-  // holding its locks: a short-lived second connection asks the server to stop it.
+  // and a session whose network was cut stays on the server with its transaction's
+  // locks, as the server never hears of the close: a short-lived second connection
+  // ends the session, once it has found the same run of the same server there.
   // Its connect and its answer wait CutCancelMs each, so that a silent server adds
-  // little to the bound.
-  void killOnServer() {
-    const std::string kill = "KILL QUERY " + std::to_string(mysql_thread_id(handle_));
+  // little to the bound. True when the server answered it.
+  bool stopOnServer() {
     ServerWaits waits;
     waits.answerMs = CutCancelMs(answerMs_);
     waits.connectSeconds = static_cast<int>(WholeSeconds(waits.answerMs));
     wxString ignored;
-    if (MYSQL* killer = TryMySqlConnect(values_, values_.host.c_str(), ssl_, waits, &ignored)) {
-      mysql_real_query(killer, kill.c_str(), static_cast<unsigned long>(kill.size()));
-      mysql_close(killer);
+    MYSQL* other = TryMySqlConnect(values_, values_.host.c_str(), ssl_, waits, &ignored, CLIENT_MULTI_STATEMENTS);
+    if (!other) return false;
+    std::vector<std::vector<std::string>> rows;
+    int ran = 0;
+    const bool answered = FirstRows(other, std::string(kSessionSql) + "; " + kUptimeSql, &rows, &ran);
+    const ServerSession there = answered ? SessionFrom(rows) : ServerSession();
+    if (session_.known() && there.known() && session_.sameRun(there)) {
+      const std::string kill = "KILL CONNECTION " + session_.thread;
+      mysql_real_query(other, kill.c_str(), static_cast<unsigned long>(kill.size()));
     }
+    mysql_close(other);
+    return answered;
   }
 
   static wxString SslOptionsLine(MYSQL* handle) {
@@ -307,7 +401,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     // Dropped at once, so that the server ends the session and its transaction
     // with its locks as soon as it hears of it.
     if (result->answerTimedOut) {
-      killOnServer();
+      result->serverAlive = stopOnServer();
       closeLocked();
     }
     return false;
@@ -319,6 +413,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
       handle_ = nullptr;
     }
     lostReason_.clear();
+    session_ = ServerSession();
   }
 
   // Why the connection is known to be gone; empty while it is not.
@@ -326,6 +421,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   int answerMs_ = 0;  // the open's answer bound; 0: none
   ConnectValues values_;  // of the open, for the connection that stops a cut statement
   bool ssl_ = false;
+  ServerSession session_;  // this connection's, when the open could read it
   std::chrono::steady_clock::time_point started_;  // of the running execute
 };
 

@@ -55,9 +55,14 @@ wxString BuildPgConnInfo(const DbConnectionInfo& info) {
   // The program writes literals in the SQLite dialect, where a backslash is an
   // ordinary character (EscapeSqlText only doubles "'"): a server or database whose
   // default reads it as an escape would let a quoted value end its literal early.
-  // A lock another session holds is waited for rowLockMs at most.
+  // A lock another session holds is waited for rowLockMs at most, and a session
+  // left idle in a transaction (given up, but not ended, by a cut connection) is
+  // ended by the server after IdleTransactionMs.
   wxString options = "-c standard_conforming_strings=on";
   if (info.waits.rowLockMs > 0) options += wxString::Format(" -c lock_timeout=%d", info.waits.rowLockMs);
+  if (IdleTransactionMs(info.waits) > 0) {
+    options += wxString::Format(" -c idle_in_transaction_session_timeout=%d", IdleTransactionMs(info.waits));
+  }
   text += " client_encoding='UTF8' options=" + QuotePgConnValue(options);
   return text;
 }
@@ -88,6 +93,32 @@ namespace {
 
 wxString FromLibpqText(const char* text) { return text ? wxString::FromUTF8(text).Trim(true) : wxString(); }
 
+// Read with the begin of a transaction, in its round trip: the session's pid and
+// start and the server's start, which the end of a session given up inside the
+// transaction checks, so that it reaches this session alone, never one of another
+// server behind the same address (a fail-over) or of the same server restarted.
+// Behind a pooler the pid is the server's own, of the transaction's session.
+constexpr const char* kSessionIdentitySql =
+    "SELECT pid, backend_start::text, pg_postmaster_start_time()::text FROM pg_stat_activity "
+    "WHERE pid = pg_backend_pid()";
+
+std::string QuotedText(const wxString& text) {
+  wxString quoted = text;
+  quoted.Replace("'", "''");
+  return "'" + quoted.utf8_string() + "'";
+}
+
+// The statement that ends the session the identity set names, or empty.
+std::string EndSessionStatement(const DbResultSet& identity) {
+  long pid = 0;
+  if (identity.rowCount != 1 || identity.columns.size() != 3 || !identity.text(0, 0).ToLong(&pid) || pid <= 0) {
+    return std::string();
+  }
+  return "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = " + std::to_string(pid) +
+         " AND backend_start::text = " + QuotedText(identity.text(0, 1)) +
+         " AND pg_postmaster_start_time()::text = " + QuotedText(identity.text(0, 2));
+}
+
 class PostgreSqlConnection : public LockedConnection<LibpqConn> {
  public:
   explicit PostgreSqlConnection(LibpqApi* api) : api_(api) {}
@@ -104,6 +135,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     LibpqConn* conn = api_->PQconnectdb(BuildPgConnInfo(info).utf8_str());
     if (conn && api_->PQstatus(conn) == kLibpqConnectionOk) {
       answerMs_ = info.waits.answerMs;
+      info_ = info;
       previousReceiver_ = api_->PQsetNoticeReceiver(conn, &PostgreSqlConnection::OnNotice, this);
       std::lock_guard<std::mutex> cancelGuard(cancelLock_);
       handle_ = conn;
@@ -117,38 +149,26 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
 
   bool execute(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!startExecute(result, "PostgreSQL is not connected.", error)) return false;
-    if (!api_->PQsendQuery(handle_, sql.utf8_str())) {
-      result->connectionLost = !connectionOk();
-      if (error) *error = result->connectionLost ? endReason() : FromLibpqText(api_->PQerrorMessage(handle_));
+    return executeLocked(sql, result, error);
+  }
+
+  bool begin(const wxString& sql, DbQueryResult* result, wxString* error) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (identityRefused_) return executeLocked(sql, result, error);
+    if (executeLocked(sql + "; " + kSessionIdentitySql, result, error)) {
+      if (!result->resultSets.empty()) {
+        endSessionSql_ = EndSessionStatement(result->resultSets.back());
+        result->resultSets.pop_back();
+      }
+      return true;
+    }
+    // The begin ran and the read after it failed (a server that keeps its sessions
+    // from the user): the transaction begins without it.
+    if (!handle_ || result->connectionLost || api_->PQtransactionStatus(handle_) != kLibpqTransactionFailed) {
       return false;
     }
-    running_ = true;
-    bool ok = true;
-    // Every result must be fetched, also after a failure, or the next query is refused.
-    while (awaitAnswer()) {
-      LibpqResult* pgResult = api_->PQgetResult(handle_);
-      if (!pgResult) {
-        running_ = false;
-        if (!ok && !connectionOk()) result->connectionLost = true;
-        return ok;
-      }
-      if (ok) ok = readResult(pgResult, result, error);
-      api_->PQclear(pgResult);
-    }
-    // The server has gone silent: the connection is dropped, so that its session
-    // ends (and its transaction with its locks) as soon as the server hears of it.
-    // A server that is only slow would go on running the statement until it ends,
-    // so it is asked to cancel it first.
-    running_ = false;
-    cancelOnServer();
-    closeLocked();
-    result->connectionLost = true;
-    result->answerTimedOut = true;
-    if (error) {
-      *error = wxString::Format("PostgreSQL server sent no answer for %d ms; the connection was closed.", answerMs_);
-    }
-    return false;
+    identityRefused_ = true;
+    return executeLocked("ROLLBACK; " + sql, result, error);
   }
 
   bool lost(wxString* reason) override {
@@ -169,34 +189,92 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   }
 
  private:
-  // libpq's cancel request waits for the server to close the request's socket,
-  // with no bound of its own; it runs on a thread that owns the connection's cancel
-  // key, and the cut waits for it CutCancelMs at most. On a silent server that
-  // thread waits on until the server or the network ends its socket.
-  void cancelOnServer() {
+  bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error) {
+    if (!startExecute(result, "PostgreSQL is not connected.", error)) return false;
+    const int status = api_->PQtransactionStatus(handle_);
+    const bool inTransaction = status == kLibpqTransactionOpen || status == kLibpqTransactionFailed;
+    // The session read with a begin is of that transaction alone: a pooler may
+    // give the next one another.
+    if (!inTransaction) endSessionSql_.clear();
+    if (!api_->PQsendQuery(handle_, sql.utf8_str())) {
+      result->connectionLost = !connectionOk();
+      if (error) *error = result->connectionLost ? endReason() : FromLibpqText(api_->PQerrorMessage(handle_));
+      return false;
+    }
+    running_ = true;
+    bool ok = true;
+    // Every result must be fetched, also after a failure, or the next query is refused.
+    while (awaitAnswer()) {
+      LibpqResult* pgResult = api_->PQgetResult(handle_);
+      if (!pgResult) {
+        running_ = false;
+        if (!ok && !connectionOk()) result->connectionLost = true;
+        return ok;
+      }
+      if (ok) ok = readResult(pgResult, result, error);
+      api_->PQclear(pgResult);
+    }
+    // No answer: the connection is dropped. A server that is only slow would go on
+    // running the statement, and one whose network was cut never hears of the
+    // close and keeps the session with its transaction's locks, so the statement is
+    // cancelled first, and inside a transaction the session is ended.
+    running_ = false;
+    result->serverAlive = stopOnServer(inTransaction ? endSessionSql_ : std::string());
+    closeLocked();
+    result->connectionLost = true;
+    result->answerTimedOut = true;
+    if (error) {
+      *error = wxString::Format("PostgreSQL server sent no answer for %d ms; the connection was closed.", answerMs_);
+    }
+    return false;
+  }
+
+  // Stops on the server what the cut connection left there: the session, with
+  // endSql over a short second connection, else the running statement with libpq's
+  // cancel request. Either runs on a thread of its own, as libpq's cancel request
+  // waits for the server to close its socket without a bound of its own; the cut
+  // waits for it CutCancelMs at most. True when the server took it in that time.
+  // On a silent server the thread waits on until its own bounds end.
+  bool stopOnServer(const std::string& endSql) {
     LibpqCancel* request = nullptr;
     {
       std::lock_guard<std::mutex> cancelGuard(cancelLock_);
       std::swap(request, cancel_);
     }
-    if (!request) return;
+    if (!request && endSql.empty()) return false;
     struct Outcome {
       std::mutex lock;
       std::condition_variable changed;
-      bool sent = false;
+      bool done = false;
+      bool taken = false;
     };
     auto outcome = std::make_shared<Outcome>();
+    const int cutMs = CutCancelMs(answerMs_);
+    DbConnectionInfo second = info_;
+    second.waits.connectSeconds = (cutMs + 999) / 1000;
+    second.waits.answerMs = cutMs;
+    second.waits.rowLockMs = 0;
     LibpqApi* api = api_;
-    std::thread([api, request, outcome] {
-      char buffer[256] = {};
-      api->PQcancel(request, buffer, static_cast<int>(sizeof buffer));
-      api->PQfreeCancel(request);
+    std::thread([api, request, endSql, second, outcome] {
+      bool taken = false;
+      if (!endSql.empty()) {
+        auto ender = MakePostgreSqlConnection(api);
+        DbQueryResult result;
+        wxString error;
+        taken = ender->open(second, &error) && ender->execute(wxString::FromUTF8(endSql), &result, &error);
+      } else {
+        char buffer[256] = {};
+        taken = api->PQcancel(request, buffer, static_cast<int>(sizeof buffer)) == 1;
+      }
+      if (request) api->PQfreeCancel(request);
       std::lock_guard<std::mutex> guard(outcome->lock);
-      outcome->sent = true;
+      outcome->done = true;
+      outcome->taken = taken;
       outcome->changed.notify_all();
     }).detach();
     std::unique_lock<std::mutex> guard(outcome->lock);
-    outcome->changed.wait_for(guard, std::chrono::milliseconds(CutCancelMs(answerMs_)), [&] { return outcome->sent; });
+    outcome->changed.wait_for(guard, std::chrono::milliseconds(cutMs), [&] { return outcome->done; });
+    return outcome->taken;
   }
 
   bool readResult(LibpqResult* pgResult, DbQueryResult* result, wxString* error) {
@@ -311,6 +389,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
 
   void closeLocked() override {
     farewell_.clear();
+    endSessionSql_.clear();
     std::lock_guard<std::mutex> cancelGuard(cancelLock_);
     if (cancel_) {
       api_->PQfreeCancel(cancel_);
@@ -328,6 +407,11 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   LibpqCancel* cancel_ = nullptr;
   std::atomic<bool> running_{false};
   int answerMs_ = 0;  // the open's answer bound; 0: none
+  DbConnectionInfo info_;  // of the open, for the connection that ends a cut session
+  // Ends this session from another connection, while the transaction whose begin
+  // read it runs; empty otherwise.
+  std::string endSessionSql_;
+  bool identityRefused_ = false;  // the server refused the session's read: begins go without it
   LibpqNoticeReceiver previousReceiver_ = nullptr;
   wxString farewell_;  // the server's FATAL message before it closed the session
 };

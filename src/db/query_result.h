@@ -147,6 +147,10 @@ struct DbQueryResult {
   // Set with connectionLost when the server sent nothing for the connection's
   // answer bound: running the text again would only wait as long once more.
   bool answerTimedOut = false;
+  // Set with answerTimedOut when the server took the stop of the cut statement (or
+  // answered the connection that sent it) within its short bound: the server is
+  // alive, only this connection's answer was lost.
+  bool serverAlive = false;
   // Set with a failure when the statement waited for a lock another session holds
   // for the connection's row-lock bound; the connection stays usable.
   bool lockTimeout = false;
@@ -158,6 +162,7 @@ struct DbQueryResult {
     deadlock = false;
     connectionLost = false;
     answerTimedOut = false;
+    serverAlive = false;
     lockTimeout = false;
   }
 };

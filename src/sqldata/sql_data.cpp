@@ -388,7 +388,7 @@ bool SQLData::SprawdzBazeDanych(wxString& message) {
   const wxString select = "select wersja from baza";
   DbQueryResult result;
   bool ok = probe->execute(select, &result, &error);
-  if (!ok && result.answerTimedOut) NoteServerSilent(error, true);
+  if (!ok && result.answerTimedOut && !result.serverAlive) NoteServerSilent(error, true);
   if (!ok) {
     errorFlag = true;
     lastError = FormatDbError("SprawdzBazeDanych", error);

@@ -93,8 +93,10 @@ class SqlRow {
 // A server that cannot be reached, or does not answer, holds no statement without
 // bound: each waits for the server as ServerWaits says (by default ScreenWaits), a
 // statement that got no answer fails as a lost connection and is not run again.
-// Such a statement, an open or a reconnect that failed, starts kReconnectPause for
-// every object of the process on the same connection string: their statements and
+// Such a statement (unless its server took the stop of it after the cut: it is
+// alive, and only that object replaces its connection), an open or a reconnect
+// that failed, starts kReconnectPause for every object of the process on the same
+// connection string: their statements and
 // opens fail at once as lost, and the first one after the pause tries again. An
 // object whose open failed opens so at its next statement, as a lost connection is
 // replaced.

@@ -121,10 +121,15 @@ void SQLData::RecordDriverFailure(const wxString& context, const wxString& sql, 
 
 bool SQLData::RunOnConnection(const wxString& context, const wxString& statement, const wxString& loggedSql,
                               StatementRole role, DbQueryResult* result, wxString* error) {
+  auto run = [&](wxString* failure) {
+    return role == StatementRole::Begin ? connection->begin(statement, result, failure)
+                                        : connection->execute(statement, result, failure);
+  };
   wxString failure;
-  if (connection->execute(statement, result, &failure)) return true;
-  // The other objects on the string need not wait for the same silence.
-  if (result->answerTimedOut) NoteServerSilent(failure, true);
+  if (run(&failure)) return true;
+  // The other objects on the string need not wait for the same silence. A server
+  // that took the stop of the cut statement answers them: only this connection went.
+  if (result->answerTimedOut && !result->serverAlive) NoteServerSilent(failure, true);
   // A statement the server did not answer would only wait as long again.
   const bool rerun = result->connectionLost && !result->answerTimedOut && !inTransaction_ &&
                      (role == StatementRole::Read || role == StatementRole::Begin);
@@ -135,7 +140,7 @@ bool SQLData::RunOnConnection(const wxString& context, const wxString& statement
     }
     result->clear();
     failure.clear();
-    if (connection->execute(statement, result, &failure)) return true;
+    if (run(&failure)) return true;
   }
   if (role != StatementRole::Rollback || !result->connectionLost) {
     RecordDriverFailure(context, loggedSql, failure, *result, role);

@@ -2,13 +2,76 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using veldrix::test::SecondsSince;
+
+// A MariaDB server of the test's own on an empty data folder without grant checks,
+// which the test may restart: the shared one never is.
+class OwnMariaDb {
+ public:
+  OwnMariaDb() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    port_ = ntohs(address.sin_port);
+  }
+  ~OwnMariaDb() { Stop(); }
+
+  int port() const { return port_; }
+  Clock::time_point started() const { return started_; }
+
+  // Starts it and waits until it takes a connection with the record (20 s at most).
+  bool Start(const DbConnectionInfo& info) {
+    const std::string data = folder_.path().utf8_string();
+    std::string args[] = {"mariadbd", "--no-defaults", "--skip-grant-tables", "--skip-log-bin",
+                          "--datadir=" + data, "--socket=" + data + "/s.sock", "--port=" + std::to_string(port_),
+                          "--bind-address=127.0.0.1", "--log-error=" + data + "/log",
+                          std::string("--user=") + getpwuid(geteuid())->pw_name};
+    char* argv[std::size(args) + 1] = {};
+    for (std::size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
+    if (posix_spawnp(&pid_, "mariadbd", nullptr, nullptr, argv, environ) != 0) return false;
+    started_ = Clock::now();
+    wxString error;
+    for (int i = 0; i < 200; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+      if (DriverRegistry::instance().find(info.driver)->createConnection()->open(info, &error)) return true;
+    }
+    return false;
+  }
+
+  void Stop() {
+    if (pid_ > 0 && kill(pid_, SIGTERM) == 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  veldrix::test::TempDir folder_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+  Clock::time_point started_;
+};
 
 class MySqlServer : public veldrix::test::ServerConnectionTest {
  protected:
@@ -189,6 +252,56 @@ TEST_F(MySqlServer, AStatementCutByTheAnswerBoundEndsOnTheServer) {
   ExpectACutStatementEndsOnTheServer("SELECT CONNECTION_ID()", "SELECT SLEEP(8)",
                                      "SELECT COUNT(*) FROM information_schema.processlist WHERE id = %s "
                                      "AND command = 'Query'");
+}
+
+// A cut connection ends its session, and only on the run of the server it belongs
+// to: after a restart behind the same address, a session there with the same thread
+// id (here running a statement) is left alone.
+TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
+  OwnMariaDb server;
+  DbConnectionInfo direct = info_;
+  direct.port = server.port();
+  direct.database.clear();
+  ASSERT_TRUE(server.Start(direct));
+  veldrix::test::TcpRelay relay("127.0.0.1", server.port());
+  DbConnectionInfo info = ShortWaits(relay.port());
+  info.database.clear();
+  wxString error;
+  auto ended = OpenWith(info, &error);
+  auto kept = OpenWith(info, &error);
+  auto watcher = OpenWith(direct, &error);
+  ASSERT_TRUE(ended && kept && watcher) << error;
+  auto idOf = [&](IDbConnection* on) { return Run("SELECT CONNECTION_ID()", on).resultSets[0].text(0, 0); };
+  const wxString endedId = idOf(ended.get());
+  const wxString keptId = idOf(kept.get());
+  relay.CutConnections();
+  DbQueryResult result;
+  EXPECT_FALSE(ended->execute("SELECT 1", &result, &error));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM information_schema.processlist WHERE id = " + endedId, watcher.get())
+                .resultSets[0].text(0, 0), "0");
+
+  // Restarted seconds later: new sessions until one has the kept one's id.
+  std::this_thread::sleep_until(server.started() + std::chrono::seconds(4));
+  watcher.reset();
+  server.Stop();
+  ASSERT_TRUE(server.Start(direct));
+  std::vector<std::shared_ptr<IDbConnection>> sessions;
+  std::shared_ptr<IDbConnection> namesake;
+  while (!namesake && sessions.size() < 100) {
+    sessions.push_back(OpenWith(direct, &error));
+    ASSERT_NE(sessions.back(), nullptr) << error;
+    if (idOf(sessions.back().get()) == keptId) namesake = sessions.back();
+  }
+  ASSERT_NE(namesake, nullptr) << keptId;
+  DbQueryResult slept;
+  std::thread sleeper([&] { Run("SELECT SLEEP(4)", namesake.get()).resultSets.swap(slept.resultSets); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(kept->execute("SELECT 1", &result, &error));
+  EXPECT_TRUE(result.answerTimedOut) << error;
+  sleeper.join();
+  ASSERT_EQ(slept.resultSets.size(), 1u);
+  EXPECT_EQ(slept.resultSets[0].text(0, 0), "0");
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST(PostgreSqlConnInfo, QuotesEveryTextValue) {
             "host='db.example' port=5433 dbname='firma' user='jan' password='p\\'a\\\\ss' sslmode=require "
             "application_name='Veldrix' connect_timeout=4 keepalives=1 keepalives_idle=30 keepalives_interval=10 "
             "keepalives_count=3 tcp_user_timeout=2500 client_encoding='UTF8' "
-            "options='-c standard_conforming_strings=on -c lock_timeout=1200'");
+            "options='-c standard_conforming_strings=on -c lock_timeout=1200 "
+            "-c idle_in_transaction_session_timeout=7500'");
 }
 
 TEST(PostgreSqlConnInfo, FillsDefaultsAndLeavesOutEmptyCredentials) {

@@ -402,6 +402,69 @@ TEST_P(SqlDataServer, AStatementTheServerDoesNotAnswerFailsWithinTheBoundAndTheN
   EXPECT_EQ(db_->FrameData("SELECT name FROM " + table).size(), 1u);
 }
 
+// A workstation's network is cut inside a save, after the server answered its locked
+// read, and the server's end stays open, as a real cut leaves it. Once the workstation
+// has given the connection up its session is gone with its row lock, so the other
+// workstation's save of the row runs: at once where the server can still be reached
+// (the workstation ends the session), after the server's own bound for a session
+// idle in a transaction where the network went wholly silent. A save committed
+// normally, and the other workstation's, keep their sessions.
+TEST_P(SqlDataServer, ASessionGivenUpInsideASaveEndsOnTheServerAndFreesItsRows) {
+  const wxString table = NewTable("name VARCHAR(40)");
+  ASSERT_NE(db_->DeleteData("INSERT INTO " + table + " (name) VALUES ('stary')"), -1) << db_->lastError;
+  const wxString locked = LockedSelectStatement(GetParam().engine, "name", table, "id = 1");
+  const DbConnectionInfo server = ServerInfo();
+  TcpRelay relay(server.server, server.port);
+  auto cut = OpenThrough(relay);
+  auto other = std::make_unique<SQLData>(connectionString_);  // on a network of its own
+  other->SetServerWaits(ShortWaits());
+  auto save = [&](SQLData& db, const wxString& name, const std::function<void()>& beforeWrite) {
+    return db.RunTransaction([&] {
+      if (db.FrameData(locked).size() != 1) return false;
+      beforeWrite();
+      db.ExecPrepared("UPDATE " + table + " SET name = ? WHERE id = 1", {SqlValue(name)});
+      return !db.errorFlag;
+    });
+  };
+  ASSERT_TRUE(other->IniciujBazeDanych()) << other->lastError;
+  const wxString otherSession = SessionOf(*other);
+  const std::pair<std::function<void()>, double> cuts[] = {  // how, and the seconds until the row is free
+      {[&] { relay.CutConnections(); }, 0.0},
+      {[&] { relay.SetForwarding(false); }, IdleTransactionMs(ShortWaits()) / 1000.0 + 2.0},
+  };
+  for (const auto& [start, freedWithin] : cuts) {
+    const wxString session = SessionOf(*cut);
+    EXPECT_TRUE(save(*cut, "pierwszy", [] {})) << cut->lastError;
+    EXPECT_EQ(SessionOf(*cut), session);
+    EXPECT_FALSE(save(*cut, wxString::FromUTF8("odcięty"), start));
+    EXPECT_EQ(cut->LastConnectionFailure(), ConnectionFailure::Lost) << cut->lastError;
+    const Clock::time_point given = Clock::now();
+    bool saved = false;
+    do {
+      saved = save(*other, "drugi", [] {});
+    } while (!saved && SecondsSince(given) < freedWithin);
+    EXPECT_TRUE(saved) << freedWithin << ": " << other->lastError;
+    std::printf("the other workstation saved %.2f s after the cut one gave up\n", SecondsSince(given));
+    EXPECT_EQ(SessionOf(*other), otherSession);
+    EXPECT_EQ(db_->FrameData("SELECT name FROM " + table)[0], "drugi");
+  }
+}
+
+// One screen's statement outlasts the answer bound on a server that is busy, not
+// silent: the server takes the stop of the statement, so only that screen replaces
+// its connection and the others on the same server go on at once (where the server
+// answers nothing they all pause, as above).
+TEST_P(SqlDataServer, AStatementCutOnAServerThatAnswersPausesNoOtherScreen) {
+  const DbConnectionInfo server = ServerInfo();
+  TcpRelay relay(server.server, server.port);
+  auto slow = OpenThrough(relay);
+  auto screen = OpenThrough(relay);
+  EXPECT_TRUE(slow->FrameData(IsMySql() ? "SELECT SLEEP(6)" : "SELECT pg_sleep(6)").empty());
+  EXPECT_EQ(slow->LastConnectionFailure(), ConnectionFailure::Lost) << slow->lastError;
+  EXPECT_EQ(screen->FrameData("SELECT 1").size(), 1u) << screen->lastError;
+  EXPECT_EQ(slow->FrameData("SELECT 1").size(), 1u) << slow->lastError;
+}
+
 // Another workstation holds the row (its save's transaction, or a session a tool
 // left open): the save gives up after the row-lock bound, stores nothing and says
 // so; once the row is free the same save runs.

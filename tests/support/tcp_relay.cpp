@@ -40,6 +40,9 @@ struct Pair {
   std::string tail;
   bool held = false;
   std::chrono::steady_clock::time_point heldSince{};
+  // CutConnections: neither side is looked at any more, until cutSince + kHoldLimit.
+  bool cut = false;
+  std::chrono::steady_clock::time_point cutSince{};
 };
 
 // Whether the bytes just sent complete the marker.
@@ -133,12 +136,19 @@ void TcpRelay::DropConnections() {
   Wake();
 }
 
+void TcpRelay::CutConnections() {
+  std::lock_guard<std::mutex> guard(lock_);
+  cut_ = true;
+  Wake();
+}
+
 void TcpRelay::Run() {
   std::list<Pair> pairs;
   while (!stop_) {
     bool accepting;
     bool forwarding;
     bool drop;
+    bool cut;
     std::string marker;
     Sender markerSender;
     {
@@ -150,16 +160,24 @@ void TcpRelay::Run() {
       forwarding = forwarding_;
       drop = drop_;
       drop_ = false;
+      cut = cut_;
+      cut_ = false;
       marker = holdMarker_;
       markerSender = holdSender_;
     }
     if (drop) {
       for (Pair& pair : pairs) Close(pair);
     }
-    pairs.remove_if([](const Pair& pair) { return pair.closed; });
+    const auto now = std::chrono::steady_clock::now();
     for (Pair& pair : pairs) {
-      if (pair.held && std::chrono::steady_clock::now() - pair.heldSince > kHoldLimit) pair.held = false;
+      if (cut && !pair.cut) {
+        pair.cut = true;
+        pair.cutSince = now;
+      }
+      if (pair.cut && now - pair.cutSince > kHoldLimit) Close(pair);
+      if (pair.held && now - pair.heldSince > kHoldLimit) pair.held = false;
     }
+    pairs.remove_if([](const Pair& pair) { return pair.closed; });
 
     std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {accepting ? listener_ : -1, POLLIN, 0}};
     for (Pair& pair : pairs) {
@@ -168,8 +186,8 @@ void TcpRelay::Run() {
         const bool heldClient = side == &pair.client && pair.held;
         short events = other.out.empty() && !heldClient ? POLLIN : 0;
         if (!side->out.empty()) events |= POLLOUT;
-        // A held connection is not looked at, not even for its end.
-        fds.push_back({forwarding ? side->fd : -1, events, 0});
+        // A held or cut connection is not looked at, not even for its end.
+        fds.push_back({forwarding && !pair.cut ? side->fd : -1, events, 0});
       }
     }
     if (poll(fds.data(), fds.size(), 200) <= 0) continue;

@@ -1,7 +1,8 @@
 // A loopback TCP relay between a test and a server, standing for the network in
 // between: it can stop accepting (new connections then wait unanswered in its
 // backlog, as at a host that is gone), stop forwarding on the connections it holds
-// (as a server that hangs or a network gone silent), and drop them. It runs on a
+// (as a server that hangs or a network gone silent), cut them (the server's end
+// stays open, as a real cut leaves it), and drop them. It runs on a
 // thread of its own; a switch that holds traffic lets go by itself after
 // kHoldLimit, so that no test waits on it without bound.
 #pragma once
@@ -37,6 +38,12 @@ class TcpRelay {
   void HoldOnceSent(Sender sender, const std::string& marker);
   // Closes every relayed connection on both sides.
   void DropConnections();
+  // The connections held now pass nothing more either way, and their server ends
+  // stay open whatever the client does, its close included: the server hears of
+  // nothing, as after a real cut. New connections are relayed as before (a path
+  // that came back, an address that moved). A cut connection is closed after
+  // kHoldLimit, as a network that comes back resets it.
+  void CutConnections();
 
  private:
   void Run();
@@ -51,6 +58,7 @@ class TcpRelay {
   bool accepting_ = true;
   bool forwarding_ = true;
   bool drop_ = false;
+  bool cut_ = false;
   std::string holdMarker_;
   Sender holdSender_ = Sender::Server;
   std::chrono::steady_clock::time_point heldSince_{};
