@@ -260,11 +260,10 @@ void AppMenu::OnCompanyChosen(wxCommandEvent& event) {
   const int index = event.GetId() - Ids().firstCompany;
   if (!host_ || index < 0 || index >= static_cast<int>(host_->GetCompanyCount())) return;
   Dismiss();
-  if (host_->SwitchCompany(static_cast<unsigned>(index))) {
-    RefreshCompanyButton();
-  } else {
-    UpdateCompanyLabel();
-  }
+  // A switch made reads the list itself and tells its own failure; another read
+  // here could fail after the switch and be taken for its failure.
+  host_->SwitchCompany(static_cast<unsigned>(index));
+  UpdateCompanyLabel();
 }
 
 void AppMenu::OnCharHook(wxKeyEvent& event) {

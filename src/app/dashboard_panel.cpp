@@ -115,7 +115,7 @@ wxString DashboardPanel::MakeRefreshKey() const {
   return AppState().GetWorkingCompanyId() + "\n" + AppState().GetActiveConnection();
 }
 
-void DashboardPanel::RefreshDashboard() {
+void DashboardPanel::RefreshDashboard(bool readCompanies) {
   const wxString key = MakeRefreshKey();
   const std::int64_t now = wxGetUTCTimeMillis().GetValue();
   if (key == refreshKey_ && lastRefreshMs_ > 0 && now >= lastRefreshMs_ && now - lastRefreshMs_ < 2000) {
@@ -124,7 +124,7 @@ void DashboardPanel::RefreshDashboard() {
   }
   loadingBar_->Start();
   // The company tab may have renamed, added or deleted companies since the last look.
-  if (frame_) frame_->LoadCompanyList();
+  if (frame_ && readCompanies) frame_->LoadCompanyList();
   UpdateCompanyCaption(true);
   UpdateDatabaseInfo(true);
   BuildTiles();

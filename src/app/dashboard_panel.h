@@ -59,8 +59,9 @@ class DashboardPanel : public wxPanel {
   ~DashboardPanel() override;
 
   // Rebuilds what the page shows, unless the company and connection are unchanged
-  // and the last rebuild is under two seconds old; then it only repaints.
-  void RefreshDashboard();
+  // and the last rebuild is under two seconds old; then it only repaints. Without
+  // readCompanies it names the company from the list the window already holds.
+  void RefreshDashboard(bool readCompanies = true);
 
   // What the page shows, for tests.
   const wxString& GetCompanyCaption() const { return companyCaption_; }

@@ -68,9 +68,14 @@ bool VeldrixFrame::PrepareDatabaseOrConfigure(wxString* error, bool interactive)
   if (error) *error = failure;
   if (!interactive) return false;
 
+  // A close that came meanwhile (the session ending) ended the box or the dialog:
+  // the preparation ends with it, and nothing more is shown.
+  if (closeAfterLogin_) return false;
   veldrix::ShowMessageBox(failure + "\n\n" + _("Sprawdź połączenie w oknie konfiguracji bazy danych."),
                           _("Baza programu"), wxOK | wxICON_EXCLAMATION, this);
+  if (closeAfterLogin_) return false;
   ShowDatabaseConfigDialog();
+  if (closeAfterLogin_) return false;
 
   text.clear();
   {
@@ -127,20 +132,23 @@ void VeldrixFrame::RunLoginFlow(bool atStartup) {
 }
 
 void VeldrixFrame::RunLoginPasses(bool atStartup) {
+  // The login ends in a box and the window's close; once a close has been asked
+  // for (the session ending), it ends without the box, which would wait for an answer.
+  const auto endWith = [this](const wxString& text, const wxString& caption) {
+    if (!closeAfterLogin_ && !text.empty()) veldrix::ShowMessageBox(text, caption, wxOK | wxICON_ERROR, this);
+    Close(false);
+  };
   wxString text;
   if (!PrepareDatabaseOrConfigure(&text, true)) {
-    if (!text.empty()) veldrix::ShowMessageBox(text, _("Baza programu"), wxOK | wxICON_ERROR, this);
-    Close(false);
+    endWith(text, _("Baza programu"));
     return;
   }
 
   for (;;) {
     if (closeAfterLogin_) return;
     if (!authService_) {
-      veldrix::ShowMessageBox(
-          _("Nie można uruchomić logowania, ponieważ baza programu nie została poprawnie zainicjowana."),
-          _("Błąd logowania"), wxOK | wxICON_ERROR, this);
-      Close(false);
+      endWith(_("Nie można uruchomić logowania, ponieważ baza programu nie została poprawnie zainicjowana."),
+              _("Błąd logowania"));
       return;
     }
     LoginDatabaseRequest request;
@@ -176,19 +184,16 @@ void VeldrixFrame::RunLoginPasses(bool atStartup) {
       if (request.openConfiguration) ShowDatabaseConfigDialog();
       text.clear();
       if (PrepareDatabaseOrConfigure(&text, true)) continue;
-      if (!text.empty()) veldrix::ShowMessageBox(text, _("Baza programu"), wxOK | wxICON_ERROR, this);
-      Close(false);
+      endWith(text, _("Baza programu"));
       return;
     }
     if (result != kAuthLoginDone) {
-      if (!loginText.empty()) veldrix::ShowMessageBox(loginText, _("Błąd logowania"), wxOK | wxICON_ERROR, this);
-      Close(false);
+      endWith(loginText, _("Błąd logowania"));
       return;
     }
     if (upgradeRequired_) {
-      veldrix::ShowMessageBox(_("Baza programu nadal wymaga aktualizacji i program nie może zostać uruchomiony."),
-                              _("Aktualizacja bazy"), wxOK | wxICON_ERROR, this);
-      Close(false);
+      endWith(_("Baza programu nadal wymaga aktualizacji i program nie może zostać uruchomiony."),
+              _("Aktualizacja bazy"));
       return;
     }
     loggedIn_ = true;
@@ -321,7 +326,9 @@ void VeldrixFrame::Logout() {
   RunLoginFlow(false);
 }
 
-bool VeldrixFrame::LoadCompanyList() {
+bool VeldrixFrame::LoadCompanyList() { return ReadCompanyList(_("Nie udało się odczytać listy firm z bazy programu.")); }
+
+bool VeldrixFrame::ReadCompanyList(const wxString& failureLead) {
   if (!database_ || !querys_) {
     companyNames_.Clear();
     companyIds_.Clear();
@@ -334,7 +341,7 @@ bool VeldrixFrame::LoadCompanyList() {
   if (database_->errorFlag) {
     // A failed read is no answer: the menu and the start page keep the companies
     // they knew rather than taking the database for one without companies.
-    companyListFailures_.Note(_("Nie udało się odczytać listy firm z bazy programu."), database_->ErrorReason());
+    companyListFailures_.Note(failureLead, database_->ErrorReason());
     return false;
   }
   companyNames_ = names;
@@ -375,8 +382,13 @@ bool VeldrixFrame::SwitchCompany(unsigned index) {
   }
   // A login whose company list could not be read left the tools off.
   EnableToolbar(true, false);
+  // The tabs' questions may have renamed a company. The switch is made whatever the
+  // read gives, and a failure is told as a list not refreshed after it.
+  ReadCompanyList(wxString::Format(_("Firma została zmieniona na „%s”, ale nie udało się odświeżyć listy firm z bazy "
+                                     "programu, więc nazwy firm mogą być nieaktualne. Spróbuj ponownie za chwilę."),
+                                   GetCompanyName(index)));
   if (startPage_) {
-    startPage_->RefreshDashboard();
+    startPage_->RefreshDashboard(false);
     const int page = notebook_->GetPageIndex(startPage_);
     if (page != wxNOT_FOUND) notebook_->SetSelection(page);
   }
@@ -393,8 +405,13 @@ bool VeldrixFrame::CloseAllPagesButDashboard() {
   // Every question first: a refusal leaves every tab open.
   const std::vector<wxWeakRef<wxWindow>> closing(pages.begin(), pages.end());
   if (!PagesAgreeToClose(pages)) return false;
-  for (const wxWeakRef<wxWindow>& page : closing) {
-    if (page) RemoveTab(page);
+  {
+    // The start page comes up as the last tab goes; it is not rebuilt then, which
+    // would read the company list while the program closes or the company changes.
+    const veldrix::ScopedFlag removing(removingTabs_);
+    for (const wxWeakRef<wxWindow>& page : closing) {
+      if (page) RemoveTab(page);
+    }
   }
   for (const wxWeakRef<wxWindow>& page : closing) {
     if (page && notebook_->GetPageIndex(page) != wxNOT_FOUND) return false;

@@ -51,12 +51,20 @@ const ModulePageOpener kJpkVat{"jpk_vat.view", "Brak uprawnień do JPK_VAT.", "j
 
 bool VeldrixFrame::HasPermission(const wxString& key) const { return UserHasPermission(authService_, key); }
 
-void VeldrixFrame::OpenCompanyDataPage() {
-  if (!HasPermission("firma.manage")) {
-    veldrix::ShowMessageBox(_("Brak uprawnieńia do danych firmy."), _("Brak uprawnień"), wxOK | wxICON_EXCLAMATION,
-                            this);
-    return;
+bool VeldrixFrame::MayOpen(const wxString& key, const wxString& denial) {
+  wxString readFailure;
+  if (UserHasPermission(authService_, key, &readFailure)) return true;
+  if (readFailure.empty()) {
+    veldrix::ShowMessageBox(denial, _("Brak uprawnień"), wxOK | wxICON_EXCLAMATION, this);
+  } else {
+    // Not known to be missing: saying so would send the user to the administrator.
+    veldrix::ShowMessageBox(readFailure, _("Uprawnienia"), wxOK | wxICON_ERROR, this);
   }
+  return false;
+}
+
+void VeldrixFrame::OpenCompanyDataPage() {
+  if (!MayOpen("firma.manage", _("Brak uprawnieńia do danych firmy."))) return;
   // A second editor of the same company would write back its stale form over the
   // first one's save.
   if (SelectOpenPage("danefirmy")) return;
@@ -71,11 +79,7 @@ void VeldrixFrame::OpenCompanyDataPage() {
 }
 
 void VeldrixFrame::OpenSettingsPage() {
-  if (!HasPermission("settings.view")) {
-    veldrix::ShowMessageBox(_("Brak uprawnień do ustawień programu."), _("Brak uprawnień"),
-                            wxOK | wxICON_EXCLAMATION, this);
-    return;
-  }
+  if (!MayOpen("settings.view", _("Brak uprawnień do ustawień programu."))) return;
   // The dictionaries and custom fields, like a company, have one editor.
   if (SelectOpenPage(_("Ustawienia"))) return;
   notebook_->Freeze();
@@ -103,10 +107,7 @@ bool VeldrixFrame::SelectOpenPage(const wxString& label) {
 bool VeldrixFrame::OpenModulePage(const wxString& permission, const wxString& denial, const wxString& module,
                                   const wxString& pageKey, const wxString& argument, const wxString& label,
                                   const wxString& caption, const wxString& missing, const wxString& missingCaption) {
-  if (!HasPermission(permission)) {
-    veldrix::ShowMessageBox(denial, _("Brak uprawnień"), wxOK | wxICON_EXCLAMATION, this);
-    return false;
-  }
+  if (!MayOpen(permission, denial)) return false;
   wxWindow* page = CreateModulePage(module, pageKey, argument);
   if (!page) {
     veldrix::ShowMessageBox(missing, missingCaption, wxOK | wxICON_INFORMATION, this);
@@ -296,7 +297,7 @@ void VeldrixFrame::OnNotebookPageClose(wxAuiNotebookEvent& event) {
 
 void VeldrixFrame::OnNotebookPageChanged(wxAuiNotebookEvent& event) {
   UpdateCloseButton();
-  if (startPage_ && notebook_->GetCurrentPage() == startPage_) startPage_->RefreshDashboard();
+  if (startPage_ && !removingTabs_ && notebook_->GetCurrentPage() == startPage_) startPage_->RefreshDashboard();
   event.Skip();
 }
 
@@ -360,6 +361,9 @@ void VeldrixFrame::OnClose(wxCloseEvent& event) {
     return;
   }
   veldrix::SetTabClosingTarget(nullptr);
+  // Off the screen at once: what the tear-down waits for (the modules' shutdown,
+  // the workers' bounded end) leaves no blank window behind.
+  Hide();
   if (auiManager_) {
     auiManager_->UnInit();
     delete auiManager_;

@@ -149,6 +149,11 @@ class VeldrixFrame : public wxFrame,
 
  private:
   void RunLoginPasses(bool atStartup);
+  // LoadCompanyList, whose failure is told with that lead.
+  bool ReadCompanyList(const wxString& failureLead);
+  // The permission test of an opener: false after a box with the denial, or with
+  // the failure when the test could not be read.
+  bool MayOpen(const wxString& key, const wxString& denial);
   wxWindow* CreateModulePage(const wxString& module, const wxString& pageKey, const wxString& argument);
   bool CanCloseModulePage(wxWindow* page, bool* isModulePage) const;
   // Asks what each page asks before its tab goes, all before any tab is closed;
@@ -198,6 +203,7 @@ class VeldrixFrame : public wxFrame,
   // Pages whose closing questions are being asked: a question's nested event loop
   // delivers further closes (a double click on "Zamknij").
   std::set<wxWindow*> closingPages_;
+  bool removingTabs_ = false;  // CloseAllPagesButDashboard removes the tabs it asked
   bool preparingDatabase_ = false;
   bool loginRunning_ = false;
   bool closeAfterLogin_ = false;

@@ -119,45 +119,52 @@ wxString DecodeXmlEntities(const wxString& text) {
   return out;
 }
 
-bool GusBirLogin(const CompanyLookupSettings& settings, const wxString& endpoint, wxString& sid, wxString& error) {
+bool GusBirLogin(const CompanyLookupSettings& settings, const wxString& endpoint, wxString& sid, wxString& error,
+                 CompanyLookupFailure* failure) {
   HttpResponse response;
   const wxString body = "<ns:Zaloguj><ns:pKluczUzytkownika>" + EscapeXmlText(settings.gusUserKey) +
                         "</ns:pKluczUzytkownika></ns:Zaloguj>";
   if (!PostEnvelope(settings, endpoint, "Zaloguj", body, wxString(), response)) {
     error = "GUS: " + response.error;
+    NoteLookupFailure(failure, CompanyLookupFailure::Network);
     return false;
   }
   wxString result;
   if (!ExtractXmlElement(response.body, "ZalogujResult", result)) {
     error = _("GUS: brak ZalogujResult.");
+    NoteLookupFailure(failure, UnreadableAnswerFailure(response));
     return false;
   }
   sid = DecodeXmlEntities(Trimmed(result));
   if (sid.empty()) {
     error = _("GUS: pusty sid (błędny klucz lub problem usługi).");
+    NoteLookupFailure(failure, CompanyLookupFailure::Refused);
     return false;
   }
   return true;
 }
 
 bool GusBirSearchByNip(const CompanyLookupSettings& settings, const wxString& endpoint, const wxString& sid,
-                       const wxString& nip, CompanyData& out, wxString& error) {
+                       const wxString& nip, CompanyData& out, wxString& error, CompanyLookupFailure* failure) {
   HttpResponse response;
   const wxString body = "<ns:DaneSzukaj><ns:pParametryWyszukiwania><ns:Nip>" + EscapeXmlText(nip) +
                         "</ns:Nip></ns:pParametryWyszukiwania></ns:DaneSzukaj>";
   if (!PostEnvelope(settings, endpoint, "DaneSzukaj", body, sid, response)) {
     error = "GUS: " + response.error;
+    NoteLookupFailure(failure, CompanyLookupFailure::Network);
     return false;
   }
   wxString result;
   if (!ExtractXmlElement(response.body, "DaneSzukajResult", result)) {
     error = _("GUS: brak DaneSzukajResult.");
+    NoteLookupFailure(failure, UnreadableAnswerFailure(response));
     return false;
   }
   // The result is itself an XML document, sent as escaped text.
   result = DecodeXmlEntities(Trimmed(result));
   if (result.empty()) {
     error = _("GUS: brak danych dla NIP.");
+    NoteLookupFailure(failure, CompanyLookupFailure::Refused);
     return false;
   }
   // The values are element content of that document, so they are escaped once more.
@@ -185,7 +192,8 @@ void GusBirLogout(const CompanyLookupSettings& settings, const wxString& endpoin
 }
 
 bool LookupCompanyGusBir(const CompanyLookupSettings& settings, const wxString& nip, CompanyData& out,
-                         wxString& error) {
+                         wxString& error, CompanyLookupFailure* failure) {
+  NoteLookupFailure(failure, CompanyLookupFailure::Input);
   wxString digits;
   if (!PrepareLookup(nip, settings.gusUserKey,
                      _("Brak klucza GUS BIR (gusUserKey). Produkcyjny klucz uzyskuje się e-mailem wg instrukcji GUS. "),
@@ -194,8 +202,8 @@ bool LookupCompanyGusBir(const CompanyLookupSettings& settings, const wxString& 
   }
   const wxString endpoint = ServiceUrl(settings.birTest ? settings.birTestUrl : settings.birUrl, kBirServicePath);
   wxString sid;
-  if (!GusBirLogin(settings, endpoint, sid, error)) return false;
-  const bool found = GusBirSearchByNip(settings, endpoint, sid, digits, out, error);
+  if (!GusBirLogin(settings, endpoint, sid, error, failure)) return false;
+  const bool found = GusBirSearchByNip(settings, endpoint, sid, digits, out, error, failure);
   GusBirLogout(settings, endpoint, sid);
   if (found) out.nip = digits;
   return found;

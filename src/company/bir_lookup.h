@@ -9,12 +9,15 @@
 extern const char kBirNamespace[];
 extern const char kBirServicePath[];
 
+// As the DataPort provider: false with the error text, and its kind in *failure.
 bool LookupCompanyGusBir(const CompanyLookupSettings& settings, const wxString& nip, CompanyData& out,
-                         wxString& error);
+                         wxString& error, CompanyLookupFailure* failure = nullptr);
 
-bool GusBirLogin(const CompanyLookupSettings& settings, const wxString& endpoint, wxString& sid, wxString& error);
+bool GusBirLogin(const CompanyLookupSettings& settings, const wxString& endpoint, wxString& sid, wxString& error,
+                 CompanyLookupFailure* failure = nullptr);
 bool GusBirSearchByNip(const CompanyLookupSettings& settings, const wxString& endpoint, const wxString& sid,
-                       const wxString& nip, CompanyData& out, wxString& error);
+                       const wxString& nip, CompanyData& out, wxString& error,
+                       CompanyLookupFailure* failure = nullptr);
 // Its outcome does not matter to the lookup.
 void GusBirLogout(const CompanyLookupSettings& settings, const wxString& endpoint, const wxString& sid);
 

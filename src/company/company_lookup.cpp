@@ -96,12 +96,13 @@ CompanyLookupSettings EditorLookupSettings() {
 
 bool LookupCompany(const CompanyLookupSettings& settings, const wxString& nip, CompanyData& out, wxString& error) {
   bool found = false;
+  CompanyLookupFailure failure = CompanyLookupFailure::Input;
   switch (settings.provider) {
     case CompanyLookupDataPort:
-      found = LookupCompanyDataPort(settings, nip, out, error);
+      found = LookupCompanyDataPort(settings, nip, out, error, &failure);
       break;
     case CompanyLookupGusBir:
-      found = LookupCompanyGusBir(settings, nip, out, error);
+      found = LookupCompanyGusBir(settings, nip, out, error, &failure);
       break;
     default:
       error = _("Nieznany provider.");
@@ -110,15 +111,22 @@ bool LookupCompany(const CompanyLookupSettings& settings, const wxString& nip, C
   if (found) return true;
   // A NIP or key refused before the service is asked is told as it is; what the
   // service (or the way to it) answered follows what did not happen.
-  const wxString& key = settings.provider == CompanyLookupGusBir ? settings.gusUserKey : settings.apiKey;
-  CompanyData unused;
-  wxString digits;
-  wxString refusal;
-  if (PrepareLookup(nip, key, wxString(), unused, digits, refusal)) {
-    error = veldrix::FailureText(_("Nie udało się pobrać danych firmy z rejestru. Sprawdź połączenie z internetem i "
-                                   "spróbuj ponownie za chwilę."),
-                                 error);
+  if (failure == CompanyLookupFailure::Input) return false;
+  wxString lead;
+  switch (failure) {
+    case CompanyLookupFailure::Refused:
+      lead = _("Rejestr odmówił podania danych firmy. Sprawdź NIP i klucz dostępu do usługi.");
+      break;
+    case CompanyLookupFailure::Unreadable:
+      lead = _("Rejestr odpowiedział w nieoczekiwany sposób i dane firmy nie zostały pobrane. Spróbuj ponownie za "
+               "chwilę.");
+      break;
+    default:
+      lead = _("Nie udało się pobrać danych firmy z rejestru. Sprawdź połączenie z internetem i spróbuj ponownie za "
+               "chwilę.");
+      break;
   }
+  error = veldrix::FailureText(lead, error);
   return false;
 }
 

@@ -27,6 +27,15 @@ struct CompanyData {
 
 enum CompanyLookupProvider { CompanyLookupDataPort = 0, CompanyLookupGusBir = 1 };
 
+// How a provider's lookup failed: the user is told a network failure, a refusal and
+// an answer that could not be read each as what it is.
+enum class CompanyLookupFailure {
+  Input,       // refused before any request: the NIP, a missing key
+  Network,     // no answer came
+  Refused,     // the service said no: a wrong key, a refused request, no such NIP
+  Unreadable,  // an answer the lookup could not read
+};
+
 // The services' built-in addresses (scheme and host; the providers add the paths).
 extern const char kDefaultDataPortUrl[];
 extern const char kDefaultBirUrl[];
@@ -63,8 +72,8 @@ extern const char kBirTestUrlKey[];      // "/CompanyLookup/BirTestUrl"
 CompanyLookupSettings EditorLookupSettings();
 
 // Runs the provider of the settings on the calling thread. An unknown provider
-// leaves out untouched. A failure of the service leads its error text with the
-// Polish sentence the editor shows (veldrix::FailureText).
+// leaves out untouched. A failure of the service, or of the way to it, leads its
+// error text with the Polish sentence of its kind (veldrix::FailureText).
 bool LookupCompany(const CompanyLookupSettings& settings, const wxString& nip, CompanyData& out, wxString& error);
 
 // What both providers check before the network: the record is emptied, the NIP

@@ -28,7 +28,8 @@ bool ReadSuccess(const wxString& answer, bool* success) {
 }  // namespace
 
 bool LookupCompanyDataPort(const CompanyLookupSettings& settings, const wxString& nip, CompanyData& out,
-                           wxString& error) {
+                           wxString& error, CompanyLookupFailure* failure) {
+  NoteLookupFailure(failure, CompanyLookupFailure::Input);
   wxString digits;
   if (!PrepareLookup(nip, settings.apiKey, _("Brak klucza DataPort API (X-API-Key)."), out, digits, error)) {
     return false;
@@ -40,6 +41,7 @@ bool LookupCompanyDataPort(const CompanyLookupSettings& settings, const wxString
   if (!PerformHttpRequest("GET", url, headers, std::string(), settings.resolveTimeoutMs, settings.connectTimeoutMs,
                           settings.sendTimeoutMs, settings.receiveTimeoutMs, response)) {
     error = "DataPort: " + response.error;
+    NoteLookupFailure(failure, CompanyLookupFailure::Network);
     return false;
   }
 
@@ -47,12 +49,14 @@ bool LookupCompanyDataPort(const CompanyLookupSettings& settings, const wxString
   bool success = false;
   if (!ReadSuccess(answer, &success)) {
     error = _("DataPort: nie udało się sparsować odpowiedzi (brak pola 'success'). Odpowiedź: ") + answer.Left(400);
+    NoteLookupFailure(failure, UnreadableAnswerFailure(response));
     return false;
   }
   if (!success) {
     wxString message;
     if (!GetJsonStringField(answer, "message", message)) message = _("Nieznany błąd DataPort.");
     error = wxString::Format("DataPort (%lu): %s", response.statusCode, message);
+    NoteLookupFailure(failure, CompanyLookupFailure::Refused);
     return false;
   }
 

@@ -5,6 +5,7 @@
 #include "company/company_lookup.h"
 
 // True when the service answered "success": true, with the record filled as far as
-// the answer gives fields; false with a Polish error text otherwise.
+// the answer gives fields; false with a Polish error text otherwise, and its kind in
+// *failure when given.
 bool LookupCompanyDataPort(const CompanyLookupSettings& settings, const wxString& nip, CompanyData& out,
-                           wxString& error);
+                           wxString& error, CompanyLookupFailure* failure = nullptr);

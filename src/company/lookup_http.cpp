@@ -40,6 +40,11 @@ bool PerformHttpRequest(const wxString& method, const wxString& url, const HttpH
   return true;
 }
 
+CompanyLookupFailure UnreadableAnswerFailure(const HttpResponse& response) {
+  return response.statusCode >= 400 && response.statusCode < 500 ? CompanyLookupFailure::Refused
+                                                                  : CompanyLookupFailure::Unreadable;
+}
+
 wxString ServiceUrl(const wxString& address, const wxString& path) {
   wxString url = address;
   while (url.EndsWith("/")) url.RemoveLast();

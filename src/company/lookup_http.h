@@ -2,6 +2,8 @@
 // the lookup's worker thread and keep no state between calls.
 #pragma once
 
+#include "company/company_lookup.h"
+
 #include <wx/string.h>
 
 #include <string>
@@ -26,6 +28,16 @@ constexpr std::size_t kLookupMaxBodyBytes = 4 * 1024 * 1024;
 bool PerformHttpRequest(const wxString& method, const wxString& url, const HttpHeaderList& headers,
                         const std::string& body, int resolveMs, int connectMs, int sendMs, int receiveMs,
                         HttpResponse& out);
+
+// The kind of an answer the lookup could not read: a refusal when its status says
+// the request was refused (4xx, as a gateway's own page before the service),
+// otherwise unreadable.
+CompanyLookupFailure UnreadableAnswerFailure(const HttpResponse& response);
+
+// Stores the kind where the caller asked for it (failure may be null).
+inline void NoteLookupFailure(CompanyLookupFailure* failure, CompanyLookupFailure kind) {
+  if (failure) *failure = kind;
+}
 
 // A service's address (scheme and host, as configured) with the path appended; the
 // address's trailing "/" are dropped.

@@ -338,6 +338,18 @@ TEST_F(ApplicationMenu, ACompanyListThatCannotBeReadAgainKeepsTheCompaniesTheMen
   EXPECT_TRUE(boxes.shown().empty());
   EXPECT_TRUE(SamePixels(veldrix::test::CaptureWindow(menu->GetCompanyButton()), button));
   EXPECT_EQ(frame->GetCompanyCount(), 2u);
+
+  // A switch chosen while the list cannot be read is made, and told as made.
+  frame->OpenCompanyDataPage();
+  ASSERT_NO_FATAL_FAILURE(renameFirma("firma", "firma_poprzednia"));
+  wxCommandEvent choose(wxEVT_MENU, AppMenu::CompanyMenuId(1));
+  menu->HandleWindowEvent(choose);
+  PumpEvents(100);
+  EXPECT_EQ(StoredWorkingCompany(), "1");
+  EXPECT_EQ(frame->GetStartPage()->GetCompanyCaption(), "Beta Serwis");
+  EXPECT_EQ(TabsLabelled("danefirmy"), 0);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_TRUE(boxes.shown()[0].message.BeforeFirst('\n').Contains("Beta Serwis")) << boxes.shown()[0].message;
 }
 
 TEST_F(ApplicationMenu, ModuleToolsLightForActiveModulesOnlyAndOnlyWhileTheToolsAreOn) {

@@ -28,6 +28,7 @@
 #include <wx/textctrl.h>
 #include <wx/treebook.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -170,6 +171,16 @@ TEST_F(TabOpeners, ABookkeeperOpensOnlyWhatHerRoleGrants) {
   EXPECT_EQ(Run([&] { frame->OpenKpirPage(); }).message, U8("Brak uprawnień do KPiR."));
   EXPECT_EQ(Run([&] { frame->OpenJpkVatPage(); }).message, U8("Brak uprawnień do JPK_VAT."));
   veldrix::test::SaveScreenshot(frame, "tab_openers_bookkeeper");
+
+  // Grants that cannot be read are no denial.
+  frame->ClosePage(frame->GetNotebook()->GetSelection());
+  SQLData db(database);
+  ASSERT_TRUE(db.IniciujBazeDanych());
+  ASSERT_GE(db.DeleteData("alter table veldrix_role_permissions rename to uprawnienia"), 0) << db.lastError;
+  const Outcome unread = Run([&] { frame->OpenSettingsPage(); });
+  EXPECT_FALSE(unread.opened);
+  EXPECT_NE(unread.caption, U8("Brak uprawnień"));
+  EXPECT_TRUE(unread.message.EndsWith("no such table: veldrix_role_permissions")) << unread.message.utf8_str().data();
 }
 
 TEST_F(TabOpeners, TheAdministratorPassesEveryPermissionTest) {
@@ -264,6 +275,30 @@ TEST_F(TabOpeners, ATabIsAskedOnceAndTheProgramClosesAllTabsOrNone) {
     EXPECT_EQ(boxes.shown.size(), closes > 0 ? 1u : 2u) << closes;
     EXPECT_EQ(tabs->GetPageIndex(companies) != wxNOT_FOUND, closes == 0) << closes;
     EXPECT_EQ(TabsLabelled(U8("Ustawienia")), 1) << closes;
+  }
+}
+
+// Another program holds the database file, where a read waits for the lock bound:
+// the program's close reads nothing, so it ends at once, and still asks first
+// about an edit that is not saved.
+TEST_F(TabOpeners, TheProgramsCloseReadsNothingWhileAnotherProgramHoldsTheDatabase) {
+  for (const bool edited : {false, true}) {
+    veldrix::MessageBoxRecorder boxes(wxID_NO);
+    StartAs("admin", "haslo-admina");  // no company yet: the company tab opens
+    if (edited) dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("nazwa", frame))->SetValue("Nowa");
+    veldrix::test::PumpEvents(2100);  // past the start page's pause between two reads
+    SQLData other(database);
+    ASSERT_TRUE(other.IniciujBazeDanych() && other.DeleteData("BEGIN EXCLUSIVE") >= 0) << other.lastError;
+    const auto destroyed = WatchDestruction(frame);
+    boxes.Clear();
+    const auto start = std::chrono::steady_clock::now();
+    frame->Close();
+    wxTheApp->ProcessIdle();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(SQLData::ScreenWaits().rowLockMs / 2));
+    other.DeleteData("ROLLBACK");
+    if (*destroyed) frame = nullptr;
+    EXPECT_TRUE(*destroyed) << edited;
+    EXPECT_EQ(boxes.shown().size(), edited ? 1u : 0u);  // "Nie" to the question about the edit
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 #include <wx/stopwatch.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -129,6 +131,11 @@ class ProgramRun {
   int status_ = 0;
 };
 
+// Whether the X server shows a top-level window of that title.
+bool Shown(const std::string& title) {
+  return system(("xwininfo -root -tree | grep -qF '\"" + title + "\":'").c_str()) == 0;
+}
+
 }  // namespace
 
 TEST(VeldrixProcess, HelpPrintsTheUsageAndExitsWithoutAWindow) {
@@ -189,6 +196,24 @@ TEST(VeldrixProcess, TheSessionEndingWhileTheWindowIsBuiltClosesTheProgramNormal
     EXPECT_TRUE(run.ExitedNormally()) << run_number;
     EXPECT_EQ(run.ExitCode(), 0) << run.Output();
   }
+}
+
+// Start-up cannot prepare the database: the box, then the configuration window. The
+// session ending (SIGTERM) there ends the program.
+TEST(VeldrixProcess, TheSessionEndingWhileTheStartUpConfigurationIsOpenEndsTheProgram) {
+  ProgramRun run({"-bd", "/nonexistent/dir/baza.db"});
+  ASSERT_TRUE(run.spawned());
+  ASSERT_TRUE(run.WaitFor([] { return Shown("Baza programu"); }, 20000)) << run.Output();
+  // The box's OK, under the pointer in the screen's middle (no window manager gives the focus).
+  wxUIActionSimulator input;
+  input.MouseMove(wxGetDisplaySize().x / 2, wxGetDisplaySize().y / 2);
+  wxMilliSleep(200);
+  input.Char(WXK_RETURN);
+  ASSERT_TRUE(run.WaitFor([] { return Shown("Konfiguracja bazy danych"); }, 20000));
+  run.Terminate();
+  ASSERT_TRUE(run.WaitExit(20000)) << run.Status() << run.Output();
+  EXPECT_TRUE(run.ExitedNormally());
+  EXPECT_EQ(run.ExitCode(), 0) << run.Output();
 }
 
 TEST(VeldrixProcess, WhatTheGuiLibraryLogsGoesToTheLogFileNotIntoABox) {

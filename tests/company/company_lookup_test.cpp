@@ -1,6 +1,7 @@
 // LookupCompany's provider choice and the worker thread of LookupCompanyAsync: its
 // place in the worker registry, where the outcome goes, and shutdown.
 #include "company/company_lookup.h"
+#include "company/dataport_lookup.h"
 
 #include "app/common/worker_registry.h"
 #include "http_test_server.h"
@@ -72,18 +73,32 @@ TEST(CompanyLookup, UnknownProviderLeavesTheRecordAlone) {
   EXPECT_EQ(data.city, "Kept");
 }
 
-// A service out of reach is told under a Polish sentence, with the lookup's own
-// text below; a NIP refused before any request is the whole answer.
-TEST(CompanyLookup, AServiceOutOfReachLeadsWithPolishAndARefusedNipIsToldAsItIs) {
+// A service out of reach, and one that refuses (a wrong key; a gateway's page
+// before it), are each told under a Polish sentence of their own, with the
+// provider's text below; a NIP refused before any request is the whole answer.
+TEST(CompanyLookup, AServiceOutOfReachAndARefusalLeadWithPolishEachAsWhatItIs) {
+  HttpTestServer refusing([](const HttpTestRequest& request) {
+    const bool json = request.target.find("/1111111111") != std::string::npos;
+    return HttpTestResponse{403, {}, json ? R"({"success":false,"message":"Invalid API key"})" : "<h1>Forbidden</h1>"};
+  }, HttpTestServer::Tls::Trusted);
+  veldrix::test::ScopedCaFile trust{refusing.CaFile()};
   CompanyLookupSettings settings(CompanyLookupDataPort, "key", true, wxString(), false, 1000, 1000, 1000, 1000);
-  settings.dataPortUrl = "https://127.0.0.1:1";
   CompanyData data;
   wxString error;
-  EXPECT_FALSE(LookupCompany(settings, "5261040828", data, error));
-  const wxString lead = error.BeforeFirst('\n');
-  EXPECT_NE(lead.find_first_of(wxString::FromUTF8("ąćęłńóśźż")), wxString::npos) << error.utf8_str().data();
-  EXPECT_FALSE(lead.Contains("DataPort"));
-  EXPECT_TRUE(error.EndsWith("\nDataPort: SendRequest/ReceiveResponse failed.")) << error.utf8_str().data();
+  wxString leads[3];
+  const char* nips[] = {"5261040828", "1111111111", "2222222222"};
+  for (int row = 0; row < 3; ++row) {
+    settings.dataPortUrl = row == 0 ? wxString("https://127.0.0.1:1") : wxString::FromUTF8(refusing.BaseUrl());
+    wxString own;
+    EXPECT_FALSE(LookupCompanyDataPort(settings, nips[row], data, own));
+    EXPECT_FALSE(LookupCompany(settings, nips[row], data, error));
+    leads[row] = error.BeforeFirst('\n');
+    EXPECT_NE(leads[row].find_first_of(wxString::FromUTF8("ąćęłńóśźż")), wxString::npos) << error.utf8_str().data();
+    EXPECT_FALSE(leads[row].Contains("DataPort"));
+    EXPECT_TRUE(error.EndsWith("\n" + own)) << error.utf8_str().data();
+  }
+  EXPECT_NE(leads[0], leads[1]);
+  EXPECT_EQ(leads[1], leads[2]);
 
   EXPECT_FALSE(LookupCompany(settings, "526104082", data, error));
   EXPECT_EQ(error, "Podaj poprawny NIP (10 cyfr).");
