@@ -32,6 +32,7 @@ bool LibpqApi::load(wxString* error) {
       EntryPoint("PQisBusy", &PQisBusy),
       EntryPoint("PQtransactionStatus", &PQtransactionStatus),
       EntryPoint("PQsetNoticeReceiver", &PQsetNoticeReceiver),
+      EntryPoint("PQparameterStatus", &PQparameterStatus),
   };
   const RuntimeLibrary::Texts texts = {
       "PostgreSQL client library libpq was not found. Place libpq.so.5 next to the program executable or "

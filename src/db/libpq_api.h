@@ -64,6 +64,8 @@ struct LibpqApi {
   int (*PQisBusy)(LibpqConn* conn) = nullptr;
   int (*PQtransactionStatus)(const LibpqConn* conn) = nullptr;
   LibpqNoticeReceiver (*PQsetNoticeReceiver)(LibpqConn* conn, LibpqNoticeReceiver receiver, void* arg) = nullptr;
+  // A setting the server reported at the login or since (null when it did not).
+  const char* (*PQparameterStatus)(const LibpqConn* conn, const char* paramName) = nullptr;
 
  private:
   std::vector<wxString> candidates_;

@@ -6,6 +6,8 @@
 #include "db/libpq_api.h"
 #include "db/locked_connection.h"
 
+#include <wx/utils.h>
+
 #include <poll.h>
 
 #include <atomic>
@@ -35,14 +37,51 @@ wxString QuotePgConnValue(const wxString& value) {
   return quoted;
 }
 
-wxString BuildPgConnInfo(const DbConnectionInfo& info) {
+namespace {
+
+// A value of a start-up `options` switch: the server splits them at blanks, and a
+// backslash keeps the next character.
+wxString PgOptionValue(const wxString& value) {
+  wxString escaped;
+  for (const wxUniChar c : value) {
+    if (c == '\\' || c == ' ' || c == '\t' || c == '\n' || c == '\r') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+wxString AdministratorsPgOptions() {
+  wxString options;
+  return wxGetEnv("PGOPTIONS", &options) ? options.Trim(true).Trim(false) : wxString();
+}
+
+}  // namespace
+
+std::vector<PgSessionSetting> PgSessionSettings(const ServerWaits& waits) {
+  // The program writes literals in the SQLite dialect, where a backslash is an
+  // ordinary character (EscapeSqlText only doubles "'"): a server or database whose
+  // default reads it as an escape would let a quoted value end its literal early.
+  // A lock another session holds is waited for rowLockMs at most, and a session
+  // left idle in a transaction (given up, but not ended, by a cut connection) is
+  // ended by the server after IdleTransactionMs.
+  std::vector<PgSessionSetting> settings = {
+      {"application_name", "Veldrix"},
+      {"standard_conforming_strings", "on"},
+  };
+  if (waits.rowLockMs > 0) settings.push_back({"lock_timeout", wxString::Format("%d", waits.rowLockMs)});
+  if (IdleTransactionMs(waits) > 0) {
+    settings.push_back({"idle_in_transaction_session_timeout", wxString::Format("%d", IdleTransactionMs(waits))});
+  }
+  return settings;
+}
+
+wxString BuildPgConnInfo(const DbConnectionInfo& info, PgStartup startup) {
   wxString text = "host=" + QuotePgConnValue(info.server.empty() ? wxString("localhost") : info.server);
   text += wxString::Format(" port=%d", info.port > 0 ? info.port : 5432);
   text += " dbname=" + QuotePgConnValue(info.database.empty() ? wxString("postgres") : info.database);
   if (!info.user.empty()) text += " user=" + QuotePgConnValue(info.user);
   if (!info.password.empty()) text += " password=" + QuotePgConnValue(info.password);
   text += info.ssl ? " sslmode=require" : " sslmode=prefer";
-  text += " application_name=" + QuotePgConnValue("Veldrix");
   // Without it libpq waits for good on a port that accepts but never answers.
   text += wxString::Format(" connect_timeout=%d", info.waits.connectSeconds);
   // An idle connection whose network has gone shows as lost within a minute, not
@@ -50,21 +89,51 @@ wxString BuildPgConnInfo(const DbConnectionInfo& info) {
   // rather than after a quarter of an hour of retries.
   text += " keepalives=1 keepalives_idle=30 keepalives_interval=10 keepalives_count=3";
   if (info.waits.answerMs > 0) text += wxString::Format(" tcp_user_timeout=%d", info.waits.answerMs);
+  text += " client_encoding='UTF8'";
+  if (startup == PgStartup::WithoutOptions) {
+    // An empty `options` keeps libpq from sending PGOPTIONS in its place.
+    return text + " application_name='Veldrix' options=''";
+  }
   // The session settings travel in the start-up packet, so they are in force once
   // the login is, under its connect bound and without a round trip of their own.
-  // The program writes literals in the SQLite dialect, where a backslash is an
-  // ordinary character (EscapeSqlText only doubles "'"): a server or database whose
-  // default reads it as an escape would let a quoted value end its literal early.
-  // A lock another session holds is waited for rowLockMs at most, and a session
-  // left idle in a transaction (given up, but not ended, by a cut connection) is
-  // ended by the server after IdleTransactionMs.
-  wxString options = "-c standard_conforming_strings=on";
-  if (info.waits.rowLockMs > 0) options += wxString::Format(" -c lock_timeout=%d", info.waits.rowLockMs);
-  if (IdleTransactionMs(info.waits) > 0) {
-    options += wxString::Format(" -c idle_in_transaction_session_timeout=%d", IdleTransactionMs(info.waits));
+  // The `options` keyword replaces PGOPTIONS, so the administrator's come first and
+  // the program's, which it relies on, after them. application_name goes only there
+  // (an empty keyword keeps PGAPPNAME out): the server reports it at the login, so
+  // the open sees whether `options` arrived.
+  wxString options = AdministratorsPgOptions();
+  for (const PgSessionSetting& setting : PgSessionSettings(info.waits)) {
+    if (!options.empty()) options += ' ';
+    options += "-c " + setting.name + "=" + PgOptionValue(setting.value);
   }
-  text += " client_encoding='UTF8' options=" + QuotePgConnValue(options);
-  return text;
+  return text + " application_name='' options=" + QuotePgConnValue(options);
+}
+
+std::vector<PgSessionSetting> PgOptionsSettings(const wxString& options) {
+  std::vector<wxString> words(1);
+  for (auto it = options.begin(); it != options.end(); ++it) {
+    if (*it == ' ' || *it == '\t' || *it == '\n' || *it == '\r') {
+      if (!words.back().empty()) words.emplace_back();
+      continue;
+    }
+    if (*it == '\\' && it + 1 != options.end()) ++it;
+    words.back() += *it;
+  }
+  std::vector<PgSessionSetting> settings;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    wxString setting;
+    if (words[i] == "-c" && i + 1 < words.size()) {
+      setting = words[++i];
+    } else if (!words[i].StartsWith("--", &setting) && !words[i].StartsWith("-c", &setting)) {
+      continue;
+    }
+    const int equals = setting.Find('=');
+    if (equals <= 0) continue;
+    // "--a-b=c" names a_b, as the server reads it.
+    wxString name = setting.Left(equals);
+    name.Replace("-", "_");
+    settings.push_back({name, setting.Mid(equals + 1)});
+  }
+  return settings;
 }
 
 wxString PgTypeName(unsigned int oid) {
@@ -90,6 +159,8 @@ wxString PgTypeName(unsigned int oid) {
 }
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 wxString FromLibpqText(const char* text) { return text ? wxString::FromUTF8(text).Trim(true) : wxString(); }
 
@@ -119,6 +190,19 @@ std::string EndSessionStatement(const DbResultSet& identity) {
          " AND pg_postmaster_start_time()::text = " + QuotedText(identity.text(0, 2));
 }
 
+// A pooler's refusal of the start-up parameter: "unsupported startup parameter: options".
+bool RefusesOptions(const wxString& reason) {
+  const wxString text = reason.Lower();
+  return text.Contains("startup parameter") && text.Contains("options");
+}
+
+wxString EscapeLiteral(const wxString& text) {
+  wxString escaped = text;
+  escaped.Replace("\\", "\\\\");
+  escaped.Replace("'", "''");
+  return "E'" + escaped + "'";
+}
+
 class PostgreSqlConnection : public LockedConnection<LibpqConn> {
  public:
   explicit PostgreSqlConnection(LibpqApi* api) : api_(api) {}
@@ -132,19 +216,31 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     std::lock_guard<std::mutex> guard(lock_);
     closeLocked();
     if (!api_->load(error)) return false;
-    LibpqConn* conn = api_->PQconnectdb(BuildPgConnInfo(info).utf8_str());
-    if (conn && api_->PQstatus(conn) == kLibpqConnectionOk) {
-      answerMs_ = info.waits.answerMs;
-      info_ = info;
-      previousReceiver_ = api_->PQsetNoticeReceiver(conn, &PostgreSqlConnection::OnNotice, this);
-      std::lock_guard<std::mutex> cancelGuard(cancelLock_);
-      handle_ = conn;
-      cancel_ = api_->PQgetCancel(conn);
-      return true;
+    const OpenBound bound(info.waits.connectSeconds);
+    wxString reason;
+    PgStartup startup = PgStartup::WithOptions;
+    LibpqConn* conn = connect(info, startup, info.waits.connectSeconds, &reason);
+    // A pooler that does not know `options` refuses the login at once; the open
+    // logs in again without it, in what is left of the bound.
+    if (!conn && RefusesOptions(reason) && (!bound.bounded() || bound.leftSeconds() > 0)) {
+      startup = PgStartup::WithoutOptions;
+      conn = connect(info, startup, bound.bounded() ? bound.leftSeconds() : 0, &reason);
     }
-    if (error) *error = conn ? FromLibpqText(api_->PQerrorMessage(conn)) : wxString("PostgreSQL connection failed.");
-    if (conn) api_->PQfinish(conn);
-    return false;
+    if (conn && !startSession(conn, info.waits, startup, bound, &reason)) {
+      api_->PQfinish(conn);
+      conn = nullptr;
+    }
+    if (!conn) {
+      if (error) *error = reason;
+      return false;
+    }
+    answerMs_ = info.waits.answerMs;
+    info_ = info;
+    previousReceiver_ = api_->PQsetNoticeReceiver(conn, &PostgreSqlConnection::OnNotice, this);
+    std::lock_guard<std::mutex> cancelGuard(cancelLock_);
+    handle_ = conn;
+    cancel_ = api_->PQgetCancel(conn);
+    return true;
   }
 
   bool execute(const wxString& sql, DbQueryResult* result, wxString* error) override {
@@ -189,6 +285,113 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   }
 
  private:
+  // The connect bound of an open, which its second login and its session settings
+  // share with the first login. 0 seconds: none.
+  class OpenBound {
+   public:
+    explicit OpenBound(int seconds) : seconds_(seconds), end_(Clock::now() + std::chrono::seconds(seconds)) {}
+    bool bounded() const { return seconds_ > 0; }
+    // Whole seconds, as libpq's connect_timeout takes them.
+    int leftSeconds() const {
+      return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(end_ - Clock::now()).count());
+    }
+    int leftMs() const {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now()).count();
+      return left > 0 ? static_cast<int>(left) : 0;
+    }
+    int seconds() const { return seconds_; }
+
+   private:
+    int seconds_;
+    Clock::time_point end_;
+  };
+
+  LibpqConn* connect(DbConnectionInfo info, PgStartup startup, int seconds, wxString* reason) {
+    info.waits.connectSeconds = seconds;
+    LibpqConn* conn = api_->PQconnectdb(BuildPgConnInfo(info, startup).utf8_str());
+    if (conn && api_->PQstatus(conn) == kLibpqConnectionOk) return conn;
+    *reason = conn ? FromLibpqText(api_->PQerrorMessage(conn)) : wxString("PostgreSQL connection failed.");
+    if (conn) api_->PQfinish(conn);
+    return nullptr;
+  }
+
+  // The session settings are in force when the server reports the program's
+  // application_name, which only `options` carried, and standard strings. Otherwise
+  // (a pooler that dropped or refused `options`, a default that escapes) they are
+  // set in one round trip under what is left of the bound, after the settings of
+  // PGOPTIONS, and the session is used only when the server answers that strings
+  // are standard.
+  bool startSession(LibpqConn* conn, const ServerWaits& waits, PgStartup startup, const OpenBound& bound,
+                    wxString* reason) {
+    std::vector<PgSessionSetting> settings = PgSessionSettings(waits);
+    if (startup == PgStartup::WithOptions && reported(conn, settings.front().name) == settings.front().value &&
+        reported(conn, "standard_conforming_strings") == "on") {
+      return true;
+    }
+    std::vector<PgSessionSetting> all = PgOptionsSettings(AdministratorsPgOptions());
+    all.insert(all.end(), settings.begin(), settings.end());
+    // E'' literals read a backslash as an escape whatever the session's default.
+    wxString sql = "SELECT ";
+    for (const PgSessionSetting& setting : all) {
+      sql += "set_config(" + EscapeLiteral(setting.name) + ", " + EscapeLiteral(setting.value) + ", false), ";
+    }
+    sql += "current_setting('standard_conforming_strings')";
+    if (!api_->PQsendQuery(conn, sql.utf8_str())) {
+      *reason = "PostgreSQL session settings failed: " + FromLibpqText(api_->PQerrorMessage(conn));
+      return false;
+    }
+    wxString failure;
+    wxString standardStrings;
+    while (true) {
+      if (bound.bounded() && !awaitResult(conn, bound)) {
+        *reason = wxString::Format(
+            "PostgreSQL server sent no answer to the session settings within %d s; the connection was closed.",
+            bound.seconds());
+        return false;
+      }
+      LibpqResult* result = api_->PQgetResult(conn);
+      if (!result) break;
+      const int rows = api_->PQntuples(result);
+      if (api_->PQresultStatus(result) != kLibpqTuplesOk) {
+        failure = FromLibpqText(api_->PQresultErrorMessage(result));
+      } else if (rows == 1) {
+        standardStrings = FromLibpqText(api_->PQgetvalue(result, 0, api_->PQnfields(result) - 1));
+      }
+      api_->PQclear(result);
+    }
+    if (failure.empty() && api_->PQstatus(conn) != kLibpqConnectionOk) {
+      failure = FromLibpqText(api_->PQerrorMessage(conn));
+    }
+    if (!failure.empty()) {
+      *reason = "PostgreSQL session settings failed: " + failure;
+      return false;
+    }
+    if (standardStrings != "on") {
+      *reason = "PostgreSQL session keeps standard_conforming_strings " +
+                (standardStrings.empty() ? wxString("unknown") : standardStrings) +
+                "; the program's text literals need it on.";
+      return false;
+    }
+    return true;
+  }
+
+  wxString reported(LibpqConn* conn, const wxString& name) const {
+    return FromLibpqText(api_->PQparameterStatus(conn, name.utf8_str()));
+  }
+
+  // Until libpq holds a whole result of the session settings or knows the
+  // connection failed: false when the bound ran out first.
+  bool awaitResult(LibpqConn* conn, const OpenBound& bound) {
+    while (api_->PQisBusy(conn)) {
+      pollfd socket{api_->PQsocket(conn), POLLIN, 0};
+      const int ready = poll(&socket, 1, bound.leftMs());
+      if (ready == 0) return false;
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || !api_->PQconsumeInput(conn)) return true;
+    }
+    return true;
+  }
+
   bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error) {
     if (!startExecute(result, "PostgreSQL is not connected.", error)) return false;
     const int status = api_->PQtransactionStatus(handle_);

@@ -5,14 +5,33 @@
 #include "db/db_connection.h"
 
 #include <memory>
+#include <vector>
 
 struct LibpqApi;
 
 // One conninfo value between single quotes, with "\" and "'" escaped by "\".
 wxString QuotePgConnValue(const wxString& value);
-// host, port, dbname, user, password, sslmode, application_name, the waits and the
-// session settings (client_encoding, options); the options of the record are not used.
-wxString BuildPgConnInfo(const DbConnectionInfo& info);
+
+// A setting every session of the program works under, as the server's GUC name and
+// the value in its own text form.
+struct PgSessionSetting {
+  wxString name;
+  wxString value;
+};
+// The one list of them, in the order they are applied. The first, the program's
+// application_name, is also the sign that they arrived: the server reports it.
+std::vector<PgSessionSetting> PgSessionSettings(const ServerWaits& waits);
+
+// Whether the start-up packet carries libpq's `options` (the administrator's
+// PGOPTIONS, then the session settings) or, for a pooler that refuses it, leaves it
+// out and sends application_name by itself.
+enum class PgStartup { WithOptions, WithoutOptions };
+// host, port, dbname, user, password, sslmode, the waits, client_encoding and the
+// start-up settings; the options of the record are not used.
+wxString BuildPgConnInfo(const DbConnectionInfo& info, PgStartup startup = PgStartup::WithOptions);
+// The `-c name=value` settings of PGOPTIONS text ("-c a=b", "-ca=b" or "--a=b", a
+// backslash keeping the next character), other switches left out.
+std::vector<PgSessionSetting> PgOptionsSettings(const wxString& options);
 // The type text of a column type OID ("integer", "varchar", else "oid:<n>").
 wxString PgTypeName(unsigned int oid);
 

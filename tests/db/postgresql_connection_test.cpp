@@ -3,6 +3,7 @@
 #include "db/postgresql_connection.h"
 
 #include "loopback_socket.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 TEST(PostgreSqlConnInfo, QuotesEveryTextValue) {
   EXPECT_EQ(QuotePgConnValue("abc"), "'abc'");
@@ -28,19 +31,57 @@ TEST(PostgreSqlConnInfo, QuotesEveryTextValue) {
   info.waits.rowLockMs = 1200;
   EXPECT_EQ(BuildPgConnInfo(info),
             "host='db.example' port=5433 dbname='firma' user='jan' password='p\\'a\\\\ss' sslmode=require "
-            "application_name='Veldrix' connect_timeout=4 keepalives=1 keepalives_idle=30 keepalives_interval=10 "
-            "keepalives_count=3 tcp_user_timeout=2500 client_encoding='UTF8' "
-            "options='-c standard_conforming_strings=on -c lock_timeout=1200 "
+            "connect_timeout=4 keepalives=1 keepalives_idle=30 keepalives_interval=10 "
+            "keepalives_count=3 tcp_user_timeout=2500 client_encoding='UTF8' application_name='' "
+            "options='-c application_name=Veldrix -c standard_conforming_strings=on -c lock_timeout=1200 "
             "-c idle_in_transaction_session_timeout=7500'");
+}
+
+// libpq's `options` keyword replaces PGOPTIONS: the administrator's settings are
+// kept, before the program's own. A pooler that refuses `options` gets neither.
+TEST(PostgreSqlConnInfo, KeepsPgOptionsBeforeTheSessionSettings) {
+  DbConnectionInfo info;
+  info.waits.rowLockMs = 700;
+  veldrix::test::ScopedEnv options("PGOPTIONS", " -c search_path=ksiegi,public --work-mem=8MB ");
+  const wxString text = BuildPgConnInfo(info);
+  EXPECT_TRUE(text.EndsWith(" application_name='' options='-c search_path=ksiegi,public --work-mem=8MB "
+                            "-c application_name=Veldrix -c standard_conforming_strings=on -c lock_timeout=700'"))
+      << text;
+  const wxString without = BuildPgConnInfo(info, PgStartup::WithoutOptions);
+  EXPECT_TRUE(without.EndsWith(" client_encoding='UTF8' application_name='Veldrix' options=''")) << without;
+}
+
+TEST(PostgreSqlConnInfo, ReadsTheSettingsOfPgOptions) {
+  struct Case {
+    const char* options;
+    std::vector<std::pair<const char*, const char*>> settings;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"-c search_path=a,b", {{"search_path", "a,b"}}},
+      {"  -csearch_path=x --work-mem=8MB\tx -c  lock_timeout=5",
+       {{"search_path", "x"}, {"work_mem", "8MB"}, {"lock_timeout", "5"}}},
+      {"-c a.b=with\\ blank\\\\ -d 2 -c", {{"a.b", "with blank\\"}}},
+      {"--statement-timeout=1-2 -c =x", {{"statement_timeout", "1-2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::vector<PgSessionSetting> settings = PgOptionsSettings(c.options);
+    ASSERT_EQ(settings.size(), c.settings.size());
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+      EXPECT_EQ(settings[i].name, c.settings[i].first);
+      EXPECT_EQ(settings[i].value, c.settings[i].second);
+    }
+  }
 }
 
 TEST(PostgreSqlConnInfo, FillsDefaultsAndLeavesOutEmptyCredentials) {
   DbConnectionInfo info;
   info.port = 0;
   EXPECT_EQ(BuildPgConnInfo(info),
-            "host='localhost' port=5432 dbname='postgres' sslmode=prefer application_name='Veldrix' connect_timeout=15 "
+            "host='localhost' port=5432 dbname='postgres' sslmode=prefer connect_timeout=15 "
             "keepalives=1 keepalives_idle=30 keepalives_interval=10 keepalives_count=3 client_encoding='UTF8' "
-            "options='-c standard_conforming_strings=on'");
+            "application_name='' options='-c application_name=Veldrix -c standard_conforming_strings=on'");
 }
 
 TEST(PostgreSqlTypes, NamesKnownOidsAndNumbersTheRest) {

@@ -222,6 +222,70 @@ TEST_F(PostgreSqlServer, OpensWithItsSessionSettingsAndNoRoundTripAfterTheLogin)
   EXPECT_EQ(result.resultSets[0].text(0, 2), "UTF8");
 }
 
+// Behind a pooler that refuses or drops `options`, and on a database whose default
+// reads a backslash as an escape, a session still works under the program's settings
+// and the administrator's PGOPTIONS; a setting that did not arrive costs one
+// statement after the login, under the connect bound, and straight to the server
+// none at all.
+TEST_F(PostgreSqlServer, WorksUnderItsSessionSettingsBehindAPooler) {
+  using Front = veldrix::test::TcpRelay::StartupParameter;
+  struct Case {
+    const char* name;
+    Front front;
+    bool escapingDefault;   // the database's default standard_conforming_strings=off
+    bool silentAfterLogin;  // the server answers nothing once the login is through
+    int statements;         // that the open sends
+  };
+  const Case cases[] = {
+      {"straight", Front::Pass, false, false, 0},
+      {"straight, escaping default", Front::Pass, true, false, 0},
+      {"options refused", Front::Refuse, false, false, 1},
+      {"options dropped", Front::Drop, false, false, 1},
+      {"options dropped, escaping default", Front::Drop, true, false, 1},
+      {"options dropped, silent after the login", Front::Drop, false, true, 0},
+  };
+  const wxString escaping = veldrix::test::UniqueServerName("escaping");
+  Run("CREATE DATABASE " + escaping);
+  DropAtEnd("DROP DATABASE IF EXISTS " + escaping + " WITH (FORCE)");
+  Run("ALTER DATABASE " + escaping + " SET standard_conforming_strings = off");
+  veldrix::test::ScopedEnv administrators("PGOPTIONS", "-c search_path=ksiegi,public");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    veldrix::test::TcpRelay front(info_.server, info_.port);
+    front.FrontPostgreSql(c.front);
+    if (c.silentAfterLogin) front.HoldOnceSent(veldrix::test::TcpRelay::Sender::Server, std::string("Z\0\0\0\x05I", 6));
+    DbConnectionInfo info = ShortWaits(front.port());
+    if (c.escapingDefault) info.database = escaping;
+    wxString error;
+    const Clock::time_point start = Clock::now();
+    auto session = OpenWith(info, &error);
+    const double seconds = SecondsSince(start);
+    EXPECT_LT(seconds, info.waits.connectSeconds + 0.5);
+    EXPECT_EQ(front.StatementsSent(), c.statements);
+    if (c.silentAfterLogin) {
+      EXPECT_EQ(session, nullptr);
+      EXPECT_GT(seconds, info.waits.connectSeconds - 0.5) << error;
+      continue;
+    }
+    if (!session) {
+      ADD_FAILURE() << error;
+      continue;
+    }
+    DbQueryResult result = Run("SELECT current_setting('standard_conforming_strings'), "
+                               "current_setting('lock_timeout'), current_setting('search_path'), "
+                               "current_setting('application_name'), length('a\\b'), "
+                               "current_setting('idle_in_transaction_session_timeout')",
+                               session.get());
+    if (result.resultSets.size() != 1u) continue;
+    EXPECT_EQ(result.resultSets[0].text(0, 0), "on");
+    EXPECT_EQ(result.resultSets[0].text(0, 1), "1500ms");
+    EXPECT_TRUE(result.resultSets[0].text(0, 2).StartsWith("ksiegi")) << result.resultSets[0].text(0, 2);
+    EXPECT_EQ(result.resultSets[0].text(0, 3), "Veldrix");
+    EXPECT_EQ(result.resultSets[0].text(0, 4), "3");
+    EXPECT_EQ(result.resultSets[0].text(0, 5), "6s");
+  }
+}
+
 // A statement the answer bound cuts on a server that is slow but alive is cancelled
 // there, so its session does not run on holding its locks; on a server that answers
 // nothing the cut still ends at the bound plus the cancel's own short one.

@@ -7,10 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace veldrix::test {
@@ -43,7 +46,112 @@ struct Pair {
   // CutConnections: neither side is looked at any more, until cutSince + kHoldLimit.
   bool cut = false;
   std::chrono::steady_clock::time_point cutSince{};
+  // FrontPostgreSql: the client's bytes of a start-up packet or message header not
+  // yet whole, and how much of the current message's body is still to come.
+  bool started = false;
+  std::string head;
+  std::size_t bodyLeft = 0;
+  bool closeOnceFlushed = false;
 };
+
+uint32_t BigEndian(const char* bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 |
+         b[3];
+}
+
+void AppendBigEndian(std::string* bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes->push_back(static_cast<char>(value >> shift & 0xff));
+}
+
+// The start-up packet's name/value pairs after its length and protocol, each NUL
+// ended, the list ended by one more NUL.
+std::vector<std::pair<std::string, std::string>> StartupPairs(const std::string& packet) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::size_t at = 8;
+  while (at < packet.size() && packet[at] != '\0') {
+    const std::size_t nameEnd = packet.find('\0', at);
+    const std::size_t valueEnd = nameEnd == std::string::npos ? nameEnd : packet.find('\0', nameEnd + 1);
+    if (valueEnd == std::string::npos) break;
+    pairs.emplace_back(packet.substr(at, nameEnd - at), packet.substr(nameEnd + 1, valueEnd - nameEnd - 1));
+    at = valueEnd + 1;
+  }
+  return pairs;
+}
+
+std::string FatalResponse(const std::string& message) {
+  std::string fields;
+  for (const auto& field : {std::make_pair('S', "FATAL"), std::make_pair('V', "FATAL"), std::make_pair('C', "08P01")}) {
+    fields += field.first;
+    fields += field.second;
+    fields += '\0';
+  }
+  fields += 'M' + message + '\0' + '\0';
+  std::string response = "E";
+  AppendBigEndian(&response, static_cast<uint32_t>(fields.size() + 4));
+  return response + fields;
+}
+
+struct FrontRules {
+  TcpRelay::StartupParameter what;
+  std::string parameter;
+};
+
+// What of the client's new bytes goes on to the server. Before the start-up an
+// encryption request is answered "no" and the start-up packet is passed, refused or
+// passed without the parameter; after it the statements are counted.
+std::string FrontClientBytes(Pair& pair, const std::string& arrived, const FrontRules& rules, int* statements) {
+  constexpr uint32_t kSslRequest = 80877103;
+  constexpr uint32_t kGssRequest = 80877104;
+  constexpr uint32_t kProtocol3 = 196608;  // a cancel request passes as it came
+  std::string forward;
+  std::size_t at = 0;
+  while (at < arrived.size() && !pair.closeOnceFlushed) {
+    if (pair.started && pair.bodyLeft > 0) {
+      const std::size_t take = std::min(pair.bodyLeft, arrived.size() - at);
+      forward.append(arrived, at, take);
+      at += take;
+      pair.bodyLeft -= take;
+      continue;
+    }
+    pair.head += arrived[at++];
+    if (pair.started) {
+      forward += pair.head.back();
+      if (pair.head.size() < 5) continue;
+      if (pair.head[0] == 'Q' || pair.head[0] == 'P') ++*statements;
+      pair.bodyLeft = BigEndian(pair.head.data() + 1) - 4;
+      pair.head.clear();
+      continue;
+    }
+    if (pair.head.size() < 8 || pair.head.size() < BigEndian(pair.head.data())) continue;
+    const uint32_t code = BigEndian(pair.head.data() + 4);
+    std::string packet;
+    packet.swap(pair.head);
+    if (code == kSslRequest || code == kGssRequest) {
+      pair.client.out += 'N';
+      continue;
+    }
+    pair.started = true;
+    const auto pairs = code == kProtocol3 ? StartupPairs(packet) : decltype(StartupPairs(packet)){};
+    const bool holds =
+        std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == rules.parameter; });
+    if (!holds || rules.what == TcpRelay::StartupParameter::Pass) {
+      forward += packet;
+    } else if (rules.what == TcpRelay::StartupParameter::Refuse) {
+      pair.client.out += FatalResponse("unsupported startup parameter: " + rules.parameter);
+      pair.closeOnceFlushed = true;
+    } else {
+      std::string body = packet.substr(4, 4);
+      for (const auto& p : pairs) {
+        if (p.first != rules.parameter) body += p.first + '\0' + p.second + '\0';
+      }
+      body += '\0';
+      AppendBigEndian(&forward, static_cast<uint32_t>(body.size() + 4));
+      forward += body;
+    }
+  }
+  return forward;
+}
 
 // Whether the bytes just sent complete the marker.
 bool SeesMarker(Pair& pair, const std::string& marker, const std::string& arrived) {
@@ -130,6 +238,18 @@ void TcpRelay::HoldOnceSent(Sender sender, const std::string& marker) {
   Wake();
 }
 
+void TcpRelay::FrontPostgreSql(StartupParameter what, const std::string& parameter) {
+  std::lock_guard<std::mutex> guard(lock_);
+  front_ = true;
+  frontRule_ = what;
+  frontParameter_ = parameter;
+}
+
+int TcpRelay::StatementsSent() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return statements_;
+}
+
 void TcpRelay::DropConnections() {
   std::lock_guard<std::mutex> guard(lock_);
   drop_ = true;
@@ -151,6 +271,8 @@ void TcpRelay::Run() {
     bool cut;
     std::string marker;
     Sender markerSender;
+    bool front;
+    FrontRules rules;
     {
       std::lock_guard<std::mutex> guard(lock_);
       if ((!accepting_ || !forwarding_) && std::chrono::steady_clock::now() - heldSince_ > kHoldLimit) {
@@ -164,6 +286,8 @@ void TcpRelay::Run() {
       cut_ = false;
       marker = holdMarker_;
       markerSender = holdSender_;
+      front = front_;
+      rules = FrontRules{frontRule_, frontParameter_};
     }
     if (drop) {
       for (Pair& pair : pairs) Close(pair);
@@ -206,6 +330,13 @@ void TcpRelay::Run() {
           const std::size_t before = other.out.size();
           alive = Pass(*side, other);
           const bool byServer = side == &pair.server;
+          if (front && !byServer) {
+            int statements = 0;
+            const std::string forward = FrontClientBytes(pair, other.out.substr(before), rules, &statements);
+            other.out.replace(before, std::string::npos, forward);
+            std::lock_guard<std::mutex> guard(lock_);
+            statements_ += statements;
+          }
           if (!marker.empty() && !pair.held && byServer == (markerSender == Sender::Server) &&
               SeesMarker(pair, marker, other.out.substr(before))) {
             pair.held = true;
@@ -214,7 +345,7 @@ void TcpRelay::Run() {
           }
         }
         if (alive && (revents & POLLOUT)) alive = Flush(*side);
-        if (!alive) Close(pair);
+        if (!alive || (pair.closeOnceFlushed && pair.client.out.empty())) Close(pair);
       }
     }
     // A connection that came after SetAccepting(false) returned waits in the

@@ -45,6 +45,16 @@ class TcpRelay {
   // kHoldLimit, as a network that comes back resets it.
   void CutConnections();
 
+  // Stands as a pooler in front of PostgreSQL that does not know one start-up
+  // parameter: a start-up packet that holds it is refused with the FATAL such a
+  // pooler sends, or passed on without it. The relay answers an encryption request
+  // "no" itself. Pass changes nothing but still counts.
+  enum class StartupParameter { Pass, Refuse, Drop };
+  void FrontPostgreSql(StartupParameter what, const std::string& parameter = "options");
+  // The statements (Query and Parse messages) clients sent after their start-up
+  // while the relay stood as that front.
+  int StatementsSent();
+
  private:
   void Run();
   void Wake();
@@ -62,6 +72,10 @@ class TcpRelay {
   std::string holdMarker_;
   Sender holdSender_ = Sender::Server;
   std::chrono::steady_clock::time_point heldSince_{};
+  bool front_ = false;
+  StartupParameter frontRule_ = StartupParameter::Pass;
+  std::string frontParameter_;
+  int statements_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
