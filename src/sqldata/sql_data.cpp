@@ -11,6 +11,7 @@
 #include "db/sqlite_functions.h"
 #include "sqldata/db_log.h"
 #include "sqldata/engine_statements.h"
+#include "sqldata/sqlite_lock_wait.h"
 
 #include <wx/file.h>
 #include <wx/filefn.h>
@@ -191,7 +192,7 @@ bool SQLData::IniciujBazeDanych() {
 
   AcquireSqliteLibrary();
   if (sqliteDb) ZamknijBazeDanych();
-  sqliteDb = std::make_unique<wxSQLite3Database>();
+  sqliteDb = std::make_unique<SqliteFileDatabase>();
   // A new database holds the company's data and the users' password records:
   // created the user's only, which SQLite carries over to its journal files.
   if (!wxFileExists(server)) veldrix::CreatePrivateFile(server);
@@ -243,10 +244,9 @@ bool SQLData::ZamknijBazeDanych() {
 
 // Another program (or another copy of this one) writing the file holds its lock for
 // as long as its transaction runs: waited for only as long as a server's row lock.
-// Without that bound (creating or upgrading a database) the wrapper's own wait holds.
-void SQLData::ApplySqliteBusyTimeout(wxSQLite3Database& db) const {
-  if (waits_.rowLockMs > 0) db.SetBusyTimeout(waits_.rowLockMs);
-}
+// Without that bound (creating or upgrading a database) the wrapper's own wait holds,
+// and the pause after a wait given up does not cut it short.
+void SQLData::ApplySqliteBusyTimeout(SqliteFileDatabase& db) const { db.BoundLockWaits(waits_.rowLockMs); }
 
 void SQLData::ApplySessionOptions() {
   if (!engine.IsSameAs("SQL Server", false)) return;
@@ -303,7 +303,11 @@ void SQLData::NoteTransactionFailure() {
 }
 
 SQLData::Session SQLData::PrepareSession(const wxString& context) {
-  if (IsSQLite()) return IsSqliteOpen() ? Session::Open : Session::Closed;
+  if (IsSQLite()) {
+    if (!IsSqliteOpen()) return Session::Closed;
+    sqliteDb->StartStatement();
+    return Session::Open;
+  }
   if (!connection && !openFailed_) return Session::Closed;
   if (!OutsideServerPause(context, !connection)) return Session::Lost;
   if (!connection) return Reconnect(context, wxString()) ? Session::Open : Session::Lost;
@@ -354,7 +358,7 @@ bool SQLData::SprawdzBazeDanych(wxString& message) {
     }
     AcquireSqliteLibrary();
     try {
-      wxSQLite3Database check;
+      SqliteFileDatabase check;
       check.Open(server, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
       if (check.IsOpen()) {
         ApplySqliteBusyTimeout(check);
@@ -553,7 +557,7 @@ bool SQLData::LockTableForWrite(const wxString& table) {
 bool SQLData::ColumnExists(const wxString& table, const wxString& column) {
   ClearError();
   if (IsSQLite()) {
-    if (!IsSqliteOpen()) return false;
+    if (PrepareSession("ColumnExists") != Session::Open) return false;
     // The name goes in as given: PRAGMA takes no bound parameters, and callers
     // pass the program's own table names.
     const wxString pragma = "PRAGMA table_info(" + table + ")";

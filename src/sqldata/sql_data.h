@@ -21,6 +21,7 @@
 class DVModel;
 class IDbConnection;
 struct DbQueryResult;
+class SqliteFileDatabase;
 class wxControlWithItems;
 class wxSQLite3Database;
 class wxSQLite3Exception;
@@ -100,6 +101,12 @@ class SqlRow {
 // opens fail at once as lost, and the first one after the pause tries again. An
 // object whose open failed opens so at its next statement, as a lost connection is
 // replaced.
+//
+// On SQLite a statement waits for a lock another connection holds on the file for
+// the row-lock bound at most; after one has waited it out, every statement of the
+// process that meets a lock on the same file fails at once for kReconnectPause
+// (sqldata/sqlite_lock_wait.h). Such a failure is told as the lock wait, also where
+// SQLite reported another error because the lock kept it from reading the schema.
 //
 // An object belongs to one thread at a time; a worker makes its own.
 class SQLData : public wxObject {
@@ -243,7 +250,7 @@ class SQLData : public wxObject {
   // Notes lastError as the running transaction's failure, if it is the first.
   void NoteTransactionFailure();
   void ApplySessionOptions();
-  void ApplySqliteBusyTimeout(wxSQLite3Database& db) const;
+  void ApplySqliteBusyTimeout(SqliteFileDatabase& db) const;
   // SQL Server statements get rewritten from the SQLite dialect into T-SQL here;
   // every query statement bound for a non-SQLite engine passes through it.
   wxString PrepareStatementForEngine(const wxString& sql) const;
@@ -263,8 +270,8 @@ class SQLData : public wxObject {
                            StatementRole role, DbQueryResult* result, wxString* error,
                            const wxString& loggedSql = wxString());
   void RecordSqliteFailure(const wxString& context, const wxString& sql, const wxSQLite3Exception& exception);
-  // The error state of a SQLite failure, without the log.
-  void NoteSqliteFailure(const wxString& context, const wxSQLite3Exception& exception);
+  // The error state of a SQLite failure, without the log; the failure it tells.
+  wxSQLite3Exception NoteSqliteFailure(const wxString& context, const wxSQLite3Exception& exception);
   void RecordDriverFailure(const wxString& context, const wxString& sql, const wxString& error,
                            const DbQueryResult& result, StatementRole role);
   // A driver-side failure, with what it had to do with the connection.
@@ -288,7 +295,7 @@ class SQLData : public wxObject {
   // Why the first statement of the running transaction that failed did: such a
   // transaction is never committed. Empty while none failed.
   wxString transactionFailure_;
-  std::unique_ptr<wxSQLite3Database> sqliteDb;
+  std::unique_ptr<SqliteFileDatabase> sqliteDb;
   std::shared_ptr<IDbConnection> connection;
   wxString server;
   wxString connectionString;

@@ -8,10 +8,13 @@
 #include "sqldata/engine_statements.h"
 #include "sqldata/sql_literals.h"
 #include "sqldata/sql_translate.h"
+#include "sqldata/sqlite_lock_wait.h"
 
 #include <wx/ctrlsub.h>
 #include <wx/numformatter.h>
 #include <wx/wxsqlite3.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -72,23 +75,28 @@ wxString SQLData::PrepareStatementForEngine(const wxString& sql) const {
   return TranslateSqlForEngine(sql, engine);
 }
 
-void SQLData::NoteSqliteFailure(const wxString& context, const wxSQLite3Exception& exception) {
+wxSQLite3Exception SQLData::NoteSqliteFailure(const wxString& context, const wxSQLite3Exception& exception) {
   errorFlag = true;
   deadlockFailure_ = false;
   connectionFailure_ = ConnectionFailure::None;
-  lastError = FormatSqliteError(context, exception);
   // The busy handler gave up: another connection held the file's lock for the
-  // whole busy time-out, which is the row-lock bound (ApplySqliteBusyTimeout).
-  // (sqlite3.h's names clash with wxSQLite3's own: SQLITE_BUSY 5, SQLITE_LOCKED 6.)
+  // row-lock bound, or during the pause after such a wait. A statement prepared
+  // on a schema the lock kept SQLite from reading again fails with what the old
+  // schema says ("no such table"), which is no answer: the lock is the failure.
   const int code = exception.GetErrorCode();
-  rowLockFailure_ = code == 5 || code == 6;
+  const bool gaveUp = sqliteDb && sqliteDb->LockWaitGivenUp();
+  const wxSQLite3Exception told = gaveUp && code != SQLITE_BUSY && code != SQLITE_LOCKED
+                                      ? wxSQLite3Exception(SQLITE_BUSY, wxString::FromUTF8(sqlite3_errstr(SQLITE_BUSY)))
+                                      : exception;
+  lastError = FormatSqliteError(context, told);
+  rowLockFailure_ = gaveUp || code == SQLITE_BUSY || code == SQLITE_LOCKED;
   connectionFailureText_ = lastError;
   NoteTransactionFailure();
+  return told;
 }
 
 void SQLData::RecordSqliteFailure(const wxString& context, const wxString& sql, const wxSQLite3Exception& exception) {
-  NoteSqliteFailure(context, exception);
-  LogSqlException(context, sql, exception);
+  LogSqlException(context, sql, NoteSqliteFailure(context, exception));
 }
 
 void SQLData::RecordDbFailure(const wxString& context, const wxString& sql, const wxString& error,
@@ -161,7 +169,7 @@ bool SQLData::ExecuteOnConnection(const wxString& traceContext, const wxString& 
 bool SQLData::ForEachRow(const wxString& context, const wxString& sql,
                          const std::function<bool(const SqlRow&)>& onRow) {
   if (IsSQLite()) {
-    if (!IsSqliteOpen()) return false;
+    if (PrepareSession(context) != Session::Open) return false;
     LogSqlStatement(context, engine, sql);
     try {
       wxSQLite3ResultSet rows = sqliteDb->ExecuteQuery(sql);

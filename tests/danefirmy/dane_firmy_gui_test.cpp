@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include <sqlite3.h>
 #include <wx/datectrl.h>
 #include <wx/utils.h>
 #include <wx/notebook.h>
@@ -238,47 +239,92 @@ TEST_F(CompanyTabTest, FailedSaveShowsTheDatabaseErrorAndKeepsTheForm) {
 }
 
 // Another program holds the database file in a write transaction (the sqlite3
-// shell's BEGIN EXCLUSIVE, another copy of the program): "Zapisz" gives up at the
-// screens' lock bound with the lock-wait text, stores nothing and keeps the typing;
-// a lock let go within the bound lets the save through.
-TEST_F(CompanyTabTest, ASaveWhileAnotherProgramHoldsTheFileGivesUpAtTheLockBound) {
+// shell's BEGIN EXCLUSIVE, another copy of the program). The first action gives up
+// at the screens' lock bound once, not once for each of its reads, with one box
+// whose detail is the lock's; a save stores nothing and keeps the typing. For a
+// short pause after that wait every action on the file fails at once, on this
+// screen (where an earlier failed read left the schema stale, still told as the
+// lock) and on a new one; after the pause an action waits by itself again. A lock
+// let go within the bound lets every read and the save through.
+TEST_F(CompanyTabTest, AnActionWhileAnotherProgramHoldsTheFileGivesUpAtTheLockBoundOnce) {
+  enum class Action { Open, Save, RefreshOverStaleSchema };
+  const double bound = SQLData::ScreenWaits().rowLockMs / 1000.0;
+  const struct {
+    Action action;
+    double heldFor;
+    double waits;
+  } rows[] = {{Action::Open, 1.0, 1.0},
+              {Action::Save, 1.0, 1.0},
+              {Action::Save, bound + 5, bound},
+              {Action::RefreshOverStaleSchema, bound + 5, 0},
+              {Action::Open, bound + 5, 0},
+              {Action::Open, bound + 5, bound}};
+  const wxString locked = wxString::FromUTF8(sqlite3_errstr(SQLITE_BUSY));
   ASSERT_NO_FATAL_FAILURE(InsertAlfaAndBeta());
   app->workingId = "1";
-  OpenTab();
   MessageBoxRecorder boxes(wxID_OK);
-  const double bound = SQLData::ScreenWaits().rowLockMs / 1000.0;
-  for (const double heldFor : {bound + 5, 1.0}) {
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "action " << static_cast<int>(row.action) << ", waits " << row.waits);
+    const wxString phone = wxString::Format("%.0f", row.heldFor);
+    const wxString stored = Cell("select coalesce(telefon,'') from firma where id_firmy=1");
+    if (row.waits >= bound) std::this_thread::sleep_for(SQLData::kReconnectPause);
+    if (row.action == Action::Open) {
+      if (frame) frame->Destroy();
+      frame = nullptr;
+      PumpEvents(50);
+    }
+    if (row.action == Action::Save) Type("telefon", phone);
+    if (row.action == Action::RefreshOverStaleSchema) {
+      boxes.Clear();
+      if (editor->IsModified()) boxes.AnswerNext(wxID_NO);
+      ASSERT_GE(db->DeleteData("alter table firma rename to firma_poprzednia"), 0);
+      PressTool(DaneFirmyMainPanel::kRefreshToolId);
+      PumpEvents(50);
+      ASSERT_FALSE(boxes.shown().empty());
+      ASSERT_TRUE(boxes.shown().back().message.Contains("no such table"));
+      ASSERT_GE(db->DeleteData("alter table firma_poprzednia rename to firma"), 0);
+    }
     boxes.Clear();
-    const wxString phone = wxString::Format("%.0f", heldFor);
-    Type("telefon", phone);
     SQLData other(dbPath);
     ASSERT_TRUE(other.IniciujBazeDanych() && other.DeleteData("BEGIN EXCLUSIVE") >= 0) << other.lastError;
     std::atomic<bool> release{false};
     const auto start = std::chrono::steady_clock::now();
     std::thread holder([&] {
-      while (!release && std::chrono::steady_clock::now() < start + std::chrono::duration<double>(heldFor)) {
+      while (!release && std::chrono::steady_clock::now() < start + std::chrono::duration<double>(row.heldFor)) {
         wxMilliSleep(20);
       }
       other.DeleteData("ROLLBACK");
     });
-    Click(Find<wxButton>("ID_COMPANY_SAVE"));
+    if (row.action == Action::Open) OpenTab();
+    if (row.action == Action::Save) Click(Find<wxButton>("ID_COMPANY_SAVE"));
+    if (row.action == Action::RefreshOverStaleSchema) PressTool(DaneFirmyMainPanel::kRefreshToolId);
+    PumpEvents(50);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     release = true;
     holder.join();
-    if (heldFor < bound) {
+    EXPECT_NEAR(took, row.waits, 2.5);
+    if (row.heldFor < bound) {
       EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].message;
-      EXPECT_EQ(Cell("select telefon from firma where id_firmy=1"), phone);
+      EXPECT_EQ(Find<wxTextCtrl>("nazwa")->GetValue(), "Alfa");
+      EXPECT_EQ(editor->GetCompanyModel()->rowCount, 2);
+      if (row.action == Action::Save) {
+        EXPECT_EQ(Cell("select telefon from firma where id_firmy=1"), phone);
+      }
       continue;
     }
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_TRUE(boxes.shown()[0].message.StartsWith(wxString::FromUTF8(
-        "Ten rekord jest właśnie zapisywany na innym stanowisku. Spróbuj ponownie za chwilę.")))
-        << boxes.shown()[0].message;
-    EXPECT_LT(took, bound + 3);
-    EXPECT_EQ(Cell("select coalesce(telefon,'') from firma where id_firmy=1"), "");
-    EXPECT_EQ(Find<wxTextCtrl>("telefon")->GetValue(), phone);
-    EXPECT_TRUE(editor->IsModified());
-    SaveScreenshot(frame, "danefirmy_file_locked_elsewhere");
+    const wxString message = boxes.shown()[0].message;
+    ExpectPolishLeadThenDetail(message, locked);
+    EXPECT_FALSE(message.Contains("no such table")) << message;
+    if (row.action == Action::Save) {
+      EXPECT_TRUE(message.StartsWith(wxString::FromUTF8(
+          "Ten rekord jest właśnie zapisywany na innym stanowisku. Spróbuj ponownie za chwilę.")))
+          << message;
+      EXPECT_EQ(Cell("select coalesce(telefon,'') from firma where id_firmy=1"), stored);
+      EXPECT_EQ(Find<wxTextCtrl>("telefon")->GetValue(), phone);
+      EXPECT_TRUE(editor->IsModified());
+      SaveScreenshot(frame, "danefirmy_file_locked_elsewhere");
+    }
   }
 }
 
