@@ -69,4 +69,25 @@ wxObjectDataPtr<DVModel> NewModel(const std::vector<int>& kinds) {
   return model;
 }
 
+wxObjectDataPtr<DVModel> NewModelLike(const DVModel& model) {
+  std::vector<int> kinds;
+  for (unsigned int column = 0; column < model.GetColumnCount(); ++column) kinds.push_back(model.ColumnKind(column));
+  return NewModel(kinds);
+}
+
+void TakeRows(DVModel& list, const DVModel& read) {
+  list.Clear(false);
+  list.InitStorage();
+  const unsigned int columns = list.GetColumnCount();
+  for (int row = 0; row < read.rowCount; ++row) {
+    for (unsigned int column = 0; column < columns; ++column) {
+      wxVariant value;
+      read.GetValueByRow(value, static_cast<unsigned int>(row), column);
+      list.AppendValue(value, column);
+    }
+    ++list.rowCount;
+  }
+  list.Reset(static_cast<unsigned int>(list.rowCount));
+}
+
 }  // namespace company_form

@@ -48,5 +48,9 @@ void SelectOnly(wxDataViewCtrl* list, const wxDataViewItem& item);
 void AppendTextColumns(wxDataViewCtrl* list, const std::vector<std::pair<wxString, int>>& columns);
 
 wxObjectDataPtr<DVModel> NewModel(const std::vector<int>& kinds);
+// An empty model with the columns of `model`, to read rows into before a list shows them.
+wxObjectDataPtr<DVModel> NewModelLike(const DVModel& model);
+// The list's rows become those read: the control keeps its one model.
+void TakeRows(DVModel& list, const DVModel& read);
 
 }  // namespace company_form

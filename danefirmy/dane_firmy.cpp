@@ -77,12 +77,14 @@ DaneFirmy::DaneFirmy(wxWindow* parent, int, const wxPoint& pos, const wxSize& si
     db_ = std::make_unique<SQLData>(Application() ? Application()->GetActiveConnection() : wxString());
     // A database that does not open leaves the lists empty, and the user learns why.
     if (!db_->IniciujBazeDanych()) NoteReadFailure();
-    LoadLists();
+    const bool listed = LoadLists();
     EnableDeleteTool(false);
     ClearForm(false);
 
-    const int workingRow = Application() ? RowOfId(Application()->GetWorkingCompanyId()) : -1;
-    if (workingRow >= 0) SelectCompanyRow(workingRow);
+    // Without the companies read, an empty form would pass for an empty register.
+    const wxString working = Application() ? Application()->GetWorkingCompanyId() : wxString("0");
+    const int workingRow = RowOfId(working);
+    if (!listed || (workingRow >= 0 && !SelectCompanyRow(workingRow))) ShowUnread(working);
     ShowFirstAccount();
   }
   modified_ = false;
@@ -344,11 +346,12 @@ void DaneFirmy::NoteReadFailure() {
                      db_->ErrorReason());
 }
 
-void DaneFirmy::LoadLists() {
+bool DaneFirmy::LoadLists() {
   LoadPaymentForms();
-  LoadCompanyList();
+  const bool listed = LoadCompanyList();
   LoadAccountList();
   LoadHistoryList();
+  return listed;
 }
 
 void DaneFirmy::SizeAfterConstruction() {
@@ -363,7 +366,7 @@ void DaneFirmy::SizeAfterConstruction() {
 }
 
 void DaneFirmy::MarkModified() {
-  if (loading_) return;
+  if (loading_ || unread_) return;
   if (!modified_ && host_) {
     host_->EnableSaveButton(true);
     host_->EnableCancelButton(true);
@@ -371,8 +374,25 @@ void DaneFirmy::MarkModified() {
   modified_ = true;
 }
 
+void DaneFirmy::SetUnread(bool unread) {
+  if (unread == unread_) return;
+  unread_ = unread;
+  // The title and the status line stay readable: they say why the form is locked.
+  notebook_->Enable(!unread);
+  logoPanel_->Enable(!unread);
+  if (host_) host_->EnableNewTool(!unread);
+  UpdateStatusLine();
+}
+
 void DaneFirmy::UpdateStatusLine() {
   if (!titleLabel_ || !statusLabel_) return;
+  if (unread_) {
+    titleLabel_->SetLabel(_("Nie udało się odczytać danych firm"));
+    titleLabel_->SetToolTip(wxString());
+    statusText_ = _("Spróbuj ponownie przyciskiem „Odśwież”.");
+    WrapStatusLine();
+    return;
+  }
   wxString title = nazwa_->GetValue();
   title.Trim(true).Trim(false);
   titleLabel_->SetLabel(veldrix::LiteralLabel(title.empty() ? _("Nowa firma") : title));

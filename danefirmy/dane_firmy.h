@@ -53,7 +53,8 @@ class DaneFirmy : public CustomNotebookPanel {
   bool SaveRecord() override;
   void DeleteRecord() override;
   // Shows the record as stored (an empty form for "0"), unmodified: "Zapisz" and
-  // "Anuluj" go off.
+  // "Anuluj" go off. False when the company could not be read whole (the user is
+  // told): the form then stays as it was, on the company it held.
   bool LoadRecord(const wxString& id) override;
   void SearchRecords(int column, const wxString& text) override;
   wxString GetRecordId() override { return currentId_; }
@@ -75,8 +76,10 @@ class DaneFirmy : public CustomNotebookPanel {
   bool SaveCompany(const wxString& id);
   void DeleteCompany();
   void ClearForm(bool focusName);
-  void ShowSelectedCompany();
-  void SelectCompanyRow(int row);
+  // Both false when the row's company was not shown: the list row is then the one
+  // of the company the form still holds, if any.
+  bool ShowSelectedCompany();
+  bool SelectCompanyRow(int row);
   void ShowFirstAccount();
   void ResetAccountEditor();
 
@@ -87,8 +90,6 @@ class DaneFirmy : public CustomNotebookPanel {
   bool EnsureCompanyLogoColumns();
   // Checks a chosen or dropped file and takes it as the logo until the save.
   bool LoadCompanyLogoFromFile(const wxString& path);
-  // Reads the current company's logo from its row or its file in the logo folder.
-  void LoadCompanyLogo();
   void UpdateLogoPreview();
 
   // Read by tests and by the tab.
@@ -107,14 +108,22 @@ class DaneFirmy : public CustomNotebookPanel {
   wxWindow* BuildCompanyPage(wxWindow* parent);
   wxWindow* BuildAdvancedPage(wxWindow* parent);
   void BindHandlers();
-  // The lists' columns and first rows, and the payment forms.
-  void LoadLists();
+  // The lists' columns and first rows, and the payment forms; false when the
+  // companies could not be listed.
+  bool LoadLists();
   void SizeAfterConstruction();
   // Runs reads of the editor's database. When one fails, the user is told once the
   // current event has been handled, instead of seeing empty lists as if there were
   // no companies. True when every read succeeded.
   bool Read(const std::function<void()>& reads);
   void NoteReadFailure();
+  // The company with its accounts, history and logo, read before any of it is shown.
+  struct StoredCompany;
+  bool ReadStoredCompany(const wxString& id, StoredCompany* stored);
+  // Without a company read to show, the form is emptied and locked, and says why,
+  // until a read succeeds; `wanted` is the company to show then.
+  void ShowUnread(const wxString& wanted);
+  void SetUnread(bool unread);
 
   CompanyRecord ReadForm() const;
   void FillForm(const CompanyRecord& company);
@@ -124,7 +133,7 @@ class DaneFirmy : public CustomNotebookPanel {
   ICompanyApplication* Application() const;
 
   // The company list (dane_firmy_list.cpp).
-  void LoadCompanyList();
+  bool LoadCompanyList();
   // Reads the companies of the search condition into the list; *row (when given)
   // gets the row of `key`, -1 when it is not listed. False when the read failed.
   bool ReadCompanyList(const wxString& condition, const wxString& key, int* row);
@@ -140,8 +149,6 @@ class DaneFirmy : public CustomNotebookPanel {
   // The page "Historia" (dane_firmy_history.cpp).
   wxWindow* BuildHistoryPage(wxWindow* parent);
   void LoadHistoryList();
-  // The shown company's history.
-  void ShowHistory();
 
   // The account page (dane_firmy_accounts.cpp).
   wxWindow* BuildAccountsPage(wxWindow* parent);
@@ -175,6 +182,10 @@ class DaneFirmy : public CustomNotebookPanel {
   void BindLogoHandlers();
   wxString LogoCacheDir() const;
   bool PrepareLogoSave(CompanyLogoUpdate* update);
+  // The logo columns of the company's row; nothing without those columns.
+  void ReadCompanyLogo(const wxString& companyId, wxString* base64, wxString* format);
+  // The logo as read, or the company's file in the logo folder for none.
+  void ShowCompanyLogo(const wxString& base64, const wxString& format);
   // A read the save depends on failed: nothing was saved, the box says so first.
   void ShowSaveReadFailure();
   // After the commit, with the stored company's id; false when the database could
@@ -215,6 +226,8 @@ class DaneFirmy : public CustomNotebookPanel {
   bool loading_ = false;
   // Set while the program moves the list selection, whose events are not the user's.
   bool selecting_ = false;
+  bool unread_ = false;
+  wxString unreadWanted_;
   wxString logoFilePath_;
   wxString logoBase64_;
   wxString logoFormat_ = "png";

@@ -42,7 +42,3 @@ void DaneFirmy::LoadHistoryList() {
                                    {_("Miejscowość"), 100},
                                    {_("Województwo"), 100}});
 }
-
-void DaneFirmy::ShowHistory() {
-  Read([&] { db_->InsertRowsDataView(historyModel_, false, Querys::SelectFirmaHistoria(currentId_, ""), ""); });
-}

@@ -21,33 +21,18 @@ namespace {
 
 wxObjectDataPtr<DVModel> NewCompanyModel() { return NewModel(std::vector<int>(6, DVColumnText)); }
 
-// The list's rows become those read: the control keeps its one model.
-void TakeRows(DVModel& list, const DVModel& read) {
-  list.Clear(false);
-  list.InitStorage();
-  const unsigned int columns = list.GetColumnCount();
-  for (int row = 0; row < read.rowCount; ++row) {
-    for (unsigned int column = 0; column < columns; ++column) {
-      wxVariant value;
-      read.GetValueByRow(value, static_cast<unsigned int>(row), column);
-      list.AppendValue(value, column);
-    }
-    ++list.rowCount;
-  }
-  list.Reset(static_cast<unsigned int>(list.rowCount));
-}
-
 }  // namespace
 
-void DaneFirmy::LoadCompanyList() {
+bool DaneFirmy::LoadCompanyList() {
   companyModel_ = NewCompanyModel();
   companyList_->AssociateModel(companyModel_.get());
-  ReadCompanyList(wxString(), wxString(), nullptr);
+  const bool listed = ReadCompanyList(wxString(), wxString(), nullptr);
   AppendTextColumns(companyList_, {{_("Nazwa"), 210},
                                    {_("NIP"), 105},
                                    {_("Miejscowość"), 135},
                                    {_("Aktywna"), 70},
                                    {_("Dom."), 55}});
+  return listed;
 }
 
 wxString DaneFirmy::IdOfRow(int row) const {
@@ -91,22 +76,22 @@ void DaneFirmy::SelectItemQuietly(const wxDataViewItem& item) {
   SelectOnly(companyList_, item);
 }
 
-void DaneFirmy::SelectCompanyRow(int row) {
+bool DaneFirmy::SelectCompanyRow(int row) {
   if (companyModel_->rowCount <= 0) {
     currentId_ = "0";
-    return;
+    return false;
   }
   currentCompanyItem_ = row >= 0 && row < companyModel_->rowCount ? companyModel_->GetItem(row) : wxDataViewItem();
   SelectItemQuietly(currentCompanyItem_);
   if (!currentCompanyItem_.IsOk()) {
     // The form keeps its record, but no row is there to delete.
     EnableDeleteTool(false);
-    return;
+    return false;
   }
-  ShowSelectedCompany();
+  const bool shown = ShowSelectedCompany();
   companyList_->SetFocus();
-  companyList_->EnsureVisible(currentCompanyItem_);
-  EnableDeleteTool(true);
+  if (currentCompanyItem_.IsOk()) companyList_->EnsureVisible(currentCompanyItem_);
+  return shown;
 }
 
 void DaneFirmy::OnCompanySelected(wxDataViewEvent& event) {
@@ -130,8 +115,13 @@ void DaneFirmy::SearchRecords(int column, const wxString& text) {
   wxWindowUpdateLocker selfLock(this);
   int row = -1;
   // Unread, the form keeps the record it showed rather than offering a new one, as
-  // the default company.
-  if (!ReadCompanyList(CompanySearchCondition(column, text), currentId_, &row)) return;
+  // the default company. A form locked for want of a read shows the company it was
+  // to show once the companies are read.
+  if (!ReadCompanyList(CompanySearchCondition(column, text), unread_ ? unreadWanted_ : currentId_, &row)) return;
+  if (unread_) {
+    SetUnread(false);
+    ClearForm(false);
+  }
   if (companyModel_->rowCount > 0) {
     SelectCompanyRow(row);
     return;

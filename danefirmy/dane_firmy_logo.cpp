@@ -59,22 +59,20 @@ bool DaneFirmy::EnsureCompanyLogoColumns() {
   return true;
 }
 
-void DaneFirmy::LoadCompanyLogo() {
-  logoFilePath_.clear();
-  logoBase64_.clear();
-  logoFormat_ = "png";
+void DaneFirmy::ReadCompanyLogo(const wxString& companyId, wxString* base64, wxString* format) {
   long id = 0;
-  if (currentId_.ToLong(&id, 10) && id >= 1 && EnsureCompanyLogoColumns()) {
-    wxArrayString cells;
-    Read([&] {
-      cells = db_->FrameData(wxString::Format(
-          "select coalesce(logo_base64,''),coalesce(logo_format,'png') from firma where id_firmy=%ld", id));
-    });
-    if (cells.size() >= 2) {
-      logoBase64_ = cells[0];
-      logoFormat_ = cells[1].empty() ? wxString("png") : cells[1];
-    }
-  }
+  if (!companyId.ToLong(&id, 10) || id < 1 || !EnsureCompanyLogoColumns()) return;
+  const wxArrayString cells = db_->FrameData(
+      wxString::Format("select coalesce(logo_base64,''),coalesce(logo_format,'png') from firma where id_firmy=%ld", id));
+  if (cells.size() < 2) return;
+  *base64 = cells[0];
+  *format = cells[1];
+}
+
+void DaneFirmy::ShowCompanyLogo(const wxString& base64, const wxString& format) {
+  logoFilePath_.clear();
+  logoBase64_ = base64;
+  logoFormat_ = format.empty() ? wxString("png") : format;
   if (logoBase64_.empty()) {
     // The company's file in the logo folder stands in for an empty row. A file that
     // is no image is not offered: every save would fail on it.

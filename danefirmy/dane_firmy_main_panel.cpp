@@ -164,6 +164,11 @@ void DaneFirmyMainPanel::EnableChooseTool(bool enable) {
   leftToolBar_->Refresh();
 }
 
+void DaneFirmyMainPanel::EnableNewTool(bool enable) {
+  leftToolBar_->EnableTool(kNewToolId, enable);
+  leftToolBar_->Refresh();
+}
+
 void DaneFirmyMainPanel::SearchAgain() {
   searchedText_ = search_->GetValue();
   if (editor_) editor_->SearchRecords(searchColumn_, searchedText_);

@@ -63,6 +63,7 @@ class DaneFirmyMainPanel : public wxPanel, public veldrix::IUnsavedChangesPage {
   void EnableDeleteTool(bool enable);
   // "Wybierz" works on a stored company only.
   void EnableChooseTool(bool enable);
+  void EnableNewTool(bool enable);
   void OnSave();
   void OnCancel();
 

@@ -10,6 +10,7 @@
 #include "danefirmy/company_accounts.h"
 #include "danefirmy/company_application.h"
 #include "danefirmy/company_columns.h"
+#include "danefirmy/company_form_controls.h"
 #include "danefirmy/dane_firmy_main_panel.h"
 #include "sqldata/dv_model.h"
 #include "sqldata/querys.h"
@@ -229,22 +230,26 @@ bool DaneFirmy::SaveCompany(const wxString& id) {
   const bool logoStored = FinishLogoSave(request.logo, currentId_);
 
   // The stored record is shown again even when its logo could not be stored,
-  // so that no account row is left marked for a second insert.
+  // so that no account row is left marked for a second insert. Until it is read
+  // back the form holds no snapshot of it to save over.
   int row = -1;
-  if (ReadCompanyList(wxString(), currentId_, &row) && row >= 0) {
-    currentCompanyItem_ = companyModel_->GetItem(row);
-    SelectItemQuietly(currentCompanyItem_);
-    ShowSelectedCompany();
+  const bool listed = ReadCompanyList(wxString(), currentId_, &row);
+  currentCompanyItem_ = listed && row >= 0 ? companyModel_->GetItem(row) : wxDataViewItem();
+  SelectItemQuietly(currentCompanyItem_);
+  if (!listed || (row >= 0 && !ShowSelectedCompany())) {
+    ShowUnread(outcome.companyId);
+  } else if (row < 0) {
+    ClearForm(false);
   }
   MarkUnmodified();
   UpdateStatusLine();
 
   ICompanyApplication* app = Application();
   if (outcome.created && app && app->GetWorkingCompanyId() == "0") {
-    app->SetWorkingCompanyId(currentId_);
+    app->SetWorkingCompanyId(outcome.companyId);
     app->EnableToolbar(true, false);
   }
-  if (!logoStored) {
+  if (!logoStored && currentId_ == outcome.companyId) {
     // The logo as the user left it waits for the next save.
     logoFilePath_ = chosenLogo;
     logoRemoved_ = logoRemoved;
@@ -272,6 +277,38 @@ void DaneFirmy::AnnounceNewCompany(const wxString& id) {
                           _("Dane firmy"), wxOK | wxICON_EXCLAMATION, this);
 }
 
+struct DaneFirmy::StoredCompany {
+  CompanyRecord company;
+  wxString defaultCompanies;
+  wxObjectDataPtr<DVModel> accounts;
+  wxObjectDataPtr<DVModel> history;
+  wxString logoBase64;
+  wxString logoFormat;
+};
+
+bool DaneFirmy::ReadStoredCompany(const wxString& id, StoredCompany* stored) {
+  stored->accounts = company_form::NewModelLike(*accountModel_);
+  stored->history = company_form::NewModelLike(*historyModel_);
+  bool found = false;
+  const bool read = Read([&] {
+    CompanyStore store(*db_);
+    found = store.Load(id, &stored->company);
+    // The reads stop at the first failure: the rest would only fail too.
+    if (!found || db_->errorFlag) return;
+    stored->defaultCompanies = store.DefaultCompanies();
+    if (db_->errorFlag) return;
+    db_->InsertRowsDataView(stored->accounts, false, Querys::SelectFirmaRachunek(id, ""), "");
+    if (db_->errorFlag) return;
+    db_->InsertRowsDataView(stored->history, false, Querys::SelectFirmaHistoria(id, ""), "");
+    if (!db_->errorFlag) ReadCompanyLogo(id, &stored->logoBase64, &stored->logoFormat);
+  });
+  if (read && !found) {
+    readFailures_.Note(_("Tej firmy nie ma już w bazie danych: mogła zostać usunięta na innym stanowisku. "
+                         "Odśwież listę przyciskiem „Odśwież”."));
+  }
+  return read && found;
+}
+
 bool DaneFirmy::LoadRecord(const wxString& id) {
   FreezeIfAny hostLock(host_);
   wxWindowUpdateLocker selfLock(this);
@@ -279,29 +316,26 @@ bool DaneFirmy::LoadRecord(const wxString& id) {
     ClearForm(false);
     return true;
   }
-  CompanyRecord company;
-  bool loaded = false;
+  // Read whole first: a form filled in part would stand for a company it does not
+  // hold, and its save would write it over that one.
+  StoredCompany stored;
+  if (!ReadStoredCompany(id, &stored)) return false;
   {
     ScopedFlag filling(loading_);
-    loadedDefaultCompanies_.reset();
-    Read([&] {
-      CompanyStore store(*db_);
-      loaded = store.Load(id, &company);
-      const wxString defaults = loaded ? store.DefaultCompanies() : wxString();
-      if (loaded && !db_->errorFlag) loadedDefaultCompanies_ = defaults;
-    });
-    if (loaded) FillForm(company);
+    ScopedFlag quiet(selecting_);
+    currentId_ = id;
+    FillForm(stored.company);
     // The rows are read again, so the removals made in them are forgotten too.
     removedAccounts_.clear();
-    Read([&] { db_->InsertRowsDataView(accountModel_, false, Querys::SelectFirmaRachunek(currentId_, ""), ""); });
+    company_form::TakeRows(*accountModel_, *stored.accounts);
+    company_form::TakeRows(*historyModel_, *stored.history);
   }
+  loadedDefaultCompanies_ = stored.defaultCompanies;
+  SetUnread(false);
   ShowFirstAccount();
-  LoadCompanyLogo();
-  loaded_.reset();
-  if (loaded) {
-    loaded_ = CompanySnapshot{company, logoBase64_, AccountRowsFromModel(*accountModel_)};
-    shown_ = ReadForm();
-  }
+  ShowCompanyLogo(stored.logoBase64, stored.logoFormat);
+  loaded_ = CompanySnapshot{stored.company, logoBase64_, AccountRowsFromModel(*accountModel_)};
+  shown_ = ReadForm();
   UpdateStatusLine();
   MarkUnmodified();
   return true;
@@ -374,14 +408,27 @@ void DaneFirmy::EnableDeleteTool(bool enable) {
   if (host_) host_->EnableDeleteTool(enable);
 }
 
-void DaneFirmy::ShowSelectedCompany() {
-  if (!currentCompanyItem_.IsOk()) return;
+bool DaneFirmy::ShowSelectedCompany() {
+  if (!currentCompanyItem_.IsOk()) return false;
   FreezeIfAny hostLock(host_);
   wxWindowUpdateLocker selfLock(this);
-  currentId_ = IdOfRow(companyModel_->GetRow(currentCompanyItem_));
-  LoadRecord(currentId_);
-  ShowHistory();
-  EnableDeleteTool(true);
+  const bool shown = LoadRecord(IdOfRow(companyModel_->GetRow(currentCompanyItem_)));
+  if (!shown) {
+    const int row = RowOfId(currentId_);
+    currentCompanyItem_ = row >= 0 ? companyModel_->GetItem(row) : wxDataViewItem();
+    SelectItemQuietly(currentCompanyItem_);
+  }
+  EnableDeleteTool(currentCompanyItem_.IsOk());
+  return shown;
+}
+
+void DaneFirmy::ShowUnread(const wxString& wanted) {
+  unreadWanted_ = wanted;
+  currentCompanyItem_ = wxDataViewItem();
+  SelectItemQuietly(currentCompanyItem_);
+  EnableDeleteTool(false);
+  ClearForm(false);
+  SetUnread(true);
 }
 
 void DaneFirmy::DeleteRecord() {
@@ -426,10 +473,10 @@ void DaneFirmy::DeleteCompany() {
       FreezeIfAny hostLock(host_);
       wxWindowUpdateLocker selfLock(this);
       ClearForm(false);
-      ShowSelectedCompany();
+      if (!ShowSelectedCompany()) ShowUnread(IdOfRow(next));
     }
     companyList_->SetFocus();
-    companyList_->EnsureVisible(currentCompanyItem_);
+    if (currentCompanyItem_.IsOk()) companyList_->EnsureVisible(currentCompanyItem_);
   } else {
     currentCompanyItem_ = wxDataViewItem();
     ClearForm(false);

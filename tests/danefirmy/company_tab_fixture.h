@@ -25,6 +25,7 @@
 #include <wx/srchctrl.h>
 #include <wx/textctrl.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,11 +35,13 @@ class RecordingEvents : public ICompanyEvents {
  public:
   bool NotifyCompanyCreated(int companyId, wxString* error) override {
     created.push_back(companyId);
+    if (onCreated) onCreated();
     if (fail && error) *error = wxString::FromUTF8("Moduł: brak danych");
     return !fail;
   }
   std::vector<int> created;
   bool fail = false;
+  std::function<void()> onCreated;  // run after the company's commit, before it is read back
 };
 
 class FakeApplication : public ICompanyApplication {

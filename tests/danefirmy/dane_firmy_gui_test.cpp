@@ -758,6 +758,70 @@ TEST_F(CompanyTabTest, ChangingTheSelectionOffersToSaveAndCancelKeepsTheRecord) 
   EXPECT_FALSE(editor->IsModified());
 }
 
+// A click on Beta whose read fails (a table gone for it) leaves the form on Alfa,
+// with Alfa's row and accounts; a phone and a new default account typed then change
+// only Alfa, as after a readable click they change only Beta.
+struct ClickRead {
+  const char* unreadable;  // the table gone for the click; empty for a readable click
+  const char* held;        // the company the form holds after the click
+};
+
+class ClickedCompanyRead : public CompanyTabTest, public ::testing::WithParamInterface<ClickRead> {};
+
+TEST_P(ClickedCompanyRead, AnEditIsSavedOnlyOverTheCompanyTheFormHolds) {
+  ASSERT_NO_FATAL_FAILURE(InsertAlfaAndBeta());
+  ASSERT_GE(db->DeleteData("insert into firma_rachunek(id_firmy,nazwa,numer,domyslny) values"
+                           "(1,'Alfy','61109010140000071219812874',1),(2,'Bety','61109010140000071219812874',1)"),
+            0);
+  app->workingId = "1";
+  OpenTab();
+  const wxString held = GetParam().held;
+  const wxString other = held == "1" ? "2" : "1";
+  const wxString row = "select nazwa||'|'||nazwa_pelna||'|'||nip||'|'||miejscowosc||'|'||ulica||'|'||domyslna||'|'||"
+                       "coalesce(telefon,'') from firma where id_firmy=";
+  const wxString accounts =
+      "select group_concat(nazwa||':'||domyslny) from (select nazwa,domyslny from firma_rachunek where id_firmy=";
+  const wxString heldRow = Cell(row + held);
+  const wxString otherRow = Cell(row + other);
+  const wxString heldAccount = Cell("select nazwa from firma_rachunek where id_firmy=" + held);
+  const wxString otherAccounts = Cell(accounts + other + " order by id_rachunku)");
+  Find<wxNotebook>("notebook")->SetSelection(1);
+  PumpEvents(100);
+  const wxImage alfasAccounts = CaptureWindow(Find<wxDataViewCtrl>("rachunki"));
+
+  MessageBoxRecorder boxes(wxID_OK);
+  const wxString table = GetParam().unreadable;
+  const bool gone = table.empty() || db->DeleteData("alter table " + table + " rename to niedostepna") >= 0;
+  ClickRow(1);
+  const bool back = table.empty() || db->DeleteData("alter table niedostepna rename to " + table) >= 0;
+  ASSERT_TRUE(gone && back);
+  PumpEvents(100);
+  EXPECT_EQ(editor->GetRecordId(), held);
+  EXPECT_TRUE(editor->GetCompanyList()->IsSelected(editor->GetCompanyModel()->GetItem(held == "1" ? 0 : 1)));
+  EXPECT_EQ(SamePixels(CaptureWindow(Find<wxDataViewCtrl>("rachunki")), alfasAccounts), held == "1");
+  ASSERT_EQ(boxes.shown().size(), table.empty() ? 0u : 1u);
+  if (!table.empty()) ExpectPolishLeadThenDetail(boxes.shown()[0].message, "no such table: " + table);
+  SaveScreenshot(frame, "danefirmy_click_read_" + (table.empty() ? wxString("ok") : table));
+
+  boxes.Clear();
+  Type("telefon", "600");
+  Click(Find<wxButton>("rachunek_nowy"));
+  Type("rachunek_nazwa", "Nowy");
+  Type("rachunek_numer", "61109010140000071219812874");
+  Check("rachunek_domyslny", true);
+  Click(Find<wxButton>("rachunek_dodaj"));
+  Click(Find<wxButton>("ID_COMPANY_SAVE"));
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].message;
+  EXPECT_EQ(Cell(row + held), heldRow + "600");
+  EXPECT_EQ(Cell(accounts + held + " order by id_rachunku)"), heldAccount + ":0,Nowy:1");
+  EXPECT_EQ(Cell(row + other), otherRow);
+  EXPECT_EQ(Cell(accounts + other + " order by id_rachunku)"), otherAccounts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, ClickedCompanyRead,
+                         ::testing::Values(ClickRead{"", "2"}, ClickRead{"firma", "1"},
+                                           ClickRead{"firma_rachunek", "1"}));
+
 TEST_F(CompanyTabTest, ModuleFailureIsReportedButTheCompanyStaysSaved) {
   app->events.fail = true;
   OpenTab();
@@ -772,6 +836,37 @@ TEST_F(CompanyTabTest, ModuleFailureIsReportedButTheCompanyStaysSaved) {
   EXPECT_EQ(CountRows(*db, "firma"), 1);
   EXPECT_EQ(editor->GetRecordId(), "1");
   EXPECT_FALSE(editor->IsModified());
+}
+
+// A new company with an account is stored but cannot be read back: the form is
+// locked until a refresh reads it, so no edit stores the account a second time.
+TEST_F(CompanyTabTest, ACompanyNotReadBackAfterItsSaveIsLockedUntilARefreshReadsIt) {
+  OpenTab();
+  MessageBoxRecorder boxes(wxID_OK);
+  TypeCompany("Alfa", "5260250274");
+  Type("rachunek_nazwa", "Firmowy");
+  Type("rachunek_numer", "61109010140000071219812874");
+  app->events.onCreated = [this] { db->DeleteData("alter table firma rename to firma_poprzednia"); };
+  Click(Find<wxButton>("ID_COMPANY_SAVE"));
+  app->events.onCreated = nullptr;
+  ASSERT_GE(db->DeleteData("alter table firma_poprzednia rename to firma"), 0);
+  ASSERT_EQ(CountRows(*db, "firma_rachunek"), 1);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  ExpectPolishLeadThenDetail(boxes.shown()[0].message, "no such table: firma");
+
+  Type("telefon", "600");
+  PumpEvents(50);
+  wxButton* save = Find<wxButton>("ID_COMPANY_SAVE");
+  veldrix::test::ClickOnScreen(save, wxPoint(save->GetSize().x / 2, save->GetSize().y / 2));
+  PumpEvents(50);
+  EXPECT_EQ(CountRows(*db, "firma_rachunek"), 1);
+  EXPECT_EQ(Cell("select coalesce(telefon,'') from firma"), "");
+  SaveScreenshot(frame, "danefirmy_not_read_back");
+
+  PressTool(DaneFirmyMainPanel::kRefreshToolId);
+  EXPECT_EQ(editor->GetRecordId(), "1");
+  EXPECT_EQ(editor->GetAccountModel()->rowCount, 1);
+  EXPECT_TRUE(Find<wxNotebook>("notebook")->IsEnabled());
 }
 
 TEST_F(CompanyTabTest, SearchingOffersToSaveUnsavedChangesFirst) {
@@ -888,7 +983,19 @@ TEST_F(CompanyTabTest, CompaniesThatCannotBeReadAreReportedOnceInsteadOfAnEmptyL
   EXPECT_FALSE(SamePixels(CaptureWindow(editor->GetCompanyList()), listUnread));
   // Not known to hold no default company, the database gets no new default offered.
   EXPECT_FALSE(Find<wxCheckBox>("domyslna")->GetValue());
+  // Nor any new company, which would pass for an empty register: the tab says that
+  // the companies were not read until a refresh reads them.
+  EXPECT_NE(editor->GetTitleText(), wxString::FromUTF8("Nowa firma"));
+  EXPECT_FALSE(tab->GetLeftToolBar()->GetToolEnabled(DaneFirmyMainPanel::kNewToolId));
+  EXPECT_FALSE(Find<wxNotebook>("notebook")->IsEnabled());
   SaveScreenshot(frame, "danefirmy_unreadable");
+  ASSERT_GE(db->DeleteData("alter table firma_poprzednia rename to firma"), 0);
+  boxes.Clear();
+  PressTool(DaneFirmyMainPanel::kRefreshToolId);
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(editor->GetTitleText(), "Alfa");
+  EXPECT_TRUE(tab->GetLeftToolBar()->GetToolEnabled(DaneFirmyMainPanel::kNewToolId));
+  EXPECT_TRUE(Find<wxNotebook>("notebook")->IsEnabled());
 }
 
 // A save whose read of the stored company fails tells in Polish that nothing was
