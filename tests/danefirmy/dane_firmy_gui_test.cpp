@@ -275,8 +275,12 @@ TEST_F(CompanyTabTest, AnActionWhileAnotherProgramHoldsTheFileGivesUpAtTheLockBo
     }
     if (row.action == Action::Save) Type("telefon", phone);
     if (row.action == Action::RefreshOverStaleSchema) {
-      boxes.Clear();
+      // The typing the failed save kept is dropped while the table is readable.
       if (editor->IsModified()) boxes.AnswerNext(wxID_NO);
+      PressTool(DaneFirmyMainPanel::kRefreshToolId);
+      PumpEvents(50);
+      ASSERT_FALSE(editor->IsModified());
+      boxes.Clear();
       ASSERT_GE(db->DeleteData("alter table firma rename to firma_poprzednia"), 0);
       PressTool(DaneFirmyMainPanel::kRefreshToolId);
       PumpEvents(50);
