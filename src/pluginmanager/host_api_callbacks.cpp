@@ -31,8 +31,13 @@ wxString ActiveConnection() {
 
 unsigned VELDRIX_CALL HostGetSetting(void* context, const wchar_t* path, const wchar_t* key,
                                      const wchar_t* defaultValue, wchar_t* buffer, unsigned capacity) {
-  const wxString fallback = Text(defaultValue);
-  const wxString value = (path && key) ? ModuleSettingsStore::Get(path, key, fallback) : fallback;
+  wxString value = Text(defaultValue);
+  // A value that could not be read is 0 and an empty text, never the default in
+  // its place: an answer that was read counts its terminator, so it is 1 or more.
+  if (path && key && !ModuleSettingsStore::Read(path, key, value, &value)) {
+    CopyToWideBuffer(wxString(), buffer, capacity);
+    return 0;
+  }
   CopyToWideBuffer(value, buffer, capacity);
   return static_cast<unsigned>(value.length() + 1);
 }

@@ -42,22 +42,32 @@ wxString MakeModuleSettingsPath(const wxString& schemaPath, const wxString& modu
   return path;
 }
 
-wxString ModuleSettingsStore::Get(const wxString& path, const wxString& key, const wxString& defaultValue) {
+bool ModuleSettingsStore::Read(const wxString& path, const wxString& key, const wxString& defaultValue,
+                               wxString* value, wxString* error) {
   std::lock_guard<std::mutex> guard(StoreLock());
   const wxString p = NormalizeConfigPath(path);
+  wxString read = defaultValue;
   if (IsCompanyPath(p)) {
     RemoveConfigGroup(p);
-    wxString value;
-    return ReadCompanyValue(p, key, &value) ? value : defaultValue;
+    if (!key.empty() && !ReadCompanyValue(p, key, &read, error)) return false;
+  } else {
+    veldrix::ConfigAccess access;
+    wxConfigBase* config = access.get();
+    if (!config) return Refuse(error, _("Brak konfiguracji programu."));
+    if (!key.empty()) {
+      config->SetPath(p);
+      config->Read(key, &read);
+      config->SetPath("/");
+    }
   }
-  veldrix::ConfigAccess access;
-  wxConfigBase* config = access.get();
-  if (!config || key.empty()) return defaultValue;
-  config->SetPath(p);
-  wxString value;
-  const bool found = config->Read(key, &value);
-  config->SetPath("/");
-  return found ? value : defaultValue;
+  if (value) *value = read;
+  return true;
+}
+
+wxString ModuleSettingsStore::Get(const wxString& path, const wxString& key, const wxString& defaultValue) {
+  wxString value = defaultValue;
+  Read(path, key, defaultValue, &value);
+  return value;
 }
 
 bool ModuleSettingsStore::SetValues(const wxString& path, const ModuleSettingValues& values, wxString* error) {
@@ -101,17 +111,22 @@ void ModuleSettingsStore::RemoveConfigGroup(const wxString& path) {
   config->SetPath("/");
 }
 
-bool ModuleSettingsStore::ReadCompanyValue(const wxString& path, const wxString& key, wxString* value) {
+bool ModuleSettingsStore::ReadCompanyValue(const wxString& path, const wxString& key, wxString* value,
+                                           wxString* error) {
   const long company = WorkingCompanyId();
+  if (company <= 0) return Refuse(error, _("Nie wybrano firmy, której ustawienia odczytać."));
   IHostApplication* app = HostApplication();
-  if (key.empty() || company <= 0 || !app) return false;
+  if (!app) return Refuse(error, _("Brak połączenia z bazą danych programu."));
   SQLData db(app->GetActiveConnection());
-  if (!db.IniciujBazeDanych()) return false;
+  const bool opened = db.IniciujBazeDanych();
   const wxArrayString cells =
-      db.FrameData(wxString::Format("SELECT coalesce(wartosc,'') FROM ksef_ustawienia WHERE id_firmy=%ld", company) +
-                   " AND sciezka=" + QuoteSqlLiteral(path) + " AND klucz=" + QuoteSqlLiteral(key) + " LIMIT 1");
-  if (db.errorFlag || cells.empty()) return false;
-  if (value) *value = cells[0];
+      opened ? db.FrameData(wxString::Format("SELECT coalesce(wartosc,'') FROM ksef_ustawienia WHERE id_firmy=%ld",
+                                             company) +
+                            " AND sciezka=" + QuoteSqlLiteral(path) + " AND klucz=" + QuoteSqlLiteral(key) + " LIMIT 1")
+             : wxArrayString();
+  // A read that failed is no answer: "no row" is only what a read that worked found.
+  if (!opened || db.errorFlag) return Refuse(error, ReadFailureText(db, db.ErrorReason()));
+  if (!cells.empty() && value) *value = cells[0];
   return true;
 }
 

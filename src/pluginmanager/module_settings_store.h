@@ -19,20 +19,28 @@ wxString MakeModuleSettingsPath(const wxString& schemaPath, const wxString& modu
 using ModuleSettingValues = std::vector<std::pair<wxString, wxString>>;
 
 // Every call holds one process-wide lock, so module worker threads and the GUI
-// thread are serialised. Get falls back to the default. SetValues stores every
+// thread are serialised. Read tells a value it could not read (no company, the
+// database or the configuration out of reach) from one never stored, which reads as
+// the default; Get falls back to the default in both cases. SetValues stores every
 // value of a page or none: one write of the configuration file, or one transaction
 // of the company table; false, with the reason, when nothing was stored (the
 // settings pages say so; the host callback cannot, and logs it). An empty key
 // refuses the whole call.
 class ModuleSettingsStore {
  public:
+  // True with *value = the stored text, or defaultValue when none is stored (or the
+  // key is empty); false, *value untouched and the reason in *error, when it could
+  // not be read: then no one can tell what is stored, and a default must not stand in.
+  static bool Read(const wxString& path, const wxString& key, const wxString& defaultValue, wxString* value,
+                   wxString* error = nullptr);
   static wxString Get(const wxString& path, const wxString& key, const wxString& defaultValue);
   static bool SetValues(const wxString& path, const ModuleSettingValues& values, wxString* error = nullptr);
   static bool Set(const wxString& path, const wxString& key, const wxString& value, wxString* error = nullptr);
 
   // Steps of Get and SetValues, for the lock holder only.
   static void RemoveConfigGroup(const wxString& path);
-  static bool ReadCompanyValue(const wxString& path, const wxString& key, wxString* value);
+  // True when read: *value is set only when a row is stored.
+  static bool ReadCompanyValue(const wxString& path, const wxString& key, wxString* value, wxString* error);
   static bool WriteCompanyValues(const wxString& path, const ModuleSettingValues& values, wxString* error);
 };
 

@@ -131,6 +131,9 @@ typedef struct PluginPageContext {
 
 typedef int(VELDRIX_CALL* PluginRowCallback)(void* userData, const wchar_t** values, unsigned columns);
 
+/* getSetting: the value's whole length plus 1, whatever the capacity; 0, with an
+ * empty text, when the stored value could not be read (the default is not given in
+ * its place). */
 typedef unsigned(VELDRIX_CALL* HostGetSettingFn)(void* context, const wchar_t* path, const wchar_t* key,
                                                  const wchar_t* defaultValue, wchar_t* buffer, unsigned capacity);
 typedef void(VELDRIX_CALL* HostSetSettingFn)(void* context, const wchar_t* path, const wchar_t* key,

@@ -5,6 +5,7 @@
 #include "app/common/scoped_flag.h"
 #include "pluginmanager/module_settings_store.h"
 #include "plugins/module_pages.h"
+#include "plugins/settings_read_notice.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -34,6 +35,8 @@ PluginSettingsFormPanel::PluginSettingsFormPanel(wxWindow* parent, const wxStrin
       settingsPath_(settingsPath) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   AddModulePageHeading(this, sizer, title, description);
+  readNotice_ = new SettingsReadNotice(this, [this] { LoadValues(); });
+  sizer->Add(readNotice_, 0, wxEXPAND);
 
   auto* grid = new wxFlexGridSizer(2, 0, 0);
   grid->AddGrowableCol(1);
@@ -68,22 +71,42 @@ PluginSettingsFormPanel::PluginSettingsFormPanel(wxWindow* parent, const wxStrin
 }
 
 void PluginSettingsFormPanel::LoadValues() {
+  std::vector<wxString> values;
+  wxString reason;
+  for (const FieldControl& control : controls_) {
+    wxString value;
+    if (!ModuleSettingsStore::Read(settingsPath_, control.field.key, control.field.defaultValue, &value, &reason)) {
+      break;
+    }
+    values.push_back(value);
+  }
+  read_ = values.size() == controls_.size();
   const ScopedFlag loading(loading_);
-  for (FieldControl& control : controls_) {
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    FieldControl& control = controls_[i];
     const PluginSettingsFieldInfo& field = control.field;
-    const wxString value = ModuleSettingsStore::Get(settingsPath_, field.key, field.defaultValue);
+    // Unread, a field shows nothing: a default there would pass for what is stored.
     if (control.text) {
-      control.text->ChangeValue(value);
+      control.text->ChangeValue(read_ ? values[i] : wxString());
+      control.text->Enable(read_);
       continue;
     }
-    int index = FindChoice(field.choices, value);
-    if (index == wxNOT_FOUND && !field.defaultValue.empty()) index = FindChoice(field.choices, field.defaultValue);
-    control.choice->SetSelection(index == wxNOT_FOUND ? 0 : index);
+    int index = wxNOT_FOUND;
+    if (read_) {
+      index = FindChoice(field.choices, values[i]);
+      if (index == wxNOT_FOUND && !field.defaultValue.empty()) index = FindChoice(field.choices, field.defaultValue);
+      if (index == wxNOT_FOUND) index = 0;
+    }
+    control.choice->SetSelection(index);
+    control.choice->Enable(read_);
   }
+  readNotice_->Report(read_ ? wxString() : reason);
   save_->Disable();
 }
 
 bool PluginSettingsFormPanel::SaveValues() {
+  // What the page did not read it must not write back.
+  if (!read_) return false;
   ModuleSettingValues values;
   for (const FieldControl& control : controls_) {
     const PluginSettingsFieldInfo& field = control.field;
@@ -109,7 +132,7 @@ bool PluginSettingsFormPanel::SaveValues() {
 
 void PluginSettingsFormPanel::OnValueChanged(wxCommandEvent& event) {
   event.Skip();
-  if (!loading_) save_->Enable();
+  if (!loading_ && read_) save_->Enable();
 }
 
 void PluginSettingsFormPanel::OnSave(wxCommandEvent&) { SaveValues(); }

@@ -1,6 +1,7 @@
 // The settings page the host generates for a module that describes its settings
 // as a list of fields: one labelled control per field, loaded from the module
-// settings store and written back by "Zapisz". The module is not called.
+// settings store and written back by "Zapisz". The module is not called. While the
+// values cannot be read, the page says so and saves nothing.
 #pragma once
 
 #include "app/common/unsaved_changes.h"
@@ -16,17 +17,22 @@ class wxTextCtrl;
 
 namespace veldrix {
 
+class SettingsReadNotice;
+
 class PluginSettingsFormPanel : public wxPanel, public IUnsavedChangesPage {
  public:
   PluginSettingsFormPanel(wxWindow* parent, const wxString& title, const wxString& description,
                           const wxString& settingsPath, const std::vector<PluginSettingsFieldInfo>& fields);
 
+  // Reads every field; when one cannot be read, the fields stay empty and locked,
+  // and the page says why and offers to read again.
   void LoadValues();
   // Writes every field, changed or not; false (and the user told) when any was
-  // not stored.
+  // not stored, or when the values were not read.
   bool SaveValues();
 
   wxButton* GetSaveButton() const { return save_; }
+  const SettingsReadNotice* GetReadNotice() const { return readNotice_; }
 
   // "Zapisz" is lit by a change and put out by a save.
   bool HasUnsavedChanges() const override;
@@ -46,7 +52,9 @@ class PluginSettingsFormPanel : public wxPanel, public IUnsavedChangesPage {
   wxString settingsPath_;
   std::vector<FieldControl> controls_;
   wxButton* save_ = nullptr;
+  SettingsReadNotice* readNotice_ = nullptr;
   bool loading_ = false;
+  bool read_ = false;
 };
 
 }  // namespace veldrix

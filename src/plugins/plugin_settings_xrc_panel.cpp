@@ -6,6 +6,7 @@
 #include "pluginmanager/control_value.h"
 #include "pluginmanager/module_settings_store.h"
 #include "plugins/module_pages.h"
+#include "plugins/settings_read_notice.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -72,17 +73,9 @@ PluginSettingsXrcPanel::PluginSettingsXrcPanel(wxWindow* parent, const wxString&
     for (const PluginChoice& choice : field->choices) items->Append(choice.label);
   }
 
-  {
-    const ScopedFlag loading(loading_);
-    for (const auto& binding : bindings_) {
-      const PluginSettingsFieldInfo* field = FindField(binding.second);
-      if (!field) continue;
-      SetFieldControlValue(Control(binding.first), *field,
-                           ModuleSettingsStore::Get(settingsPath_, field->key, field->defaultValue));
-    }
-    ApplyValues();
-    if (save_) save_->Disable();
-  }
+  readNotice_ = new SettingsReadNotice(this, [this] { LoadValues(); });
+  GetSizer()->Insert(0, readNotice_, 0, wxEXPAND);
+  LoadValues();
 
   for (const auto& binding : bindings_) {
     wxWindow* control = Control(binding.first);
@@ -171,6 +164,36 @@ wxString PluginSettingsXrcPanel::GetFieldControlValue(wxWindow* control, const P
   return GetControlValue(control);
 }
 
+void PluginSettingsXrcPanel::LoadValues() {
+  struct Loaded {
+    wxWindow* control;
+    const PluginSettingsFieldInfo* field;
+    wxString value;
+  };
+  std::vector<Loaded> loaded;
+  wxString reason;
+  read_ = true;
+  for (const auto& binding : bindings_) {
+    Loaded item{Control(binding.first), FindField(binding.second), wxString()};
+    if (!item.control || !item.field) continue;
+    if (!ModuleSettingsStore::Read(settingsPath_, item.field->key, item.field->defaultValue, &item.value, &reason)) {
+      read_ = false;
+      break;
+    }
+    loaded.push_back(item);
+  }
+  const ScopedFlag loading(loading_);
+  // Unread, the controls keep what the layout gave them and the whole layout is
+  // locked, its action buttons too: every action saves first.
+  if (read_) {
+    for (const Loaded& item : loaded) SetFieldControlValue(item.control, *item.field, item.value);
+  }
+  ApplyValues();
+  panel_->Enable(read_);
+  if (save_) save_->Disable();
+  readNotice_->Report(read_ ? wxString() : reason);
+}
+
 void PluginSettingsXrcPanel::ApplyValues() {
   if (!panel_ || !calls_.Entry().getSettingsXrcValues) return;
   for (const auto& [name, value] : calls_.GetSettingsXrcValues()) {
@@ -181,6 +204,8 @@ void PluginSettingsXrcPanel::ApplyValues() {
 }
 
 bool PluginSettingsXrcPanel::SaveValues() {
+  // What the page did not read it must not write back.
+  if (!read_) return false;
   ModuleSettingValues values;
   for (const auto& binding : bindings_) {
     const PluginSettingsFieldInfo* field = FindField(binding.second);
@@ -220,7 +245,7 @@ void PluginSettingsXrcPanel::DoAction(const wxString& action) {
 
 void PluginSettingsXrcPanel::OnValueChanged(wxCommandEvent& event) {
   event.Skip();
-  if (!loading_ && save_) save_->Enable();
+  if (!loading_ && read_ && save_) save_->Enable();
 }
 
 void PluginSettingsXrcPanel::OnSave(wxCommandEvent&) { SaveValues(); }

@@ -1,7 +1,8 @@
 // The settings page of a module that lays its settings out in its own XRC file:
 // named controls are bound to settings keys and saved to the module settings store,
 // values the module computes are shown, named buttons run module actions, and
-// "async:" actions run in the background with the operation strip.
+// "async:" actions run in the background with the operation strip. While the
+// values cannot be read, the page says so and neither saves nor runs actions.
 #pragma once
 
 #include "app/common/unsaved_changes.h"
@@ -18,6 +19,8 @@ class wxButton;
 
 namespace veldrix {
 
+class SettingsReadNotice;
+
 class PluginSettingsXrcPanel : public wxPanel, public IUnsavedChangesPage {
  public:
   // `calls` gives the module's values function and RunAction.
@@ -31,7 +34,7 @@ class PluginSettingsXrcPanel : public wxPanel, public IUnsavedChangesPage {
   void ApplyValues();
   // Stores the value of every bound control that exists; a control the layout
   // lacks stores nothing, so its stored value stays. False (and the user told)
-  // when a value was not stored.
+  // when a value was not stored, or when the values were not read.
   bool SaveValues();
   // Saves first, then runs the action: "async:..." in the background, any other
   // at once with its text shown.
@@ -40,6 +43,7 @@ class PluginSettingsXrcPanel : public wxPanel, public IUnsavedChangesPage {
   // The loaded XRC panel, null when the file or the object could not be loaded.
   wxWindow* GetXrcPanel() const { return panel_; }
   wxButton* GetSaveButton() const { return save_; }
+  const SettingsReadNotice* GetReadNotice() const { return readNotice_; }
 
   // "Zapisz" is lit by a change and put out by a save.
   bool HasUnsavedChanges() const override;
@@ -54,6 +58,9 @@ class PluginSettingsXrcPanel : public wxPanel, public IUnsavedChangesPage {
 
  private:
   wxWindow* Control(const wxString& name) const;
+  // Reads every bound value that has a control; when one cannot be read, the
+  // layout is locked and the page says why and offers to read again.
+  void LoadValues();
   void OnValueChanged(wxCommandEvent& event);
   void OnSave(wxCommandEvent& event);
   void LayoutPage();
@@ -66,7 +73,9 @@ class PluginSettingsXrcPanel : public wxPanel, public IUnsavedChangesPage {
   ModuleCalls calls_;
   wxWindow* panel_ = nullptr;
   wxButton* save_ = nullptr;
+  SettingsReadNotice* readNotice_ = nullptr;
   bool loading_ = false;
+  bool read_ = false;
   std::unique_ptr<ModuleActionRunner> runner_;
 };
 

@@ -3,10 +3,13 @@
 // values survive a restart of the program.
 #include "module_host_fixture.h"
 
+#include "../danefirmy/failure_box_check.h"
 #include "app/common/message_box.h"
 #include "plugins/plugin_modules_panel.h"
 #include "plugins/plugin_settings_form_panel.h"
 #include "plugins/plugin_settings_xrc_panel.h"
+#include "plugins/settings_read_notice.h"
+#include "sqldata/sql_data.h"
 
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
@@ -255,6 +258,78 @@ TEST_F(ModuleSettings, AnXrcPageThatCannotBeLoadedSaysWhyOnThePage) {
   }
   EXPECT_TRUE(told);
 }
+
+// A settings page loaded while its per-company values cannot be read says so and
+// stores nothing over them, not even through an action; read again, or loaded while
+// readable, an edit of one field keeps every other stored value.
+class CompanySettingsRead : public ModuleSettings, public IHostApplication, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ModuleSettings::SetUp();
+    InstallHostApplication(this);
+    Sql("CREATE TABLE ksef_ustawienia(id_firmy INTEGER, sciezka TEXT, klucz TEXT, wartosc TEXT, updated_at TEXT)");
+    Sql("INSERT INTO ksef_ustawienia VALUES(1,'/KSeF','server','produkcja',NULL),(1,'/KSeF','mode','exact',NULL)");
+  }
+  void TearDown() override {
+    ModuleSettings::TearDown();
+    InstallHostApplication(nullptr);
+  }
+  wxString GetActiveConnection() const override { return JoinPath(folders_.root(), "program.db"); }
+  wxString GetWorkingCompanyId() const override { return "1"; }
+  wxString Sql(const wxString& sql) {
+    SQLData db(GetActiveConnection());
+    const wxArrayString cells = db.IniciujBazeDanych() ? db.FrameData(sql) : wxArrayString();
+    EXPECT_FALSE(db.errorFlag) << db.lastError;
+    return wxJoin(cells, ',');
+  }
+};
+
+TEST_P(CompanySettingsRead, AnEditStoresNoDefaultOverAValueItCouldNotRead) {
+  const bool unreadable = GetParam();
+  Install("a", "mod_ekasa");     // settings form
+  Install("b", "mod_enotatki");  // XRC settings
+  Load().AddSettingsPages(tree_, nullptr, -1);
+  if (unreadable) Sql("ALTER TABLE ksef_ustawienia RENAME TO niedostepna");
+  auto* form = Open<PluginSettingsFormPanel>("Ustawienia eKasa");
+  auto* page = Open<PluginSettingsXrcPanel>("Ustawienia eNotatki");
+  if (unreadable) Sql("ALTER TABLE niedostepna RENAME TO ksef_ustawienia");
+  ASSERT_TRUE(form && page && page->GetXrcPanel());
+  wxTextCtrl* notes = nullptr;
+  for (wxWindow* child : form->GetChildren()) {
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(child); edit && edit->IsMultiLine()) notes = edit;
+  }
+  ASSERT_NE(notes, nullptr);
+  const wxString values = "SELECT klucz||'='||wartosc FROM ksef_ustawienia WHERE klucz IN('server','mode','notes',"
+                          "'active') ORDER BY klucz";
+  auto editAndSave = [&] {
+    notes->SetValue("uwaga");
+    Press(form->GetSaveButton());
+    Named<wxCheckBox>(page, "chkActive")->SetValue(false);
+    Press(page->GetSaveButton());
+    Press(Named<wxButton>(page, "btnCheck"));
+  };
+  MessageBoxRecorder boxes;
+  if (unreadable) {
+    ExpectPolishLeadThenDetail(form->GetReadNotice()->GetMessage(), "no such table: ksef_ustawienia");
+    ExpectPolishLeadThenDetail(page->GetReadNotice()->GetMessage(), "no such table: ksef_ustawienia");
+    EXPECT_EQ(Named<wxStaticText>(page, "lblInfo")->GetLabel(), "Zapisany serwer: ");  // not the module's default
+    test::SaveScreenshot(settings_, "module_settings_unread_xrc");
+    Open<PluginSettingsFormPanel>("Ustawienia eKasa");
+    test::SaveScreenshot(settings_, "module_settings_unread_form");
+    editAndSave();
+    EXPECT_EQ(Sql(values), "mode=exact,server=produkcja");
+    EXPECT_TRUE(boxes.shown().empty());  // the action did not run
+    Press(form->GetReadNotice()->GetRereadButton());
+    Press(page->GetReadNotice()->GetRereadButton());
+  }
+  EXPECT_EQ(form->GetReadNotice()->GetMessage(), "");
+  EXPECT_EQ(Named<wxTextCtrl>(page, "txtServer")->GetValue(), "produkcja");
+  editAndSave();
+  EXPECT_EQ(Sql(values), "active=0,mode=exact,notes=uwaga,server=produkcja");
+  EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CompanySettingsRead, ::testing::Bool());
 
 }  // namespace
 }  // namespace veldrix

@@ -10,6 +10,7 @@
 //   MARKED_TEXTS            its main page title, rows after the first and first
 //                           action label hold "&" and a tab, to be shown as written
 //   THROW_IN_INIT           lets an exception out of VeldrixPluginInitialize
+//   SETTINGS_PATH           its settings path (default "/TestModules/<id>")
 // Actions: "recount", "fail-silently", "fail-with-text", "boom" (throws), "status",
 // "close-me" (asks the host to close its last page), "slow" and "quick" (meant to
 // run as "async:"), "cancel-operation". At shutdown it writes to its settings
@@ -55,7 +56,11 @@
 namespace {
 
 const HostApi* host = nullptr;
+#ifdef SETTINGS_PATH
+const wchar_t* const kSettingsPath = WSTR(SETTINGS_PATH);
+#else
 const wchar_t* const kSettingsPath = L"/TestModules/" WSTR(MODULE_ID);
+#endif
 std::atomic<int> recounts{0};
 std::atomic<int> runs{0};
 std::atomic<int> cancels{0};
