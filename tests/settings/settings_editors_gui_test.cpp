@@ -319,6 +319,31 @@ TEST_F(DictionaryPageTest, ANewEntryLeavesNoRowHighlighted) {
   SaveSettledScreenshot(frame, "settings_dictionary_new_entry");
 }
 
+// Entries that cannot be read leave nothing to add to or to compare a default with:
+// the editors stay empty and locked until the kind is read again, and a new default
+// entry then moves the default with no conflict.
+TEST_F(DictionaryPageTest, EntriesThatCannotBeReadLockTheEditorsUntilAReadSucceeds) {
+  db->InsertData("insert into artykul_cena_rodzaj(nazwa,domyslna,id_firmy) values ('Detaliczna',1,1)");
+  Open({kDictionaryPriceKind});
+  ASSERT_GE(db->DeleteData("alter table artykul_cena_rodzaj rename to ceny"), 0);
+  MessageBoxRecorder boxes(wxID_OK);
+  ChooseKind(0);
+  PumpEvents(50);
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(page->GetCurrentId(), "0");
+  for (wxWindow* control : std::vector<wxWindow*>{page->GetNameField(), page->GetDefaultBox(), page->GetNewButton(),
+                                                  page->GetSaveButton(), page->GetDeleteButton()}) {
+    EXPECT_FALSE(control->IsEnabled()) << control->GetName();
+  }
+  SaveSettledScreenshot(frame, "settings_dictionary_unread");
+  ASSERT_GE(db->DeleteData("alter table ceny rename to artykul_cena_rodzaj"), 0);
+  ChooseKind(0);
+  EXPECT_EQ(page->GetNameField()->GetValue(), "Detaliczna");
+  AddEntry("Hurtowa", wxString(), true);
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(Cell("select nazwa from artykul_cena_rodzaj where domyslna=1"), "Hurtowa");
+}
+
 TEST_F(DictionaryPageTest, ThePageKeepsWorkingOnTheCompanyWhoseEntriesItShows) {
   db->InsertData("insert into artykul_kategoria(nazwa,domyslna,id_firmy) values ('Towary',1,1)");
   db->InsertData("insert into artykul_kategoria(nazwa,domyslna,id_firmy) values ('Obca',1,2)");
