@@ -753,6 +753,32 @@ TEST_F(CustomFieldsPageTest, AMoveSettlesTheEditInProgress) {
   EXPECT_EQ(Cell("select group_concat(nazwa) from pole_dodatkowe_definicja"), "Producent 2,Waga");
 }
 
+// Definitions that cannot be read leave no definition to edit or to save over: the
+// editor stays empty and locked until "Nowe pole" reads the list, and an edit then is
+// stored over the definition with no conflict.
+TEST_F(CustomFieldsPageTest, DefinitionsThatCannotBeReadLockTheEditorUntilAReadSucceeds) {
+  db->InsertData("insert into pole_dodatkowe_definicja(typ_obiektu,grupa,klucz_pola,nazwa,typ_pola,kolumna,aktywne) "
+                 "values ('artykuly','Dodatkowe','producent','Producent','text','x',1)");
+  ASSERT_GE(db->DeleteData("alter table pole_dodatkowe_definicja drop column opcje"), 0);
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  auto* name = Find<wxTextCtrl>("nazwa");
+  EXPECT_FALSE(name->IsEnabled());
+  EXPECT_FALSE(Find<wxButton>("zapisz")->IsEnabled());
+  EXPECT_FALSE(page->GetStatusLine()->GetLabel().empty());
+  SaveSettledScreenshot(frame, "settings_custom_fields_unread");
+
+  ASSERT_GE(db->DeleteData("alter table pole_dodatkowe_definicja add column opcje varchar(4000)"), 0);
+  Click(Find<wxButton>("nowe"));
+  ASSERT_EQ(page->GetList()->GetItemCount(), 1);
+  SelectRow(0);
+  name->SetValue("Producent 2");
+  Click(Find<wxButton>("zapisz"));
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(Cell("select nazwa from pole_dodatkowe_definicja"), "Producent 2");
+}
+
 TEST_F(CustomFieldsPageTest, MissingTablesLeaveTheEditorDisabled) {
   db->DeleteData("drop table pole_dodatkowe_definicja");
   Open();
