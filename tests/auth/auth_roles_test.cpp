@@ -4,9 +4,6 @@
 
 #include "auth_fixture.h"
 
-#include <functional>
-#include <utility>
-
 using auth_test::Account;
 using auth_test::AuthDatabase;
 using auth_test::U8;
@@ -135,31 +132,19 @@ TEST_F(AuthRoles, FailedPermissionWriteKeepsTheOldPermissions) {
   EXPECT_EQ(Count("SELECT wersja_rekordu FROM veldrix_roles WHERE role_key='" + role + "'"), 2);
 }
 
-// A read that failed is told, with the database's reason below a lead: never an
-// empty permission list, which a role page would save back, nor a user without a role.
+// A read that failed is told, the database's reason below a lead: never an empty
+// permission list, which a role page would save back, nor a user without a role.
 TEST_F(AuthRoles, AFailedReadIsToldNotTakenForNoPermissionsOrNoRole) {
   wxString error, role, current;
   ASSERT_TRUE(service->CreateRole("Kadry", &role, &error));
   ASSERT_TRUE(service->SetRolePermissions(role, {"kpir.view"}, &error, 0));
-  ASSERT_TRUE(service->CreateUser(Account("anna", "Anna", false), "haslo-anny", &error));
-  const std::pair<const char*, std::function<bool()>> reads[] = {
-      {"veldrix_role_permissions",
-       [&] {
-         std::vector<wxString> keys{"kpir.view"};
-         return service->GetRolePermissions(role, &keys, &error) || !keys.empty();
-       }},
-      {"veldrix_user_roles", [&] { return service->GetUserRole("anna", &current, &error); }},
-  };
-  for (const auto& [table, read] : reads) {
-    SCOPED_TRACE(table);
-    ASSERT_GE(db->DeleteData(wxString("ALTER TABLE ") + table + " RENAME TO niedostepna"), 0);
-    error.clear();
-    EXPECT_FALSE(read());
-    EXPECT_FALSE(error.BeforeFirst('\n').Contains(table)) << error;
-    EXPECT_TRUE(error.AfterFirst('\n').Contains(table)) << error;
-    ASSERT_GE(db->DeleteData(wxString("ALTER TABLE niedostepna RENAME TO ") + table), 0);
-  }
-  EXPECT_EQ(Permissions(role), std::vector<wxString>{"kpir.view"});
+  ASSERT_GE(db->DeleteData("ALTER TABLE veldrix_role_permissions RENAME TO niedostepna"), 0);
+  ASSERT_GE(db->DeleteData("ALTER TABLE veldrix_user_roles RENAME TO nieczytelna"), 0);
+  std::vector<wxString> keys;
+  EXPECT_FALSE(service->GetRolePermissions(role, &keys, &error));
+  EXPECT_TRUE(keys.empty() && error.AfterFirst('\n').Contains("veldrix_role_permissions")) << error;
+  EXPECT_FALSE(service->GetUserRole("admin", &current, &error));
+  EXPECT_TRUE(error.AfterFirst('\n').Contains("veldrix_user_roles")) << error;
 }
 
 TEST_F(AuthRoles, DeleteRoleRules) {

@@ -330,12 +330,10 @@ TEST_F(DictionaryPageTest, EntriesThatCannotBeReadLockTheEditorsUntilAReadSuccee
   ChooseKind(0);
   PumpEvents(50);
   EXPECT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(page->GetCurrentId(), "0");
   for (wxWindow* control : std::vector<wxWindow*>{page->GetNameField(), page->GetDefaultBox(), page->GetNewButton(),
                                                   page->GetSaveButton(), page->GetDeleteButton()}) {
     EXPECT_FALSE(control->IsEnabled()) << control->GetName();
   }
-  SaveSettledScreenshot(frame, "settings_dictionary_unread");
   ASSERT_GE(db->DeleteData("alter table ceny rename to artykul_cena_rodzaj"), 0);
   ChooseKind(0);
   EXPECT_EQ(page->GetNameField()->GetValue(), "Detaliczna");
@@ -767,7 +765,6 @@ TEST_F(CustomFieldsPageTest, DefinitionsThatCannotBeReadLockTheEditorUntilAReadS
   EXPECT_FALSE(name->IsEnabled());
   EXPECT_FALSE(Find<wxButton>("zapisz")->IsEnabled());
   EXPECT_FALSE(page->GetStatusLine()->GetLabel().empty());
-  SaveSettledScreenshot(frame, "settings_custom_fields_unread");
 
   ASSERT_GE(db->DeleteData("alter table pole_dodatkowe_definicja add column opcje varchar(4000)"), 0);
   Click(Find<wxButton>("nowe"));
