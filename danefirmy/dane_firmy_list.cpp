@@ -118,12 +118,15 @@ void DaneFirmy::SearchRecords(int column, const wxString& text) {
   // the default company. A form locked for want of a read shows the company it was
   // to show once the companies are read.
   if (!ReadCompanyList(CompanySearchCondition(column, text), unread_ ? unreadWanted_ : currentId_, &row)) return;
+  const bool wasUnread = unread_;
   if (unread_) {
     SetUnread(false);
     ClearForm(false);
   }
   if (companyModel_->rowCount > 0) {
-    SelectCompanyRow(row);
+    // Listed but still not read whole (its accounts, say), the company waits locked:
+    // an open form would offer a new company in its place.
+    if (!SelectCompanyRow(row) && wasUnread && row >= 0) ShowUnread(unreadWanted_);
     return;
   }
   currentCompanyItem_ = wxDataViewItem();

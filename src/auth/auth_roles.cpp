@@ -1,4 +1,5 @@
 // The role and permission operations of AuthService.
+#include "app/common/failure_notice.h"
 #include "app/common/i18n.h"
 #include "auth/auth_service.h"
 #include "auth/auth_service_internal.h"
@@ -25,6 +26,11 @@ const char kAdministratorRole[] = "administrator";
 // Makes keys of roles created in the same second differ; never reset while the
 // program runs.
 std::atomic<std::uint32_t> roleKeyCounter{0};
+
+// A read that failed: what could not be read, the database's reason below.
+wxString UnreadText(const SQLData& database, const wxString& lead) {
+  return ReadFailureText(database, veldrix::FailureText(lead, database.ErrorReason()));
+}
 
 }  // namespace
 
@@ -120,14 +126,17 @@ bool AuthService::DeleteRole(const wxString& roleKey, wxString* error) {
 
 bool AuthService::GetRolePermissions(const wxString& roleKey, std::vector<wxString>* keys, wxString* error) {
   if (!keys) return false;
-  // A failed read is an empty list, as for a role without permissions; the error
-  // argument is never written.
-  return Guarded(nullptr, [&] {
+  // A role without permissions gives an empty list; a failed read does not, as the
+  // caller would save that list back over the role's permissions.
+  return Guarded(error, [&] {
     keys->clear();
     if (!database) return true;
     *keys = Read("SELECT permission_key FROM veldrix_role_permissions WHERE role_key='" + EscapeSqlText(roleKey) +
                  "' ORDER BY permission_key");
-    return true;
+    if (!database->errorFlag) return true;
+    keys->clear();
+    if (error) *error = UnreadText(*database, _("Nie można odczytać uprawnień roli."));
+    return false;
   });
 }
 
@@ -179,7 +188,11 @@ bool AuthService::GetUserRole(const wxString& username, wxString* roleKey, wxStr
     const std::vector<wxString> cells =
         Read("SELECT role_key FROM veldrix_user_roles WHERE username='" + EscapeSqlText(username) + "'");
     if (cells.empty()) {
-      if (error) *error = _("Użytkownik nie ma przypisanej roli.");
+      // A read that failed is no verdict on the user's role.
+      if (error) {
+        *error = database->errorFlag ? UnreadText(*database, _("Nie można odczytać roli użytkownika."))
+                                     : _("Użytkownik nie ma przypisanej roli.");
+      }
       return false;
     }
     if (roleKey) *roleKey = cells[0];

@@ -245,19 +245,21 @@ void ArticleCustomFieldsPanel::EnsureLoaded() {
   if (database_->IniciujBazeDanych() && store_->CheckTables()) {
     EnableEditor(true);
     PrepareNewField();
-    LoadDefinitions();
+    if (!LoadDefinitions()) ShowUnread();
   } else {
     SetStatus(_("Nie można wczytać tabel pól dodatkowych. Uruchom aktualizację bazy."));
   }
   loaded_ = true;
 }
 
-void ArticleCustomFieldsPanel::LoadDefinitions() {
+bool ArticleCustomFieldsPanel::LoadDefinitions() {
   definitions_.clear();
   list_->DeleteAllItems();
   database_->ClearError();
   definitions_ = store_->LoadDefinitions();
-  if (database_->errorFlag) {
+  const bool read = !database_->errorFlag;
+  if (!read) {
+    definitions_.clear();
     readFailures_.Note(_("Nie udało się odczytać definicji pól dodatkowych. Spróbuj ponownie za chwilę; jeśli błąd "
                          "się powtarza, przekaż poniższy opis administratorowi."),
                        database_->ErrorReason());
@@ -271,6 +273,17 @@ void ArticleCustomFieldsPanel::LoadDefinitions() {
   }
   FitListColumns();
   RebuildPreview();
+  return read;
+}
+
+void ArticleCustomFieldsPanel::ShowUnread(const wxString& done) {
+  // No definition is held: "Nowe pole" reads the list again before anything is edited.
+  PrepareNewField();
+  EnableEditor(false);
+  newButton_->Enable();
+  unread_ = true;
+  const wxString unread = _("Nie udało się odczytać definicji pól. Spróbuj ponownie przyciskiem „Nowe pole”.");
+  SetStatus(done.empty() ? unread : done + " " + unread);
 }
 
 void ArticleCustomFieldsPanel::FitListColumns() {
@@ -409,6 +422,11 @@ void ArticleCustomFieldsPanel::PrepareNewField() {
 
 void ArticleCustomFieldsPanel::OnNewField(wxCommandEvent&) {
   if (!veldrix::SettleUnsavedChanges(*this, this)) return;
+  if (unread_) {
+    if (!LoadDefinitions()) return;
+    unread_ = false;
+    EnableEditor(true);
+  }
   SetStatus(wxString());
   PrepareNewField();
   // The list highlights no definition the editor does not hold.
@@ -500,12 +518,15 @@ void ArticleCustomFieldsPanel::OnSave(wxCommandEvent&) {
   }
   if (!d.aktywne) {
     // Saved switched off, it leaves the list and the editor, as "Usuń" has it.
-    SetStatus(_("Definicja pola została wyłączona."));
-    PrepareNewField();
-    LoadDefinitions();
+    ShowSwitchedOff();
     return;
   }
-  LoadDefinitions();
+  // Not read back, the saved definition is not held: its next save would compare
+  // with the definition as it was before this one.
+  if (!LoadDefinitions()) {
+    ShowUnread(_("Zapisano definicję pola."));
+    return;
+  }
   ShowSaved(d);
   // Set last: selecting the saved row clears the line, as any choice does.
   SetStatus(_("Zapisano definicję pola."));
@@ -545,9 +566,14 @@ void ArticleCustomFieldsPanel::OnDeactivate(wxCommandEvent&) {
     SetStatus(error);
     return;
   }
-  SetStatus(_("Definicja pola została wyłączona."));
+  ShowSwitchedOff();
+}
+
+void ArticleCustomFieldsPanel::ShowSwitchedOff() {
+  const wxString done = _("Definicja pola została wyłączona.");
+  SetStatus(done);
   PrepareNewField();
-  LoadDefinitions();
+  if (!LoadDefinitions()) ShowUnread(done);
 }
 
 void ArticleCustomFieldsPanel::RebuildPreview() {

@@ -49,7 +49,11 @@ class ArticleCustomFieldsPanel : public wxPanel, public veldrix::IUnsavedChanges
  private:
   void BuildControls(const wxString& title);
   void EnableEditor(bool enable);
-  void LoadDefinitions();
+  // False when the definitions could not be read (the user is told).
+  bool LoadDefinitions();
+  // The editor emptied and locked, as no definition read is there to edit; the
+  // status line says so after `done`, what the last action did.
+  void ShowUnread(const wxString& done = wxString());
   void ShowDefinition(const CustomFieldDefinition& definition);
   void ShowDefinitionOf(int id);
   // Selects the row of that definition in the list; none for another id.
@@ -77,6 +81,8 @@ class ArticleCustomFieldsPanel : public wxPanel, public veldrix::IUnsavedChanges
   void OnSave(wxCommandEvent& event);
   void OnDeactivate(wxCommandEvent& event);
   void PrepareNewField();
+  // After a switch-off: the editor starts a new field, the list is read again.
+  void ShowSwitchedOff();
 
   wxString objectType_;
   bool articleTable_;
@@ -117,4 +123,5 @@ class ArticleCustomFieldsPanel : public wxPanel, public veldrix::IUnsavedChanges
   bool muted_ = false;
   bool selecting_ = false;
   bool loaded_ = false;
+  bool unread_ = false;
 };

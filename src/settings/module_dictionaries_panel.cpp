@@ -18,6 +18,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -151,7 +152,7 @@ void ModuleDictionariesPanel::ShowKind(DictionaryKind kind) {
   LoadRows(kind);
 }
 
-void ModuleDictionariesPanel::LoadRows(DictionaryKind kind) {
+bool ModuleDictionariesPanel::LoadRows(DictionaryKind kind) {
   if (model_) {
     entryList_->ClearColumns();
     model_->Clear(true);
@@ -170,7 +171,14 @@ void ModuleDictionariesPanel::LoadRows(DictionaryKind kind) {
 
   database_->ClearError();
   const int found = database_->InsertRowsDataView(model_, false, DictionarySelect(kind, CompanyId()), currentId_);
-  if (database_->errorFlag) NoteReadFailure();
+  const bool read = !database_->errorFlag;
+  if (!read) {
+    NoteReadFailure();
+    // Rows read before the failure are no dictionary to show or to compare a save with.
+    model_->Clear(false);
+    model_->InitStorage();
+    model_->Reset(0);
+  }
   storedEntries_.clear();
   for (unsigned int r = 0; r < static_cast<unsigned int>(model_->rowCount); ++r) {
     DictionaryEntry entry;
@@ -194,7 +202,23 @@ void ModuleDictionariesPanel::LoadRows(DictionaryKind kind) {
                                                       wxDATAVIEW_CELL_INERT, 43);
   id->SetHidden(true);
 
+  SetUnread(!read);
   if (model_->rowCount > 0) ShowRow(found >= 0 && found < model_->rowCount ? found : 0);
+  return read;
+}
+
+void ModuleDictionariesPanel::SetUnread(bool unread) {
+  unread_ = unread;
+  if (unread) {
+    // The editors hold no entry, and no kind is shown chosen: choosing one reads it again.
+    ClearEditors();
+    kindList_->SetSelection(wxNOT_FOUND);
+    kindRow_ = wxNOT_FOUND;
+  }
+  for (wxWindow* control : std::initializer_list<wxWindow*>{entryList_, nameField_, valueField_, defaultBox_,
+                                                            newButton_}) {
+    control->Enable(!unread);
+  }
 }
 
 void ModuleDictionariesPanel::NoteReadFailure() {
@@ -245,7 +269,7 @@ void ModuleDictionariesPanel::ClearEditors() {
   nameField_->ChangeValue(wxString());
   valueField_->ChangeValue(wxString());
   defaultBox_->SetValue(false);
-  defaultBox_->Enable();
+  defaultBox_->Enable(!unread_);
   deleteButton_->Disable();
   saveButton_->Disable();
 }
@@ -287,7 +311,7 @@ void ModuleDictionariesPanel::OnSelectionChanged(wxDataViewEvent&) {
 }
 
 void ModuleDictionariesPanel::OnFieldChanged(wxCommandEvent&) {
-  if (!filling_) saveButton_->Enable();
+  if (!filling_ && !unread_) saveButton_->Enable();
 }
 
 void ModuleDictionariesPanel::OnValueChar(wxKeyEvent& event) {
@@ -450,7 +474,7 @@ void ModuleDictionariesPanel::ShowStoredKeepTyped(DictionaryKind kind, const Dic
   const DictionaryEntry loaded = shownEntry_;
   const wxString loadedDefault = shownDefault_;
   const bool defaultEditable = defaultBox_->IsEnabled();
-  LoadRows(kind);
+  if (!LoadRows(kind)) return;
   nameField_->ChangeValue(typed.name);
   valueField_->ChangeValue(typed.value);
   defaultBox_->SetValue(typed.isDefault);
@@ -477,8 +501,7 @@ void ModuleDictionariesPanel::OnDelete(wxCommandEvent&) {
     return;
   }
   currentId_ = "0";
-  LoadRows(kind);
   // With nothing left to show, the editors start a new entry instead of keeping
   // the deleted one's texts.
-  if (model_->rowCount == 0) ClearEditors();
+  if (LoadRows(kind) && model_->rowCount == 0) ClearEditors();
 }

@@ -56,7 +56,10 @@ class ModuleDictionariesPanel : public wxPanel, public veldrix::IUnsavedChangesP
 
  private:
   void ShowKind(DictionaryKind kind);
-  void LoadRows(DictionaryKind kind);
+  // False when the entries could not be read (the user is told): the editors are
+  // then emptied and locked until a read succeeds.
+  bool LoadRows(DictionaryKind kind);
+  void SetUnread(bool unread);
   void ShowRow(int row);
   void FillEditorsFromSelection();
   // Asks about an edit in progress before the editors take another entry: saved,
@@ -113,6 +116,7 @@ class ModuleDictionariesPanel : public wxPanel, public veldrix::IUnsavedChangesP
   bool filling_ = false;
   bool toggling_ = false;
   bool loaded_ = false;
+  bool unread_ = false;
   // The company whose entries the page lists, and so changes: the working company
   // when the page was first loaded. Choosing another one on the company tab leaves
   // this tab open, and its writes must not go to rows it does not show.

@@ -132,6 +132,21 @@ TEST_F(AuthRoles, FailedPermissionWriteKeepsTheOldPermissions) {
   EXPECT_EQ(Count("SELECT wersja_rekordu FROM veldrix_roles WHERE role_key='" + role + "'"), 2);
 }
 
+// A read that failed is told, the database's reason below a lead: never an empty
+// permission list, which a role page would save back, nor a user without a role.
+TEST_F(AuthRoles, AFailedReadIsToldNotTakenForNoPermissionsOrNoRole) {
+  wxString error, role, current;
+  ASSERT_TRUE(service->CreateRole("Kadry", &role, &error));
+  ASSERT_TRUE(service->SetRolePermissions(role, {"kpir.view"}, &error, 0));
+  ASSERT_GE(db->DeleteData("ALTER TABLE veldrix_role_permissions RENAME TO niedostepna"), 0);
+  ASSERT_GE(db->DeleteData("ALTER TABLE veldrix_user_roles RENAME TO nieczytelna"), 0);
+  std::vector<wxString> keys;
+  EXPECT_FALSE(service->GetRolePermissions(role, &keys, &error));
+  EXPECT_TRUE(keys.empty() && error.AfterFirst('\n').Contains("veldrix_role_permissions")) << error;
+  EXPECT_FALSE(service->GetUserRole("admin", &current, &error));
+  EXPECT_TRUE(error.AfterFirst('\n').Contains("veldrix_user_roles")) << error;
+}
+
 TEST_F(AuthRoles, DeleteRoleRules) {
   wxString error, role, other;
   ASSERT_TRUE(service->CreateRole("Kadry", &role, &error));

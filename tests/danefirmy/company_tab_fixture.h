@@ -177,11 +177,29 @@ class CompanyTabTest : public ::testing::Test {
     Type("ulica", wxString::FromUTF8("Długa 1"));
   }
 
+  // Adds a new default account "Nowy" through the account editor and saves the company.
+  void AddDefaultAccountAndSave() {
+    Click(Find<wxButton>("rachunek_nowy"));
+    Type("rachunek_nazwa", "Nowy");
+    Type("rachunek_numer", "61109010140000071219812874");
+    Check("rachunek_domyslny", true);
+    Click(Find<wxButton>("rachunek_dodaj"));
+    Click(Find<wxButton>("ID_COMPANY_SAVE"));
+  }
+
   // Two complete companies, "Alfa" (id 1, the default) and "Beta" (id 2).
   void InsertAlfaAndBeta() {
     ASSERT_GE(db->DeleteData("insert into firma(nazwa,nazwa_pelna,nip,kod,miejscowosc,ulica,domyslna,data_od) values"
                              "('Alfa','Alfa SA','5260250274','00-001','Gdynia','Morska 1',1,'2024-01-01'),"
                              "('Beta','Beta SA','7251801126','00-002','Sopot','Plac 2',0,'2024-01-01')"),
+              0);
+  }
+
+  // Alfa and Beta, each with one default account, "Alfy" and "Bety".
+  void InsertAlfaAndBetaWithAccounts() {
+    ASSERT_NO_FATAL_FAILURE(InsertAlfaAndBeta());
+    ASSERT_GE(db->DeleteData("insert into firma_rachunek(id_firmy,nazwa,numer,domyslny) values"
+                             "(1,'Alfy','61109010140000071219812874',1),(2,'Bety','61109010140000071219812874',1)"),
               0);
   }
 

@@ -773,10 +773,7 @@ struct ClickRead {
 class ClickedCompanyRead : public CompanyTabTest, public ::testing::WithParamInterface<ClickRead> {};
 
 TEST_P(ClickedCompanyRead, AnEditIsSavedOnlyOverTheCompanyTheFormHolds) {
-  ASSERT_NO_FATAL_FAILURE(InsertAlfaAndBeta());
-  ASSERT_GE(db->DeleteData("insert into firma_rachunek(id_firmy,nazwa,numer,domyslny) values"
-                           "(1,'Alfy','61109010140000071219812874',1),(2,'Bety','61109010140000071219812874',1)"),
-            0);
+  ASSERT_NO_FATAL_FAILURE(InsertAlfaAndBetaWithAccounts());
   app->workingId = "1";
   OpenTab();
   const wxString held = GetParam().held;
@@ -809,12 +806,7 @@ TEST_P(ClickedCompanyRead, AnEditIsSavedOnlyOverTheCompanyTheFormHolds) {
 
   boxes.Clear();
   Type("telefon", "600");
-  Click(Find<wxButton>("rachunek_nowy"));
-  Type("rachunek_nazwa", "Nowy");
-  Type("rachunek_numer", "61109010140000071219812874");
-  Check("rachunek_domyslny", true);
-  Click(Find<wxButton>("rachunek_dodaj"));
-  Click(Find<wxButton>("ID_COMPANY_SAVE"));
+  AddDefaultAccountAndSave();
   EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].message;
   EXPECT_EQ(Cell(row + held), heldRow + "600");
   EXPECT_EQ(Cell(accounts + held + " order by id_rachunku)"), heldAccount + ":0,Nowy:1");
@@ -871,6 +863,34 @@ TEST_F(CompanyTabTest, ACompanyNotReadBackAfterItsSaveIsLockedUntilARefreshReads
   EXPECT_EQ(editor->GetRecordId(), "1");
   EXPECT_EQ(editor->GetAccountModel()->rowCount, 1);
   EXPECT_TRUE(Find<wxNotebook>("notebook")->IsEnabled());
+}
+
+// Accounts that cannot be read leave no list to add to or to merge a save against,
+// also after a refresh that still cannot read them; read again, an added default
+// account is saved beside the stored one with no conflict.
+TEST_F(CompanyTabTest, AccountsThatCannotBeReadLeaveNothingToAddToOrMergeAgainst) {
+  ASSERT_NO_FATAL_FAILURE(InsertAlfaAndBetaWithAccounts());
+  app->workingId = "1";
+  ASSERT_GE(db->DeleteData("alter table firma_rachunek rename to niedostepna"), 0);
+  MessageBoxRecorder boxes(wxID_OK);
+  OpenTab();
+  for (const bool refresh : {false, true}) {
+    if (refresh) PressTool(DaneFirmyMainPanel::kRefreshToolId);
+    ASSERT_EQ(boxes.shown().size(), 1u) << refresh;
+    ExpectPolishLeadThenDetail(boxes.shown()[0].message, "no such table: firma_rachunek");
+    EXPECT_FALSE(Find<wxButton>("rachunek_dodaj")->IsEnabled()) << refresh;
+    EXPECT_FALSE(Find<wxDataViewCtrl>("rachunki")->IsEnabled()) << refresh;
+    EXPECT_FALSE(tab->GetLeftToolBar()->GetToolEnabled(DaneFirmyMainPanel::kNewToolId)) << refresh;
+    boxes.Clear();
+  }
+  ASSERT_GE(db->DeleteData("alter table niedostepna rename to firma_rachunek"), 0);
+  PressTool(DaneFirmyMainPanel::kRefreshToolId);
+  ASSERT_EQ(editor->GetAccountModel()->rowCount, 1);
+  AddDefaultAccountAndSave();
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].message;
+  EXPECT_EQ(Cell("select group_concat(nazwa||':'||domyslny) from (select nazwa,domyslny from firma_rachunek "
+                 "where id_firmy=1 order by id_rachunku)"),
+            "Alfy:0,Nowy:1");
 }
 
 TEST_F(CompanyTabTest, SearchingOffersToSaveUnsavedChangesFirst) {

@@ -319,6 +319,29 @@ TEST_F(DictionaryPageTest, ANewEntryLeavesNoRowHighlighted) {
   SaveSettledScreenshot(frame, "settings_dictionary_new_entry");
 }
 
+// Entries that cannot be read leave nothing to add to or to compare a default with:
+// the editors stay empty and locked until the kind is read again, and a new default
+// entry then moves the default with no conflict.
+TEST_F(DictionaryPageTest, EntriesThatCannotBeReadLockTheEditorsUntilAReadSucceeds) {
+  db->InsertData("insert into artykul_cena_rodzaj(nazwa,domyslna,id_firmy) values ('Detaliczna',1,1)");
+  Open({kDictionaryPriceKind});
+  ASSERT_GE(db->DeleteData("alter table artykul_cena_rodzaj rename to ceny"), 0);
+  MessageBoxRecorder boxes(wxID_OK);
+  ChooseKind(0);
+  PumpEvents(50);
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  for (wxWindow* control : std::vector<wxWindow*>{page->GetNameField(), page->GetDefaultBox(), page->GetNewButton(),
+                                                  page->GetSaveButton(), page->GetDeleteButton()}) {
+    EXPECT_FALSE(control->IsEnabled()) << control->GetName();
+  }
+  ASSERT_GE(db->DeleteData("alter table ceny rename to artykul_cena_rodzaj"), 0);
+  ChooseKind(0);
+  EXPECT_EQ(page->GetNameField()->GetValue(), "Detaliczna");
+  AddEntry("Hurtowa", wxString(), true);
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(Cell("select nazwa from artykul_cena_rodzaj where domyslna=1"), "Hurtowa");
+}
+
 TEST_F(DictionaryPageTest, ThePageKeepsWorkingOnTheCompanyWhoseEntriesItShows) {
   db->InsertData("insert into artykul_kategoria(nazwa,domyslna,id_firmy) values ('Towary',1,1)");
   db->InsertData("insert into artykul_kategoria(nazwa,domyslna,id_firmy) values ('Obca',1,2)");
@@ -726,6 +749,31 @@ TEST_F(CustomFieldsPageTest, AMoveSettlesTheEditInProgress) {
   ExpectMoveSettlesEdit(page, page->GetList(), show, rename, [&] { SelectRow(1); }, moved, wxID_YES);
   ExpectMoveSettlesEdit(page, page->GetList(), show, rename, [&] { Click(Find<wxButton>("nowe")); }, moved, wxID_NO);
   EXPECT_EQ(Cell("select group_concat(nazwa) from pole_dodatkowe_definicja"), "Producent 2,Waga");
+}
+
+// Definitions that cannot be read leave no definition to edit or to save over: the
+// editor stays empty and locked until "Nowe pole" reads the list, and an edit then is
+// stored over the definition with no conflict.
+TEST_F(CustomFieldsPageTest, DefinitionsThatCannotBeReadLockTheEditorUntilAReadSucceeds) {
+  db->InsertData("insert into pole_dodatkowe_definicja(typ_obiektu,grupa,klucz_pola,nazwa,typ_pola,kolumna,aktywne) "
+                 "values ('artykuly','Dodatkowe','producent','Producent','text','x',1)");
+  ASSERT_GE(db->DeleteData("alter table pole_dodatkowe_definicja drop column opcje"), 0);
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  auto* name = Find<wxTextCtrl>("nazwa");
+  EXPECT_FALSE(name->IsEnabled());
+  EXPECT_FALSE(Find<wxButton>("zapisz")->IsEnabled());
+  EXPECT_FALSE(page->GetStatusLine()->GetLabel().empty());
+
+  ASSERT_GE(db->DeleteData("alter table pole_dodatkowe_definicja add column opcje varchar(4000)"), 0);
+  Click(Find<wxButton>("nowe"));
+  ASSERT_EQ(page->GetList()->GetItemCount(), 1);
+  SelectRow(0);
+  name->SetValue("Producent 2");
+  Click(Find<wxButton>("zapisz"));
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(Cell("select nazwa from pole_dodatkowe_definicja"), "Producent 2");
 }
 
 TEST_F(CustomFieldsPageTest, MissingTablesLeaveTheEditorDisabled) {
