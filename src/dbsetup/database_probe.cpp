@@ -173,8 +173,17 @@ bool ProbeDatabaseWithin(const ServerWaits& waits, const DbConnectionInfo& info,
   SQLData db(connectionString);
   db.SetServerWaits(waits);
   wxString message;
-  if (!db.SprawdzBazeDanych(message)) {
-    result->status = message.Contains(_("struktur")) ? _("Brak tabel programu") : _("Nie udało się odczytać wersji");
+  DatabaseCheck check = DatabaseCheck::Usable;
+  if (!db.SprawdzBazeDanych(message, &check)) {
+    // A connection that failed on the way, or a file that is no database, says
+    // nothing of the program's tables: the test fails, and nothing is offered to
+    // be created over it.
+    if (check == DatabaseCheck::ConnectionFailed || check == DatabaseCheck::NotADatabase) {
+      if (error) *error = veldrix::FailureText(message, db.ErrorReason());
+      return false;
+    }
+    result->status =
+        check == DatabaseCheck::StructureMissing ? _("Brak tabel programu") : _("Nie udało się odczytać wersji");
     return true;
   }
   db.IniciujBazeDanych();
