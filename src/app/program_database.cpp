@@ -1,5 +1,6 @@
 #include "app/program_database.h"
 
+#include "app/common/failure_notice.h"
 #include "app/common/i18n.h"
 #include "db/connection_info.h"
 #include "dbsetup/database_probe.h"
@@ -51,7 +52,9 @@ bool PrepareProgramDatabaseFor(const wxString& connection, const DbConnectionInf
   }
 
   wxString checkText;
-  const bool structureOk = db->SprawdzBazeDanych(checkText);
+  DatabaseCheck check = DatabaseCheck::Usable;
+  const bool structureOk = db->SprawdzBazeDanych(checkText, &check);
+  const wxString checkReason = db->ErrorReason();
   if (structureOk || prepared.isSqlite) db->IniciujBazeDanych();
 
   // Read with every digit: the list shows a SQLite REAL rounded to two decimals.
@@ -62,6 +65,12 @@ bool PrepareProgramDatabaseFor(const wxString& connection, const DbConnectionInf
   if (db->errorFlag) return Fail(ReadFailureText(*db, _("Nie udało się otworzyć bazy programu.")), error);
 
   if (!structureOk) {
+    // Only a database without the program's tables is told as one: a connection
+    // that failed, or a file that is no database, is told as what it is.
+    if (check == DatabaseCheck::ConnectionFailed ||
+        (prepared.isSqlite && fileExisted && check != DatabaseCheck::StructureMissing)) {
+      return Fail(veldrix::FailureText(checkText, checkReason), error);
+    }
     if (prepared.isSqlite && fileExisted) {
       return Fail(_("Brak tabel programu w pliku SQLite. Utwórz nową bazę w oknie „Konfiguracja bazy danych” po "
                     "odblokowaniu trybu administratora."),
@@ -89,7 +98,10 @@ bool PrepareProgramDatabaseFor(const wxString& connection, const DbConnectionInf
 
   if (!prepared.upgradeRequired) {
     checkText.clear();
-    if (!db->SprawdzBazeDanych(checkText)) {
+    if (!db->SprawdzBazeDanych(checkText, &check)) {
+      if (check == DatabaseCheck::ConnectionFailed) {
+        return Fail(veldrix::FailureText(checkText, db->ErrorReason()), error);
+      }
       return Fail(checkText.empty() ? _("Nie udało się otworzyć bazy programu.") : checkText, error);
     }
     db->IniciujBazeDanych();

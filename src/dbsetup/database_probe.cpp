@@ -1,5 +1,6 @@
 #include "dbsetup/database_probe.h"
 
+#include "app/common/failure_notice.h"
 #include "app/common/i18n.h"
 #include "app/common/paths.h"
 #include "db/db_connection.h"
@@ -14,6 +15,17 @@
 
 #include <algorithm>
 #include <memory>
+
+namespace {
+
+bool Unreadable(const wxString& failure, wxString* error) {
+  if (error) {
+    *error = veldrix::FailureText(_("Nie udało się odczytać wersji modułów zapisanych w bazie danych."), failure);
+  }
+  return false;
+}
+
+}  // namespace
 
 bool LoadUpgradeManifestFile(const wxString& path, std::vector<UpgradeManifestEntry>* entries, wxString* error) {
   if (!wxFileName::FileExists(path)) return true;
@@ -56,11 +68,18 @@ bool LoadUpgradeManifest(std::vector<UpgradeManifestEntry>* entries, wxString* e
   return true;
 }
 
-void ReadModuleVersions(SQLData* db, ModuleVersionMap* versions) {
+bool ReadModuleVersions(SQLData* db, ModuleVersionMap* versions, wxString* error) {
   versions->clear();
-  if (!db || !TableExists(db, "baza_modul")) return;
-  const wxArrayString cells =
-      db->FrameData("select modul, " + VersionColumnSql(db->GetEngine(), "wersja") + " from baza_modul");
+  if (!db) return true;
+  bool recorded = false;
+  if (!ProbeTable(db, "baza_modul", &recorded, error)) return false;
+  if (!recorded) return true;
+  wxArrayString cells;
+  if (!CheckedRead(db, error, [&] {
+        cells = db->FrameData("select modul, " + VersionColumnSql(db->GetEngine(), "wersja") + " from baza_modul");
+      })) {
+    return false;
+  }
   for (size_t i = 0; i + 1 < cells.size(); i += 2) {
     wxString key = cells[i].Lower();
     key.Trim(true).Trim(false);
@@ -70,17 +89,19 @@ void ReadModuleVersions(SQLData* db, ModuleVersionMap* versions) {
     double& stored = (*versions)[key];
     stored = std::max(stored, version);
   }
+  return true;
 }
 
 double ModuleBaseVersion(SQLData* db, const wxString& moduleKey, const ModuleVersionMap& versions,
-                         double bazaVersion) {
+                         double bazaVersion, wxString* error) {
   if (!db || moduleKey.empty()) return 0;
   wxString key = moduleKey.Lower();
   key.Trim(true).Trim(false);
   const auto found = versions.find(key);
   if (found != versions.end() && found->second > 0) return found->second;
   const wxString marker = ModuleMarkerTable(key);
-  if (!marker.empty() && TableExists(db, marker)) return bazaVersion;
+  bool present = false;
+  if (!marker.empty() && ProbeTable(db, marker, &present, error) && present) return bazaVersion;
   return 0;
 }
 
@@ -92,10 +113,14 @@ bool IsDatabaseUpgradeRequired(SQLData* db, wxString* error, double bazaVersion)
     double& top = highest[entry.module];
     top = std::max(top, entry.version);
   }
+  // A version that could not be read is no answer: taken for 0, it would ask for
+  // an upgrade that may run a module's steps again.
+  wxString failure;
   ModuleVersionMap versions;
-  ReadModuleVersions(db, &versions);
+  if (!ReadModuleVersions(db, &versions, &failure)) return Unreadable(failure, error);
   for (const auto& [key, version] : highest) {
-    const double base = key.empty() ? bazaVersion : ModuleBaseVersion(db, key, versions, bazaVersion);
+    const double base = key.empty() ? bazaVersion : ModuleBaseVersion(db, key, versions, bazaVersion, &failure);
+    if (!failure.empty()) return Unreadable(failure, error);
     if (VersionAbove(version, base)) return true;
   }
   return false;
@@ -148,8 +173,17 @@ bool ProbeDatabaseWithin(const ServerWaits& waits, const DbConnectionInfo& info,
   SQLData db(connectionString);
   db.SetServerWaits(waits);
   wxString message;
-  if (!db.SprawdzBazeDanych(message)) {
-    result->status = message.Contains(_("struktur")) ? _("Brak tabel programu") : _("Nie udało się odczytać wersji");
+  DatabaseCheck check = DatabaseCheck::Usable;
+  if (!db.SprawdzBazeDanych(message, &check)) {
+    // A connection that failed on the way, or a file that is no database, says
+    // nothing of the program's tables: the test fails, and nothing is offered to
+    // be created over it.
+    if (check == DatabaseCheck::ConnectionFailed || check == DatabaseCheck::NotADatabase) {
+      if (error) *error = veldrix::FailureText(message, db.ErrorReason());
+      return false;
+    }
+    result->status =
+        check == DatabaseCheck::StructureMissing ? _("Brak tabel programu") : _("Nie udało się odczytać wersji");
     return true;
   }
   db.IniciujBazeDanych();

@@ -45,17 +45,21 @@ bool ProbeDatabaseWithin(const ServerWaits& waits, const DbConnectionInfo& info,
                          wxString* error);
 
 // Some upgrade step of the program or of a module is above its base version.
+// false with *error when the scripts or the module versions could not be read.
 bool IsDatabaseUpgradeRequired(SQLData* db, wxString* error, double bazaVersion);
 
 // The upgrade steps of the program folder's and every module folder's script.
 bool LoadUpgradeManifest(std::vector<UpgradeManifestEntry>* entries, wxString* error);
 bool LoadUpgradeManifestFile(const wxString& path, std::vector<UpgradeManifestEntry>* entries, wxString* error);
 
-void ReadModuleVersions(SQLData* db, ModuleVersionMap* versions);
+// Empty when the database has no table baza_modul yet; false with *error when
+// the read failed.
+bool ReadModuleVersions(SQLData* db, ModuleVersionMap* versions, wxString* error = nullptr);
 // The version a module's steps are compared with: its baza_modul row, else the
-// program's version when the module's marker table exists, else 0.
+// program's version when the module's marker table exists, else 0. 0 with *error
+// when the marker table could not be looked for.
 double ModuleBaseVersion(SQLData* db, const wxString& moduleKey, const ModuleVersionMap& versions,
-                         double bazaVersion);
+                         double bazaVersion, wxString* error = nullptr);
 
 // Reads baza.wersja of an open database; false when there is no readable value.
 bool ReadDatabaseVersion(SQLData* db, double* version);

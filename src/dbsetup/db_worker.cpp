@@ -1,6 +1,7 @@
 #include "dbsetup/db_worker.h"
 
 #include "app/common/crash_point.h"
+#include "app/common/failure_notice.h"
 #include "app/common/i18n.h"
 #include "app/common/paths.h"
 #include "app/common/private_file.h"
@@ -57,6 +58,13 @@ wxString CreationWorkPrefix(const wxString& databaseFile) {
   return wxFileName(databaseFile).GetFullName() + ".tworzenie.";
 }
 
+wxString ModuleVersionFailureText(const wxString& module, const wxString& failure) {
+  return veldrix::FailureText(
+      wxString::Format(_("Nie udało się odczytać wersji modułu %s zapisanej w bazie danych; operację przerwano."),
+                       module),
+      failure);
+}
+
 // Opens the run's transaction. A run never goes on without one: a failure half-way
 // would leave half of the statements applied.
 bool BeginRunTransaction(SQLData& db, const wxString& logPrefix, wxString* error) {
@@ -97,6 +105,21 @@ bool RunUpgradeStatement(SQLData& db, const BazaSkrypt& step, size_t i, bool* tr
   }
   *error = StatementErrorText(name, failure, text);
   AppendDbLog(errorLog + name + "': " + failure);
+  return false;
+}
+
+// The version an upgrade step is compared with: programVersion for the program's
+// own steps, the module's recorded one for a module's. false with *error (and a
+// log line) when the module's version could not be read: taken for 0, it would
+// run the module's steps again.
+bool StepBase(SQLData& db, const BazaSkrypt& step, double programVersion, const wxString& logPrefix, double* base,
+              wxString* error) {
+  *base = programVersion;
+  if (step.module.empty()) return true;
+  wxString failure;
+  if (GetModuleVersion(&db, step.module, base, &failure)) return true;
+  AppendDbLog(logPrefix + "the version of module '" + step.module + "' could not be read: " + failure);
+  *error = ModuleVersionFailureText(step.module, failure);
   return false;
 }
 
@@ -302,7 +325,11 @@ void MyThread::RunCreate() {
       }
       for (size_t s = 0; s < steps.size() && !failed; ++s) {
         const BazaSkrypt& upgrade = *steps[s];
-        const double base = upgrade.module.empty() ? script.version : GetModuleVersion(&db, upgrade.module);
+        double base = 0;
+        if (!StepBase(db, upgrade, script.version, "Create: ", &base, &error)) {
+          failed = true;
+          break;
+        }
         if (!VersionAbove(upgrade.version, base)) continue;
         for (size_t i = 0; i < upgrade.GetCount() && !failed; ++i) {
           failed = !RunUpgradeStatement(db, upgrade, i, &transactionOpen, "Create: SQL update error in '",
@@ -392,15 +419,28 @@ void MyThread::RunUpdate() {
   }
   AppendDbLog("Update: current database version " + FormatVersionFixed(dbVersion, 4));
 
-  for (const auto& upgrade : steps) {
-    if (!upgrade->module.empty()) AdoptExistingModuleSchema(&db, upgrade->module, dbVersion);
-  }
-  auto baseOf = [&db, dbVersion](const BazaSkrypt& upgrade) {
-    return upgrade.module.empty() ? dbVersion : GetModuleVersion(&db, upgrade.module);
+  wxString error;
+  auto stop = [&] {
+    db.ZamknijBazeDanych();
+    Send(DbWorkerProgressEnd, error, DbWorkerError);
   };
+  for (const auto& upgrade : steps) {
+    wxString failure;
+    if (!AdoptExistingModuleSchema(&db, upgrade->module, dbVersion, &failure)) {
+      AppendDbLog("Update: module '" + upgrade->module + "' could not be adopted: " + failure);
+      error = ModuleVersionFailureText(upgrade->module, failure);
+      stop();
+      return;
+    }
+  }
   int pending = 0;
   for (const auto& upgrade : steps) {
-    if (VersionAbove(upgrade->version, baseOf(*upgrade))) pending += static_cast<int>(upgrade->GetCount());
+    double base = 0;
+    if (!StepBase(db, *upgrade, dbVersion, "Update: ", &base, &error)) {
+      stop();
+      return;
+    }
+    if (VersionAbove(upgrade->version, base)) pending += static_cast<int>(upgrade->GetCount());
   }
   if (pending == 0) {
     db.ZamknijBazeDanych();
@@ -408,7 +448,6 @@ void MyThread::RunUpdate() {
     return;
   }
 
-  wxString error;
   bool transactionOpen = BeginRunTransaction(db, "Update: ", &error);
   bool failed = !transactionOpen;
   const int step = DbWorkerProgressEnd / pending;
@@ -416,7 +455,14 @@ void MyThread::RunUpdate() {
   int acc = 0;
   for (size_t s = 0; s < steps.size() && !failed; ++s) {
     const BazaSkrypt& upgrade = *steps[s];
-    if (!VersionAbove(upgrade.version, baseOf(upgrade))) continue;
+    double base = 0;
+    if (!StepBase(db, upgrade, dbVersion, "Update: ", &base, &error)) {
+      if (transactionOpen) db.RollbackTransaction();
+      transactionOpen = false;
+      failed = true;
+      break;
+    }
+    if (!VersionAbove(upgrade.version, base)) continue;
     const wxString progressText = _("Aktualizacja bazy do wersji: ") + FormatVersionFixed(upgrade.version, 2);
     for (size_t i = 0; i < upgrade.GetCount(); ++i) {
       ++done;

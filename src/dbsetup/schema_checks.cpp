@@ -31,6 +31,20 @@ std::vector<wxString> SplitSqlTokens(const wxString& sql) {
 
 bool SameEngine(const wxString& engine, const wxString& name) { return engine.CmpNoCase(name) == 0; }
 
+bool CheckedRead(SQLData* db, wxString* error, const std::function<void()>& read) {
+  const bool hadError = db->errorFlag;
+  const wxString hadText = db->lastError;
+  db->errorFlag = false;
+  read();
+  if (db->errorFlag) {
+    if (error) *error = ReadFailureText(*db, db->lastError);
+    return false;
+  }
+  db->errorFlag = hadError;
+  db->lastError = hadText;
+  return true;
+}
+
 wxString SetModuleVersionSql(const wxString& engine, const wxString& moduleKey, double version) {
   const wxString values =
       "baza_modul(modul,wersja) values(" + QuoteSqlLiteral(moduleKey) + "," + FormatVersionFixed(version, 4) + ")";
@@ -49,13 +63,21 @@ wxString VersionColumnSql(const wxString& engine, const wxString& column) {
   return column;
 }
 
-double GetModuleVersion(SQLData* db, const wxString& moduleKey) {
-  if (!db || moduleKey.empty()) return 0;
-  const wxArrayString cells = db->FrameData("select " + VersionColumnSql(db->GetEngine(), "wersja") +
-                                            " from baza_modul where modul=" + QuoteSqlLiteral(moduleKey));
-  double version = 0;
-  if (cells.empty() || !ParseSchemaVersion(cells[0], &version)) return 0;
-  return version;
+bool GetModuleVersion(SQLData* db, const wxString& moduleKey, double* version, wxString* error) {
+  *version = 0;
+  if (moduleKey.empty()) return true;
+  bool recorded = false;
+  if (!ProbeTable(db, "baza_modul", &recorded, error)) return false;
+  if (!recorded) return true;
+  wxArrayString cells;
+  if (!CheckedRead(db, error, [&] {
+        cells = db->FrameData("select " + VersionColumnSql(db->GetEngine(), "wersja") +
+                              " from baza_modul where modul=" + QuoteSqlLiteral(moduleKey));
+      })) {
+    return false;
+  }
+  if (!cells.empty() && !ParseSchemaVersion(cells[0], version)) *version = 0;
+  return true;
 }
 
 wxString TableExistsSql(const wxString& engine, const wxString& table) {
@@ -79,18 +101,7 @@ bool ProbeTable(SQLData* db, const wxString& table, bool* exists, wxString* erro
     return false;
   }
   if (table.empty()) return true;
-  const bool hadError = db->errorFlag;
-  const wxString hadText = db->lastError;
-  db->errorFlag = false;
-  const bool found = db->IsExistsData(TableExistsSql(db->GetEngine(), table));
-  if (db->errorFlag) {
-    if (error) *error = ReadFailureText(*db, db->lastError);
-    return false;
-  }
-  db->errorFlag = hadError;
-  db->lastError = hadText;
-  *exists = found;
-  return true;
+  return CheckedRead(db, error, [&] { *exists = db->IsExistsData(TableExistsSql(db->GetEngine(), table)); });
 }
 
 bool TableExists(SQLData* db, const wxString& table) {
@@ -256,11 +267,20 @@ wxString ModuleMarkerTable(const wxString& moduleKey) {
   return wxString();
 }
 
-void AdoptExistingModuleSchema(SQLData* db, const wxString& moduleKey, double bazaVersion) {
-  if (!db || moduleKey.empty() || !(bazaVersion > 0)) return;
-  if (GetModuleVersion(db, moduleKey) > 0) return;
+bool AdoptExistingModuleSchema(SQLData* db, const wxString& moduleKey, double bazaVersion, wxString* error) {
+  if (!db || moduleKey.empty() || !(bazaVersion > 0)) return true;
+  double recorded = 0;
+  if (!GetModuleVersion(db, moduleKey, &recorded, error)) return false;
+  if (recorded > 0) return true;
   const wxString marker = ModuleMarkerTable(moduleKey);
-  if (!marker.empty() && TableExists(db, marker)) {
-    db->InsertData(SetModuleVersionSql(db->GetEngine(), moduleKey, bazaVersion));
+  if (marker.empty()) return true;
+  bool present = false;
+  if (!ProbeTable(db, marker, &present, error)) return false;
+  if (!present) return true;
+  wxString failure;
+  if (db->InsertData(failure, SetModuleVersionSql(db->GetEngine(), moduleKey, bazaVersion)) < 0) {
+    if (error) *error = SaveFailureText(*db, failure);
+    return false;
   }
+  return true;
 }

@@ -6,11 +6,17 @@
 
 #include <wx/string.h>
 
+#include <functional>
+
 class BazaSkrypt;
 class SQLData;
 
 // Engine names ("SQLite", "SQL Server", "MySQL", ...) compare ignoring case.
 bool SameEngine(const wxString& engine, const wxString& name);
+
+// Runs one read of an open database; false with *error (ReadFailureText) when it
+// failed. The object's error state is left as it was unless the read fails.
+bool CheckedRead(SQLData* db, wxString* error, const std::function<void()>& read);
 
 // "insert or replace into baza_modul(modul,wersja) values('<key>',<version>)" with
 // four decimals and "." whatever the locale; PostgreSQL and MySQL get their own
@@ -21,8 +27,11 @@ wxString SetModuleVersionSql(const wxString& engine, const wxString& moduleKey, 
 // shows a SQLite REAL with two decimals in the UI locale).
 wxString VersionColumnSql(const wxString& engine, const wxString& column);
 
-// The version stored for the module, 0 when there is none or the read fails.
-double GetModuleVersion(SQLData* db, const wxString& moduleKey);
+// The version stored for the module in *version: 0 when it has no row, or when
+// the database has no table baza_modul yet (an older one, before its upgrade).
+// false with *error when the read failed: taken for 0, the version would run the
+// module's steps again.
+bool GetModuleVersion(SQLData* db, const wxString& moduleKey, double* version, wxString* error = nullptr);
 
 // The query that tests for a table in the engine's own current schema.
 wxString TableExistsSql(const wxString& engine, const wxString& table);
@@ -70,4 +79,7 @@ bool ResetSqlServerPartialSchema(SQLData* db, const BazaSkrypt* createScript, wx
 wxString ModuleMarkerTable(const wxString& moduleKey);
 
 // Records a module whose tables predate baza_modul at the program's version.
-void AdoptExistingModuleSchema(SQLData* db, const wxString& moduleKey, double bazaVersion);
+// false with *error when its version or its marker table could not be read, or
+// the record could not be written: the module's steps must not run then.
+bool AdoptExistingModuleSchema(SQLData* db, const wxString& moduleKey, double bazaVersion,
+                               wxString* error = nullptr);

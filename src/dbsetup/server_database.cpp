@@ -58,7 +58,7 @@ wxString CreateServerDatabaseSql(const wxString& engine, const wxString& name) {
   return "CREATE DATABASE " + QuoteIdentifier(name, engine);
 }
 
-bool CreateServerDatabase(const DbConnectionInfo& info, wxString* error) {
+bool CreateServerDatabase(const DbConnectionInfo& info, wxString* error, const ServerWaits& waits) {
   const wxString engine = ServerTypeOf(info);
   const wxString name = TrimmedText(info.database);
   if (name.empty()) {
@@ -67,8 +67,7 @@ bool CreateServerDatabase(const DbConnectionInfo& info, wxString* error) {
   }
   std::shared_ptr<IDbConnection> connection;
   wxString failure;
-  // Creating a database may rightly take long: no answer bound.
-  if (!ConnectWithoutDatabase(info, ServerWaits(), &connection, &failure)) {
+  if (!ConnectWithoutDatabase(info, waits, &connection, &failure)) {
     if (error) *error = WithDetail(_("Nie udało się połączyć z serwerem w celu utworzenia bazy programu."), failure);
     return false;
   }
@@ -142,7 +141,7 @@ bool ServerDatabaseExists(const DbConnectionInfo& info, bool* exists, wxString* 
   return true;
 }
 
-bool CreateSqlServerDatabase(const DbConnectionInfo& info, wxString* error) {
+bool CreateSqlServerDatabase(const DbConnectionInfo& info, wxString* error, const ServerWaits& waits) {
   if (!SameEngine(ServerTypeOf(info), "SQL Server")) return true;
   wxString name = info.database;
   name.Trim(true).Trim(false);
@@ -152,8 +151,7 @@ bool CreateSqlServerDatabase(const DbConnectionInfo& info, wxString* error) {
   }
   std::shared_ptr<IDbConnection> connection;
   wxString failure;
-  // Creating a database may rightly take long: no answer bound.
-  if (!ConnectToSqlServer(info, ServerWaits(), &connection, &failure)) {
+  if (!ConnectToSqlServer(info, waits, &connection, &failure)) {
     if (error) *error = WithDetail(_("Nie udało się połączyć z serwerem SQL w celu sprawdzenia bazy programu."), failure);
     return false;
   }

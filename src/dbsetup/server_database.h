@@ -23,13 +23,16 @@ wxString SqlServerDatabaseExistsSql(const wxString& name);
 wxString CreateSqlServerDatabaseSql(const wxString& name);
 
 // Creates the record's SQL Server database when it is missing; true when it
-// exists afterwards, and true without doing anything on other engines.
-bool CreateSqlServerDatabase(const DbConnectionInfo& info, wxString* error);
+// exists afterwards, and true without doing anything on other engines. An empty
+// database is made in a moment: the window that asks for it waits no longer than
+// for its quick checks, and a server that answers nothing fails it within them.
+bool CreateSqlServerDatabase(const DbConnectionInfo& info, wxString* error,
+                             const ServerWaits& waits = QuickCheckWaits());
 
 // MySQL and PostgreSQL: the statement that creates an empty program database, and
-// running it on the record's server (the name trimmed).
+// running it on the record's server (the name trimmed), within the waits as above.
 wxString CreateServerDatabaseSql(const wxString& engine, const wxString& name);
-bool CreateServerDatabase(const DbConnectionInfo& info, wxString* error);
+bool CreateServerDatabase(const DbConnectionInfo& info, wxString* error, const ServerWaits& waits = QuickCheckWaits());
 
 // SQLite: answers whether the file exists (a new file is built by the database
 // worker). SQL Server, MySQL and PostgreSQL: creates a missing database. Other

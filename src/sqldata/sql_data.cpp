@@ -18,6 +18,8 @@
 #include <wx/filename.h>
 #include <wx/wxsqlite3.h>
 
+#include <sqlite3.h>
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -349,58 +351,102 @@ bool SQLData::Reconnect(const wxString& context, const wxString& reason) {
   return true;
 }
 
-bool SQLData::SprawdzBazeDanych(wxString& message) {
+bool SQLData::SprawdzBazeDanych(wxString& message, DatabaseCheck* found) {
+  DatabaseCheck ignored;
+  DatabaseCheck& outcome = found ? *found : ignored;
+  outcome = DatabaseCheck::Usable;
   message = "OK";
   if (IsSQLite()) {
     if (!wxFileExists(server)) {
+      outcome = DatabaseCheck::FileMissing;
       message = _("Nie można odnaleźć pliku bazy danych programu. Sprawdzana lokalizacja: ") + server;
       return false;
     }
     AcquireSqliteLibrary();
-    try {
+    {
       SqliteFileDatabase check;
-      check.Open(server, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
-      if (check.IsOpen()) {
-        ApplySqliteBusyTimeout(check);
-        if (!check.TableExists("baza")) message = _("Brak wymaganych struktur bazy danych");
-        check.ReleaseMemory();
-        check.Close();
-      } else {
-        message = _("Błąd otwarcia pliku bazy danych");
+      try {
+        check.Open(server, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
+        if (check.IsOpen()) {
+          ApplySqliteBusyTimeout(check);
+          if (!check.TableExists("baza")) {
+            outcome = DatabaseCheck::StructureMissing;
+            message = _("Brak wymaganych struktur bazy danych");
+          }
+          check.ReleaseMemory();
+          check.Close();
+        } else {
+          outcome = DatabaseCheck::Unreadable;
+          message = _("Błąd otwarcia pliku bazy danych");
+        }
+      } catch (const wxSQLite3Exception& e) {
+        errorFlag = true;
+        lastError = FormatSqliteError("SprawdzBazeDanych", e);
+        LogSqlException("SprawdzBazeDanych", server, e);
+        // SQLite opens a file without reading it: one that is no database shows at
+        // the first read. A file another program holds is a lock wait, whatever
+        // SQLite said of it.
+        if (e.GetErrorCode() == SQLITE_NOTADB && !check.LockWaitGivenUp()) {
+          outcome = DatabaseCheck::NotADatabase;
+          message = wxString::Format(_("Plik „%s” nie jest bazą danych SQLite."), server);
+        } else {
+          outcome = DatabaseCheck::Unreadable;
+          message = _("Błąd otwarcia pliku bazy danych");
+        }
       }
-    } catch (const wxSQLite3Exception& e) {
-      errorFlag = true;
-      lastError = FormatSqliteError("SprawdzBazeDanych", e);
-      LogSqlException("SprawdzBazeDanych", server, e);
-      message = _("Błąd otwarcia pliku bazy danych");
     }
     ReleaseSqliteLibrary();
     return message == "OK";
   }
 
+  auto fail = [&](DatabaseCheck what, const wxString& sql, const wxString& reason) {
+    outcome = what;
+    errorFlag = true;
+    lastError = FormatDbError("SprawdzBazeDanych", reason);
+    LogDbWarning("SprawdzBazeDanych", sql, reason);
+    deadlockFailure_ = false;
+    rowLockFailure_ = false;
+    connectionFailure_ = what == DatabaseCheck::ConnectionFailed ? ConnectionFailure::Lost : ConnectionFailure::None;
+    connectionFailureText_ = lastError;
+    if (what == DatabaseCheck::ConnectionFailed) {
+      message = _("Błąd połączenia z bazą danych");
+    } else if (what == DatabaseCheck::StructureMissing) {
+      message = _("Brak wymaganych struktur bazy danych");
+    } else {
+      message = _("Nie udało się odczytać wersji bazy danych");
+    }
+    return false;
+  };
   std::shared_ptr<IDbConnection> probe;
   wxString error;
   const bool paused = waits_.answerMs > 0 && InServerPause(connectionString, true, &error);
   if (paused || !OpenConnection(connectionString, &probe, nullptr, &error, waits_)) {
     if (!paused) NoteServerSilent(error, false);
-    errorFlag = true;
-    lastError = FormatDbError("SprawdzBazeDanych", error);
-    LogDbWarning("SprawdzBazeDanych", connectionString, error);
-    message = _("Błąd połączenia z bazą danych");
-    return false;
+    return fail(DatabaseCheck::ConnectionFailed, connectionString, error);
   }
   const wxString select = "select wersja from baza";
   DbQueryResult result;
-  bool ok = probe->execute(select, &result, &error);
-  if (!ok && result.answerTimedOut && !result.serverAlive) NoteServerSilent(error, true);
-  if (!ok) {
-    errorFlag = true;
-    lastError = FormatDbError("SprawdzBazeDanych", error);
-    LogDbWarning("SprawdzBazeDanych", select, error);
-    message = _("Brak wymaganych struktur bazy danych");
+  if (probe->execute(select, &result, &error)) {
+    probe->close();
+    return true;
   }
+  if (result.answerTimedOut && !result.serverAlive) NoteServerSilent(error, true);
+  if (result.connectionLost) {
+    probe->close();
+    return fail(DatabaseCheck::ConnectionFailed, select, error);
+  }
+  // The select's failure alone does not say that the table is missing (a read
+  // refused, a lock held elsewhere): the engine's catalogue does.
+  const wxString catalogue = ColumnExistsStatement(engine, "baza", "wersja");
+  DbQueryResult columns;
+  wxString catalogueError;
+  const bool asked = probe->execute(catalogue, &columns, &catalogueError);
   probe->close();
-  return ok;
+  if (asked && (columns.resultSets.empty() || columns.resultSets[0].rowCount == 0)) {
+    return fail(DatabaseCheck::StructureMissing, select, error);
+  }
+  if (!asked && columns.connectionLost) return fail(DatabaseCheck::ConnectionFailed, catalogue, catalogueError);
+  return fail(DatabaseCheck::Unreadable, select, error);
 }
 
 void SQLData::ClearError() {

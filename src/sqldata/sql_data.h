@@ -57,6 +57,16 @@ enum class ConnectionFailure {
   Unknown,
 };
 
+// What SQLData::SprawdzBazeDanych found, for callers that act on it.
+enum class DatabaseCheck {
+  Usable,
+  FileMissing,       // SQLite: no file at the location
+  NotADatabase,      // SQLite: the file is something else (text, an encrypted file, damage)
+  StructureMissing,  // the database has no table baza with its version
+  ConnectionFailed,  // the server could not be reached, or the connection failed on the way
+  Unreadable,        // anything else: a file that does not open, a lock held elsewhere, a refused read
+};
+
 // One row of a result while it is read: SQLite's result set or a driver's set.
 class SqlRow {
  public:
@@ -131,9 +141,12 @@ class SQLData : public wxObject {
   // ServerWaits() being no bound but the connect time-out.
   void SetServerWaits(const ServerWaits& waits) { waits_ = waits; }
 
-  // Whether the program database at the location is usable ("OK") or why not;
-  // works on a connection of its own, never on this object's.
-  bool SprawdzBazeDanych(wxString& message);
+  // Whether the program database at the location is usable ("OK") or why not,
+  // *found telling which; works on a connection of its own, never on this
+  // object's. Only a table baza that the engine's catalogue does not hold is a
+  // missing structure: a connection that fails on the way is the connection's
+  // failure (LastConnectionFailure), whatever it failed at.
+  bool SprawdzBazeDanych(wxString& message, DatabaseCheck* found = nullptr);
   // True also for a server object whose open failed: its next statement opens it.
   bool IsOpen() const;
   bool IsSQLite() const;

@@ -41,3 +41,26 @@ TEST(ProgramDatabase, ComparesTheStoredVersionWithEveryDecimal) {
   ASSERT_TRUE(PrepareProgramDatabaseFor(connection, info, &prepared, &error)) << error;
   EXPECT_TRUE(prepared.upgradeRequired);
 }
+
+// A file that is no SQLite database is told as such, naming it, and stays as it
+// was; an empty file is a database without the program's tables, told as before.
+TEST(ProgramDatabase, AFileThatIsNoDatabaseIsToldAsSuch) {
+  IsolatedFolders folders;
+  wxLogNull quiet;
+  const std::string notes = "Lista firm do wpisania\n";
+  const wxString files[] = {veldrix::JoinPath(folders.root(), "notatki.txt"),
+                            veldrix::JoinPath(folders.root(), "pusta.db")};
+  WriteFileBytes(files[0], notes);
+  WriteFileBytes(files[1], "");
+  wxString errors[2];
+  for (int i = 0; i < 2; ++i) {
+    const wxString connection = "Data Source=" + files[i] + ";Version=3;";
+    DbConnectionInfo info;
+    ASSERT_TRUE(ParseConnectionInfo(connection, &info, nullptr));
+    PreparedProgramDatabase prepared;
+    EXPECT_FALSE(PrepareProgramDatabaseFor(connection, info, &prepared, &errors[i]));
+  }
+  EXPECT_TRUE(errors[0].Contains(files[0])) << errors[0];
+  EXPECT_NE(errors[0].BeforeFirst('\n'), errors[1].BeforeFirst('\n')) << errors[1];
+  EXPECT_EQ(veldrix::test::ReadFileBytes(files[0]), notes);
+}

@@ -70,6 +70,15 @@ TEST_F(ProbeTest, FileWithoutProgramTables) {
   const DatabaseProbeResult result = Probe();
   EXPECT_TRUE(result.exists);
   EXPECT_EQ(result.status, "Brak tabel programu");
+  // An empty file is a database without tables; a text file is no database at all:
+  // the test fails naming it, and nothing is offered to be created over it.
+  veldrix::test::WriteFileBytes(info_.server, "");
+  EXPECT_EQ(Probe().status, "Brak tabel programu");
+  veldrix::test::WriteFileBytes(info_.server, "Lista firm do wpisania\n");
+  DatabaseProbeResult text;
+  wxString error;
+  EXPECT_FALSE(ProbeDatabase(info_, &text, &error));
+  EXPECT_TRUE(error.Contains(info_.server)) << error;
 }
 
 TEST_F(ProbeTest, VersionsDecideTheStatus) {

@@ -95,10 +95,10 @@ TEST_P(WorkerOnServer, CreatesAndRegistersTheTablesOfAnInstalledModule) {
   SQLData db(CreateProgramDatabase(&info));
   ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
   EXPECT_TRUE(TableExists(&db, "ksef_faktury"));
-  EXPECT_DOUBLE_EQ(GetModuleVersion(&db, "ksef"), 1.5);
+  EXPECT_DOUBLE_EQ(veldrix::test::ModuleVersion(&db, "ksef"), 1.5);
   // Registered again, the row takes the new version.
   EXPECT_GE(db.InsertData(SetModuleVersionSql(db.GetEngine(), "ksef", 2.25)), 0) << db.lastError;
-  EXPECT_DOUBLE_EQ(GetModuleVersion(&db, "ksef"), 2.25);
+  EXPECT_DOUBLE_EQ(veldrix::test::ModuleVersion(&db, "ksef"), 2.25);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WorkerOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),

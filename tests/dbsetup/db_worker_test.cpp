@@ -307,6 +307,33 @@ TEST_F(WorkerTest, ModulesOlderThanTheirVersionRowsAreAdoptedAtTheProgramsVersio
   EXPECT_DOUBLE_EQ(Version("baza_modul", " where modul='kpir'"), 1.1);
 }
 
+// A module's version that cannot be read (here a baza_modul without its version
+// column) is no "0": the run stops with the reason and runs none of its steps.
+// Beside it, a module with no row at all gets its steps.
+TEST_F(WorkerTest, AModuleVersionThatCannotBeReadStopsTheUpgrade) {
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  ASSERT_EQ(Create(DatabaseFile()).back().kind, DbWorkerInformation);
+  WriteText(JoinPath(Program("Moduly"), "magazyn", "baza_aktualizacja.json"), R"J({"module":"magazyn","updates":[
+      {"version":"1.0","statements":[{"name":"krok","sql":"create table magazyn_krok(x)"}]}]})J");
+  const std::pair<const char*, long> rows[] = {{"baza_modul(modul text)", DbWorkerError},
+                                               {"baza_modul(modul text, wersja real)", DbWorkerInformation}};
+  for (const auto& [table, kind] : rows) {
+    {
+      SQLData db(DatabaseFile());
+      ASSERT_TRUE(db.IniciujBazeDanych());
+      wxString error;
+      ASSERT_EQ(db.InsertData(error, "drop table baza_modul"), 0) << error;
+      ASSERT_EQ(db.InsertData(error, wxString("create table ") + table), 0) << error;
+    }
+    const auto events = Update(DatabaseFile());
+    ASSERT_EQ(events.back().kind, kind) << table << ": " << events.back().text;
+    EXPECT_EQ(Cell("select count(*) from sqlite_master where name='magazyn_krok'"), kind == DbWorkerError ? "0" : "1");
+    if (kind == DbWorkerError) {
+      EXPECT_TRUE(events.back().text.Contains("magazyn")) << events.back().text;
+    }
+  }
+}
+
 TEST_F(WorkerTest, ForeignKeySwitchesInAnUpgradeRunBetweenTransactions) {
   veldrix::test::CopyShippedScripts(folders_.programFolder());
   ASSERT_EQ(Create(DatabaseFile()).back().kind, DbWorkerInformation);

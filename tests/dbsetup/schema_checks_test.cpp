@@ -8,6 +8,7 @@
 
 using veldrix::JoinPath;
 using veldrix::test::IsolatedFolders;
+using veldrix::test::ModuleVersion;
 
 namespace {
 
@@ -101,14 +102,14 @@ TEST_F(SchemaChecksTest, ModuleVersionsRoundTripThroughBazaModul) {
   Run("CREATE TABLE IF NOT EXISTS baza_modul (modul VARCHAR(100) PRIMARY KEY, wersja REAL NOT NULL DEFAULT 0)");
   EXPECT_EQ(SetModuleVersionSql("SQLite", "kpir", 1.25),
             "insert or replace into baza_modul(modul,wersja) values('kpir',1.2500)");
-  EXPECT_DOUBLE_EQ(GetModuleVersion(db_.get(), "kpir"), 0);
+  EXPECT_DOUBLE_EQ(ModuleVersion(db_.get(), "kpir"), 0);
   Run(SetModuleVersionSql("SQLite", "kpir", 1.2345));
   Run(SetModuleVersionSql("SQLite", "o'k", 3));
-  EXPECT_DOUBLE_EQ(GetModuleVersion(db_.get(), "kpir"), 1.2345);
-  EXPECT_DOUBLE_EQ(GetModuleVersion(db_.get(), "o'k"), 3);
+  EXPECT_DOUBLE_EQ(ModuleVersion(db_.get(), "kpir"), 1.2345);
+  EXPECT_DOUBLE_EQ(ModuleVersion(db_.get(), "o'k"), 3);
   Run(SetModuleVersionSql("SQLite", "kpir", 2));
-  EXPECT_DOUBLE_EQ(GetModuleVersion(db_.get(), "kpir"), 2);
-  EXPECT_DOUBLE_EQ(GetModuleVersion(db_.get(), ""), 0);
+  EXPECT_DOUBLE_EQ(ModuleVersion(db_.get(), "kpir"), 2);
+  EXPECT_DOUBLE_EQ(ModuleVersion(db_.get(), ""), 0);
 }
 
 TEST_F(SchemaChecksTest, AdoptsModulesWhoseTablesPredateTheirVersionRow) {
@@ -116,17 +117,17 @@ TEST_F(SchemaChecksTest, AdoptsModulesWhoseTablesPredateTheirVersionRow) {
   Run("create table kpir_zapis(x int)");
   Run("insert into baza_modul(modul,wersja) values('kpir',0)");
   AdoptExistingModuleSchema(db_.get(), "kpir", 1.3);
-  EXPECT_DOUBLE_EQ(GetModuleVersion(db_.get(), "kpir"), 1.3);
+  EXPECT_DOUBLE_EQ(ModuleVersion(db_.get(), "kpir"), 1.3);
 
   Run("insert into baza_modul(modul,wersja) values('faktury',0.5)");
   Run("create table dokument_handlowy(x int)");
   AdoptExistingModuleSchema(db_.get(), "faktury", 1.3);
-  EXPECT_DOUBLE_EQ(GetModuleVersion(db_.get(), "faktury"), 0.5);
+  EXPECT_DOUBLE_EQ(ModuleVersion(db_.get(), "faktury"), 0.5);
 
   AdoptExistingModuleSchema(db_.get(), "artykuly", 1.3);  // marker table absent
   AdoptExistingModuleSchema(db_.get(), "inny", 1.3);      // no marker table at all
-  EXPECT_DOUBLE_EQ(GetModuleVersion(db_.get(), "artykuly"), 0);
-  EXPECT_DOUBLE_EQ(GetModuleVersion(db_.get(), "inny"), 0);
+  EXPECT_DOUBLE_EQ(ModuleVersion(db_.get(), "artykuly"), 0);
+  EXPECT_DOUBLE_EQ(ModuleVersion(db_.get(), "inny"), 0);
   EXPECT_EQ(ModuleMarkerTable("ksef"), "ksef_faktury");
   EXPECT_EQ(ModuleMarkerTable("KSEF"), "");
 }

@@ -42,6 +42,23 @@ TEST_P(EnsureOnServer, AMissingDatabaseIsCreatedAndAnExistingOneIsReported) {
   EXPECT_TRUE(existed);
 }
 
+// A server that takes the CREATE DATABASE and answers nothing: the create gives up
+// within its waits (the screens' in the window, short ones here), in Polish with
+// the reason below, and leaves the window free again.
+TEST_P(EnsureOnServer, ACreateTheServerDoesNotAnswerEndsWithinTheBound) {
+  veldrix::test::TcpRelay relay(info_.server, info_.port);
+  DbConnectionInfo info = ShortWaits(relay.port());
+  info.database = Named(veldrix::test::UniqueServerName("cicha")).database;
+  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "CREATE DATABASE");
+  wxString error;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(CreateServerDatabase(info, &error, info.waits));
+  const int bound = info.waits.answerMs + 2 * CutCancelMs(info.waits.answerMs);
+  EXPECT_LT(veldrix::test::SecondsSince(start), bound / 1000.0 + 1.0);
+  EXPECT_FALSE(error.BeforeFirst('\n').IsAscii()) << error;
+  EXPECT_FALSE(error.AfterFirst('\n').empty()) << error;
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, EnsureOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
                          veldrix::test::TestServerName);
 

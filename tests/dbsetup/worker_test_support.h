@@ -7,6 +7,7 @@
 #include "app/common/worker_registry.h"
 #include "db/connection_info.h"
 #include "dbsetup/db_worker.h"
+#include "dbsetup/schema_checks.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,14 @@ inline DbConnectionInfo SqliteInfo(const wxString& file) {
   wxString error;
   EXPECT_TRUE(ParseConnectionInfo("Data Source=" + file + ";Version=3;", &info, &error)) << error;
   return info;
+}
+
+// The module's recorded version; a failed read fails the test.
+inline double ModuleVersion(SQLData* db, const wxString& key) {
+  double version = -1;
+  wxString error;
+  EXPECT_TRUE(GetModuleVersion(db, key, &version, &error)) << error;
+  return version;
 }
 
 inline wxString DbLogText() { return wxString::FromUTF8(ReadFileBytes(JoinPath(UserDataFolder(), "veldrix_db.log"))); }

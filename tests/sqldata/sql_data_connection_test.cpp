@@ -73,6 +73,7 @@ class RecordingConnection : public IDbConnection {
     }
     if (sql == "SELECT LAST_INSERT_ID()" || sql == "SELECT CAST(@@IDENTITY AS BIGINT)") run = "SELECT last_insert_rowid()";
     if (sql == "START TRANSACTION") run = "BEGIN TRANSACTION";
+    run.Replace(" AND TABLE_SCHEMA = DATABASE()", "");  // the attached catalogue has one schema
     if (sql == "IF @@TRANCOUNT > 0 COMMIT TRANSACTION") run = "COMMIT";
     if (sql == "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION") run = "ROLLBACK";
     const bool ok = inner_->execute(run, result, error);

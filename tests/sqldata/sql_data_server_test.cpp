@@ -245,6 +245,18 @@ TEST_P(SqlDataServer, ChecksTheProgramDatabaseItIsGiven) {
   EXPECT_TRUE(program.SprawdzBazeDanych(message)) << program.lastError;
   EXPECT_EQ(message, "OK");
   EXPECT_TRUE(program.ZamknijBazeDanych());
+
+  // A connection that goes silent after the login fails the check as the
+  // connection, not as a missing structure.
+  TcpRelay relay(info.server, info.port);
+  info.server = "127.0.0.1";
+  info.port = relay.port();
+  SQLData silent(BuildConnectionString(info));
+  silent.SetServerWaits(ShortWaits());
+  relay.HoldOnceSent(TcpRelay::Sender::Client, "select wersja from baza");
+  EXPECT_FALSE(silent.SprawdzBazeDanych(message));
+  EXPECT_EQ(message, L"Błąd połączenia z bazą danych");
+  EXPECT_EQ(silent.LastConnectionFailure(), ConnectionFailure::Lost) << silent.lastError;
 }
 
 // A workstation whose session the server ended while it stood idle notices nothing:
