@@ -401,13 +401,9 @@ bool SQLData::SprawdzBazeDanych(wxString& message, DatabaseCheck* found) {
 
   auto fail = [&](DatabaseCheck what, const wxString& sql, const wxString& reason) {
     outcome = what;
-    errorFlag = true;
-    lastError = FormatDbError("SprawdzBazeDanych", reason);
+    NoteDbFailure("SprawdzBazeDanych", reason,
+                  what == DatabaseCheck::ConnectionFailed ? ConnectionFailure::Lost : ConnectionFailure::None);
     LogDbWarning("SprawdzBazeDanych", sql, reason);
-    deadlockFailure_ = false;
-    rowLockFailure_ = false;
-    connectionFailure_ = what == DatabaseCheck::ConnectionFailed ? ConnectionFailure::Lost : ConnectionFailure::None;
-    connectionFailureText_ = lastError;
     if (what == DatabaseCheck::ConnectionFailed) {
       message = _("Błąd połączenia z bazą danych");
     } else if (what == DatabaseCheck::StructureMissing) {

@@ -290,6 +290,8 @@ class SQLData : public wxObject {
   // A driver-side failure, with what it had to do with the connection.
   void RecordDbFailure(const wxString& context, const wxString& sql, const wxString& error,
                        ConnectionFailure failure);
+  // Its error state, without the log.
+  void NoteDbFailure(const wxString& context, const wxString& error, ConnectionFailure failure);
   bool RunTransactionStatement(const wxString& method, const wxString& statement, StatementRole role,
                                const std::function<void(wxSQLite3Database&)>& onSqlite);
 

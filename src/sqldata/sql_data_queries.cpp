@@ -101,10 +101,14 @@ void SQLData::RecordSqliteFailure(const wxString& context, const wxString& sql, 
 
 void SQLData::RecordDbFailure(const wxString& context, const wxString& sql, const wxString& error,
                               ConnectionFailure failure) {
+  NoteDbFailure(context, error, failure);
+  LogDbError(context, sql, error);
+}
+
+void SQLData::NoteDbFailure(const wxString& context, const wxString& error, ConnectionFailure failure) {
   errorFlag = true;
   deadlockFailure_ = false;
   lastError = FormatDbError(context, error);
-  LogDbError(context, sql, error);
   connectionFailure_ = failure;
   rowLockFailure_ = false;
   connectionFailureText_ = lastError;
