@@ -314,8 +314,10 @@ TEST_P(CompanySettingsRead, AnEditStoresNoDefaultOverAValueItCouldNotRead) {
     ExpectPolishLeadThenDetail(page->GetReadNotice()->GetMessage(), "no such table: ksef_ustawienia");
     EXPECT_EQ(Named<wxStaticText>(page, "lblInfo")->GetLabel(), "Zapisany serwer: ");  // not the module's default
     test::SaveScreenshot(settings_, "module_settings_unread_xrc");
+    EXPECT_EQ(test::LayoutFaults(page), "");  // the notice whole, over the locked layout
     Open<PluginSettingsFormPanel>("Ustawienia eKasa");
     test::SaveScreenshot(settings_, "module_settings_unread_form");
+    EXPECT_EQ(test::LayoutFaults(form), "");
     editAndSave();
     EXPECT_EQ(Sql(values), "mode=exact,server=produkcja");
     EXPECT_TRUE(boxes.shown().empty());  // the action did not run
