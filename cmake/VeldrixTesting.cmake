@@ -32,20 +32,36 @@ function(veldrix_add_test)
   endif()
   if(T_KIND MATCHES "gui")
     target_link_libraries(${T_NAME} PRIVATE veldrix_test_gui_main ${T_LIBS})
-    add_test(NAME ${T_NAME}
-             COMMAND ${CMAKE_SOURCE_DIR}/tests/support/run-gui.sh $<TARGET_FILE:${T_NAME}>)
+    set(command ${CMAKE_SOURCE_DIR}/tests/support/run-gui.sh $<TARGET_FILE:${T_NAME}>)
   else()
     target_link_libraries(${T_NAME} PRIVATE veldrix_test_main ${T_LIBS})
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(command ${T_NAME})
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
   string(REPLACE "_" ";" labels ${T_KIND})
-  set_tests_properties(${T_NAME} PROPERTIES
-    LABELS "${labels}"
-    TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "VELDRIX_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELDRIX_TEST_OUTPUT_DIR=${VELDRIX_OUTPUT_DIR};VELDRIX_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(environment "VELDRIX_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELDRIX_TEST_OUTPUT_DIR=${VELDRIX_OUTPUT_DIR};VELDRIX_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  # A long executable runs as several CTest tests side by side, each on its share
+  # of the cases (GoogleTest's sharding): VELDRIX_TEST_SHARDS_<name> says how many.
+  set(shards 1)
+  if(DEFINED VELDRIX_TEST_SHARDS_${T_NAME})
+    set(shards ${VELDRIX_TEST_SHARDS_${T_NAME}})
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    set(name ${T_NAME})
+    set(shard_environment "")
+    if(shards GREATER 1)
+      set(name ${T_NAME}_${shard})
+      set(shard_environment ";GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+    endif()
+    add_test(NAME ${name} COMMAND ${command})
+    set_tests_properties(${name} PROPERTIES
+      LABELS "${labels}"
+      TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "${environment}${shard_environment}")
+  endforeach()
   if(T_KIND STREQUAL "unit")
     set_property(GLOBAL APPEND PROPERTY VELDRIX_UNIT_TEST_TARGETS ${T_NAME})
   elseif(T_KIND STREQUAL "gui")

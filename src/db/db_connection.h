@@ -22,11 +22,19 @@ class IDbConnection {
   // error the sets of the statements completed before it stay in the result.
   virtual bool execute(const wxString& sql, DbQueryResult* result, wxString* error) = 0;
   virtual void cancel() = 0;
-  // Runs the engine's begin statement. A connection that the answer bound cuts
-  // inside the transaction ends its session on the server, so that its locks go;
-  // a driver that needs to know the session for that reads it here, in the same
-  // round trip.
+  // Runs the engine's begin statement. A connection given up inside the
+  // transaction (db/give_up.h) ends its session on the server, so that its locks
+  // go; a driver that needs to know the session and the transaction for that reads
+  // them here, in the same round trip.
   virtual bool begin(const wxString& sql, DbQueryResult* result, wxString* error) {
+    return execute(sql, result, error);
+  }
+  // Runs the engine's COMMIT or ROLLBACK of a transaction begun with begin. Once it
+  // is sent the session is never ended from outside; a commit whose answer is lost
+  // reports what the server says became of it (DbQueryResult::commitFate).
+  enum class End { Commit, Rollback };
+  virtual bool end(End how, const wxString& sql, DbQueryResult* result, wxString* error) {
+    (void)how;
     return execute(sql, result, error);
   }
   // Whether the server or the network has ended the connection since it was opened,

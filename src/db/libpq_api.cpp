@@ -33,6 +33,7 @@ bool LibpqApi::load(wxString* error) {
       EntryPoint("PQtransactionStatus", &PQtransactionStatus),
       EntryPoint("PQsetNoticeReceiver", &PQsetNoticeReceiver),
       EntryPoint("PQparameterStatus", &PQparameterStatus),
+      EntryPoint("PQbackendPID", &PQbackendPID),
   };
   const RuntimeLibrary::Texts texts = {
       "PostgreSQL client library libpq was not found. Place libpq.so.5 next to the program executable or "

@@ -66,6 +66,8 @@ struct LibpqApi {
   LibpqNoticeReceiver (*PQsetNoticeReceiver)(LibpqConn* conn, LibpqNoticeReceiver receiver, void* arg) = nullptr;
   // A setting the server reported at the login or since (null when it did not).
   const char* (*PQparameterStatus)(const LibpqConn* conn, const char* paramName) = nullptr;
+  // The server process of the session (behind a pooler, the pooler's own number).
+  int (*PQbackendPID)(const LibpqConn* conn) = nullptr;
 
  private:
   std::vector<wxString> candidates_;

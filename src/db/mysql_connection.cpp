@@ -1,6 +1,7 @@
 // The MySQL and MariaDB engine behind IDbConnection, on MariaDB Connector/C: TCP,
 // utf8mb4, several statements per text, optional SSL without certificate checks.
 #include "db/driver_registry.h"
+#include "db/give_up.h"
 #include "db/idle_socket.h"
 #include "db/locked_connection.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,14 +68,39 @@ struct ServerSession {
   }
 };
 
-// Read in the round trip of the open's settings, and by the connection that ends a
-// cut session before it acts.
+// Read with the begin of a transaction, in its round trip, and by the second
+// connection of a give-up before it acts.
 constexpr const char* kSessionSql = "SELECT CONNECTION_ID(), @@hostname, @@port, @@datadir, UNIX_TIMESTAMP()";
 constexpr const char* kUptimeSql = "SHOW GLOBAL STATUS LIKE 'Uptime'";
 
-// Runs the text and appends the first row of each of its result sets; *ran counts
-// the statements that ran. False when one failed.
-bool FirstRows(MYSQL* handle, const std::string& text, std::vector<std::vector<std::string>>* rows, int* ran) {
+bool Digits(const std::string& text) {
+  return !text.empty() && text.size() < 24 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The session of the two rows read with kSessionSql and kUptimeSql.
+ServerSession SessionFrom(const std::vector<std::string>& own, const std::vector<std::string>& uptime) {
+  ServerSession session;
+  // The id goes into a KILL: digits alone.
+  if (own.size() != 5 || uptime.size() != 2 || !Digits(own[0])) return session;
+  session.host = own[1];
+  session.port = own[2];
+  session.folder = own[3];
+  session.started = std::atoll(own[4].c_str()) - std::atoll(uptime[1].c_str());
+  session.thread = own[0];
+  return session;
+}
+
+std::vector<std::string> FirstRow(const DbResultSet& set) {
+  std::vector<std::string> cells;
+  for (std::size_t column = 0; set.rowCount > 0 && column < set.columns.size(); ++column) {
+    cells.push_back(set.text(0, static_cast<int>(column)).utf8_string());
+  }
+  return cells;
+}
+
+// Runs the text and appends the first row of each of its result sets (empty for a
+// set without rows). False when a statement failed.
+bool FirstRows(MYSQL* handle, const std::string& text, std::vector<std::vector<std::string>>* rows) {
   if (mysql_real_query(handle, text.c_str(), static_cast<unsigned long>(text.size())) != 0) return false;
   for (;;) {
     if (MYSQL_RES* stored = mysql_store_result(handle)) {
@@ -86,29 +113,9 @@ bool FirstRows(MYSQL* handle, const std::string& text, std::vector<std::vector<s
     } else if (mysql_field_count(handle) != 0) {
       return false;
     }
-    ++*ran;
     const int next = mysql_next_result(handle);
     if (next != 0) return next < 0;
   }
-}
-
-// The session of the last two rows, read with kSessionSql and kUptimeSql.
-ServerSession SessionFrom(const std::vector<std::vector<std::string>>& rows) {
-  ServerSession session;
-  if (rows.size() < 2) return session;
-  const std::vector<std::string>& own = rows[rows.size() - 2];
-  const std::vector<std::string>& uptime = rows.back();
-  // The id goes into a KILL: digits alone.
-  if (own.size() != 5 || uptime.size() != 2 || own[0].empty() ||
-      own[0].find_first_not_of("0123456789") != std::string::npos) {
-    return session;
-  }
-  session.host = own[1];
-  session.port = own[2];
-  session.folder = own[3];
-  session.started = std::atoll(own[4].c_str()) - std::atoll(uptime[1].c_str());
-  session.thread = own[0];
-  return session;
 }
 
 // mysql_init initialises the library on its first call, which is not thread-safe.
@@ -122,10 +129,11 @@ wxString MySqlError(MYSQL* handle) { return wxString::FromUTF8(mysql_error(handl
 
 // Errors after which the connection is gone: the server went away or dropped it
 // during a query, ended the session (KILL, shutdown) or timed it out as idle.
+constexpr unsigned int kIdleTimeoutNotice = 4031;  // MySQL 8's idle time-out notice
+
 bool EndsConnection(unsigned int code) {
-  constexpr unsigned int kClientInteractionTimeout = 4031;  // MySQL 8's idle time-out notice
   return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SERVER_LOST_EXTENDED ||
-         code == ER_CONNECTION_KILLED || code == ER_SERVER_SHUTDOWN || code == kClientInteractionTimeout;
+         code == ER_CONNECTION_KILLED || code == ER_SERVER_SHUTDOWN || code == kIdleTimeoutNotice;
 }
 
 void ApplyMySqlOptions(bool ssl, const ServerWaits& waits, MYSQL* handle) {
@@ -183,6 +191,82 @@ MYSQL* TryMySqlConnect(const ConnectValues& values, const char* host, bool ssl, 
   return nullptr;
 }
 
+// What a second connection does on the server for a connection given up
+// (db/give_up.h). thread: the session's id, from the handshake; session: the server
+// run and id a begin read, unknown outside a transaction; sent: the statement that
+// was cut, which proves a running session with that id to be this one.
+GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const ServerWaits& waits,
+                               const std::string& thread, const ServerSession& session, const std::string& sent,
+                               ServerAction action, std::chrono::steady_clock::time_point deadline) {
+  GiveUpFindings findings;
+  wxString ignored;
+  MYSQL* other = TryMySqlConnect(values, values.host.c_str(), ssl, waits, &ignored, CLIENT_MULTI_STATEMENTS);
+  if (!other) return findings;
+  findings.found = ServerFound::NotRunning;
+  const std::string process = "FROM information_schema.PROCESSLIST WHERE ID = " + thread;
+  std::vector<std::vector<std::string>> rows;
+  // The run of the server there, then the row of the session (empty when gone).
+  auto look = [&](const std::string& columns, std::vector<std::string>* row) {
+    rows.clear();
+    if (!FirstRows(other, std::string(kSessionSql) + "; " + kUptimeSql + "; SELECT " + columns + " " + process,
+                   &rows) ||
+        rows.size() != 3) {
+      return false;
+    }
+    *row = rows[2];
+    return session.known() && session.sameRun(SessionFrom(rows[0], rows[1]));
+  };
+  auto kill = [&] {
+    const std::string statement = "KILL CONNECTION " + thread;
+    mysql_real_query(other, statement.c_str(), static_cast<unsigned long>(statement.size()));
+  };
+  std::vector<std::string> row;
+  switch (action) {
+    case ServerAction::None:
+      break;
+    case ServerAction::StopStatement:
+      // No run was read outside a transaction: the session is this one only while
+      // it runs the very statement that was cut.
+      if (FirstRows(other, "SELECT COMMAND, INFO " + process, &rows) && rows.size() == 1 && rows[0].size() == 2 &&
+          rows[0][0] == "Query" && !rows[0][1].empty() && sent.find(rows[0][1]) != std::string::npos) {
+        findings.found = ServerFound::StillRunning;
+        kill();
+      }
+      break;
+    case ServerAction::EndSession:
+    case ServerAction::Look: {
+      const bool same = look("COMMAND", &row);
+      if (!row.empty() && row[0] == "Query") findings.found = ServerFound::StillRunning;
+      // The id is never reused while the server runs, and the session cannot have
+      // left the transaction: no COMMIT or ROLLBACK was sent.
+      if (action == ServerAction::EndSession && same && !row.empty()) kill();
+      break;
+    }
+    case ServerAction::LearnCommit: {
+      // A session idle without a transaction after its COMMIT was sent has
+      // committed; one idle inside it has not got the COMMIT (and is left alone, as
+      // the COMMIT may yet arrive); one gone took the outcome with it. The
+      // transaction list needs the PROCESS privilege: without it nothing is learnt.
+      const std::string columns =
+          "COMMAND, (SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id = ID)";
+      while (look(columns, &row) && row.size() == 2) {
+        if (row[0] == "Query") findings.found = ServerFound::StillRunning;
+        if (row[0] == "Sleep" && row[1] == "0") {
+          findings.fate = CommitFate::Stored;
+          break;
+        }
+        // Still running, or not yet read by the session: waited for within the bound.
+        const auto pause = std::chrono::milliseconds(50);
+        if (std::chrono::steady_clock::now() + pause >= deadline) break;
+        std::this_thread::sleep_for(pause);
+      }
+      break;
+    }
+  }
+  mysql_close(other);
+  return findings;
+}
+
 class MySqlConnection : public LockedConnection<MYSQL> {
  public:
   ~MySqlConnection() override {
@@ -237,28 +321,31 @@ class MySqlConnection : public LockedConnection<MYSQL> {
 
   bool execute(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!startExecute(result, "MySQL is not connected.", error)) return false;
-    const wxScopedCharBuffer utf8 = sql.utf8_str();
-    const char* text = utf8.data() ? utf8.data() : "";
-    started_ = std::chrono::steady_clock::now();
-    if (mysql_real_query(handle_, text, static_cast<unsigned long>(std::strlen(text))) != 0) return fail(result, error);
-    for (;;) {
-      if (MYSQL_RES* stored = mysql_store_result(handle_)) {
-        const bool ok = readSet(stored, result, error);
-        mysql_free_result(stored);
-        if (!ok) {
-          drainResults();
-          return false;
-        }
-      } else if (mysql_field_count(handle_) != 0) {
-        return fail(result, error);
-      } else {
-        result->rowsAffected = static_cast<int>(mysql_affected_rows(handle_));
-      }
-      const int next = mysql_next_result(handle_);
-      if (next > 0) return fail(result, error);
-      if (next < 0) return true;
+    return executeLocked(sql, result, error, GiveUpPoint::Outside);
+  }
+
+  // The session's server run is read in the begin's round trip, where a
+  // connection that takes several statements in one text allows it: a give-up
+  // inside the transaction ends the session only on that run.
+  bool begin(const wxString& sql, DbQueryResult* result, wxString* error) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    const wxString text = several_ ? sql + "; " + kSessionSql + "; " + kUptimeSql : sql;
+    if (!executeLocked(text, result, error, GiveUpPoint::Outside)) return false;
+    inTransaction_ = true;
+    if (several_ && result->resultSets.size() >= 2) {
+      const std::size_t count = result->resultSets.size();
+      session_ = SessionFrom(FirstRow(result->resultSets[count - 2]), FirstRow(result->resultSets[count - 1]));
+      result->resultSets.resize(count - 2);
     }
+    return true;
+  }
+
+  bool end(End how, const wxString& sql, DbQueryResult* result, wxString* error) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    const bool ok =
+        executeLocked(sql, result, error, how == End::Commit ? GiveUpPoint::AtCommit : GiveUpPoint::AtRollback);
+    leaveTransaction();
+    return ok;
   }
 
   // A running statement of this engine cannot be interrupted from its connection.
@@ -266,13 +353,20 @@ class MySqlConnection : public LockedConnection<MYSQL> {
 
   bool lost(wxString* reason) override {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!handle_) return false;
-    if (lostReason_.empty()) {
+    if (!handle_ && lostReason_.empty()) return false;
+    if (handle_ && lostReason_.empty()) {
       // Nothing comes unasked on an idle connection of this protocol. Over SSL the
       // bytes may be the encryption's own, so there only the end itself counts.
       const IdleSocket socket = ProbeIdleSocket(static_cast<int>(mysql_get_socket(handle_)));
       if (socket == IdleSocket::Closed || (socket == IdleSocket::Unread && !mysql_get_ssl_cipher(handle_))) {
-        lostReason_ = "MySQL server has gone away: it closed the idle connection.";
+        const wxString why = "MySQL server has gone away: it closed the idle connection.";
+        // Found broken between the statements of a transaction: given up like a
+        // statement that broke.
+        if (inTransaction_) {
+          DbQueryResult ignored;
+          giveUp(GiveUpCause::Loss, GiveUpPoint::InTransaction, false, std::string(), &ignored);
+        }
+        lostReason_ = why;
       }
     }
     if (!lostReason_.empty() && reason) *reason = lostReason_;
@@ -291,52 +385,77 @@ class MySqlConnection : public LockedConnection<MYSQL> {
       return false;
     }
     const std::string settings = SessionSettings(info.waits);
-    std::vector<std::string> texts = {settings, kSessionSql, kUptimeSql};
-    if (several) texts = {settings + "; " + kSessionSql + "; " + kUptimeSql};
-    std::vector<std::vector<std::string>> rows;
-    int ran = 0;
-    bool read = true;
-    for (const std::string& text : texts) {
-      if (!(read = FirstRows(handle, text, &rows, &ran))) break;
-    }
-    // Without the session's identity the open still works: only the end of a cut
-    // session is then left to the server.
-    if (ran == 0 || (!read && EndsConnection(mysql_errno(handle)))) {
+    if (mysql_real_query(handle, settings.c_str(), static_cast<unsigned long>(settings.size())) != 0) {
       if (error) *error = MySqlError(handle);
       mysql_close(handle);
       return false;
     }
-    session_ = read ? SessionFrom(rows) : ServerSession();
     handle_ = handle;
     answerMs_ = info.waits.answerMs;
     values_ = values;
     ssl_ = info.ssl;
+    several_ = several;
     return true;
   }
 
-  // A statement the answer bound cut goes on running on a server that is only slow,
-  // and a session whose network was cut stays on the server with its transaction's
-  // locks, as the server never hears of the close: a short-lived second connection
-  // ends the session, once it has found the same run of the same server there.
-  // Its connect and its answer wait CutCancelMs each, so that a silent server adds
-  // little to the bound. True when the server answered it.
-  bool stopOnServer() {
-    ServerWaits waits;
-    waits.answerMs = CutCancelMs(answerMs_);
-    waits.connectSeconds = static_cast<int>(WholeSeconds(waits.answerMs));
-    wxString ignored;
-    MYSQL* other = TryMySqlConnect(values_, values_.host.c_str(), ssl_, waits, &ignored, CLIENT_MULTI_STATEMENTS);
-    if (!other) return false;
-    std::vector<std::vector<std::string>> rows;
-    int ran = 0;
-    const bool answered = FirstRows(other, std::string(kSessionSql) + "; " + kUptimeSql, &rows, &ran);
-    const ServerSession there = answered ? SessionFrom(rows) : ServerSession();
-    if (session_.known() && there.known() && session_.sameRun(there)) {
-      const std::string kill = "KILL CONNECTION " + session_.thread;
-      mysql_real_query(other, kill.c_str(), static_cast<unsigned long>(kill.size()));
+  // point: AtCommit or AtRollback for the end of a transaction, otherwise Outside,
+  // which becomes InTransaction inside one begun with begin.
+  bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error, GiveUpPoint point) {
+    if (!startExecute(result, "MySQL is not connected.", error)) return false;
+    // The server says whether a transaction is open: one ended by a statement of
+    // its own (an implicit commit) is over.
+    if (!(handle_->server_status & SERVER_STATUS_IN_TRANS)) leaveTransaction();
+    if (point == GiveUpPoint::Outside && inTransaction_) point = GiveUpPoint::InTransaction;
+    const wxScopedCharBuffer utf8 = sql.utf8_str();
+    const char* text = utf8.data() ? utf8.data() : "";
+    started_ = std::chrono::steady_clock::now();
+    if (mysql_real_query(handle_, text, static_cast<unsigned long>(std::strlen(text))) != 0) {
+      return fail(result, error, point, text);
     }
-    mysql_close(other);
-    return answered;
+    for (;;) {
+      if (MYSQL_RES* stored = mysql_store_result(handle_)) {
+        const bool ok = readSet(stored, result, error);
+        mysql_free_result(stored);
+        if (!ok) {
+          drainResults();
+          return false;
+        }
+      } else if (mysql_field_count(handle_) != 0) {
+        return fail(result, error, point, text);
+      } else {
+        result->rowsAffected = static_cast<int>(mysql_affected_rows(handle_));
+      }
+      const int next = mysql_next_result(handle_);
+      if (next > 0) return fail(result, error, point, text);
+      if (next < 0) return true;
+    }
+  }
+
+  void leaveTransaction() {
+    inTransaction_ = false;
+    session_ = ServerSession();
+  }
+
+  // Gives the connection up: what is done on the server is decided in one place
+  // (PlanGiveUp) and carried out over a second connection, whose connect and
+  // answer are bounded too; the connection is then closed, so that a server that
+  // still hears it ends the session at once.
+  void giveUp(GiveUpCause cause, GiveUpPoint point, bool sessionEnded, const std::string& sent,
+              DbQueryResult* result) {
+    const ServerAction action = PlanGiveUp(cause, point, sessionEnded);
+    const int boundMs = CutCancelMs(answerMs_ > 0 ? answerMs_ : 6000);
+    ServerWaits waits;
+    waits.answerMs = boundMs;
+    waits.connectSeconds = static_cast<int>(WholeSeconds(boundMs));
+    const std::string thread = std::to_string(mysql_thread_id(handle_));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    const GiveUpFindings findings = CarryOutGiveUp(
+        action, boundMs, [values = values_, ssl = ssl_, waits, thread, session = session_, sent,
+                          deadline](ServerAction what) {
+          return MySqlGiveUpWork(values, ssl, waits, thread, session, sent, what, deadline);
+        });
+    NoteGiveUp(cause, findings, result);
+    closeLocked();
   }
 
   static wxString SslOptionsLine(MYSQL* handle) {
@@ -386,24 +505,20 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     }
   }
 
-  bool fail(DbQueryResult* result, wxString* error) {
+  bool fail(DbQueryResult* result, wxString* error, GiveUpPoint point, const char* sent) {
     const unsigned int code = mysql_errno(handle_);
     result->deadlock = code == ER_LOCK_DEADLOCK;
     result->lockTimeout = code == ER_LOCK_WAIT_TIMEOUT;
-    if (EndsConnection(code)) {
-      result->connectionLost = true;
-      lostReason_ = MySqlError(handle_);
-      // Connector/C tells a read that timed out only by the time it took.
-      const auto waited = std::chrono::steady_clock::now() - started_;
-      result->answerTimedOut = answerMs_ > 0 && waited >= std::chrono::milliseconds(WholeSeconds(answerMs_) * 1000);
-    }
-    if (error) *error = MySqlError(handle_);
-    // Dropped at once, so that the server ends the session and its transaction
-    // with its locks as soon as it hears of it.
-    if (result->answerTimedOut) {
-      result->serverAlive = stopOnServer();
-      closeLocked();
-    }
+    const wxString reason = MySqlError(handle_);
+    if (error) *error = reason;
+    if (!EndsConnection(code)) return false;
+    // Connector/C tells a read that timed out only by the time it took.
+    const auto waited = std::chrono::steady_clock::now() - started_;
+    const bool silence =
+        answerMs_ > 0 && waited >= std::chrono::milliseconds(WholeSeconds(answerMs_) * 1000);
+    const bool sessionEnded = code == ER_CONNECTION_KILLED || code == ER_SERVER_SHUTDOWN || code == kIdleTimeoutNotice;
+    giveUp(silence ? GiveUpCause::Silence : GiveUpCause::Loss, point, sessionEnded, sent, result);
+    lostReason_ = reason;
     return false;
   }
 
@@ -413,15 +528,17 @@ class MySqlConnection : public LockedConnection<MYSQL> {
       handle_ = nullptr;
     }
     lostReason_.clear();
-    session_ = ServerSession();
+    leaveTransaction();
   }
 
   // Why the connection is known to be gone; empty while it is not.
   wxString lostReason_;
   int answerMs_ = 0;  // the open's answer bound; 0: none
-  ConnectValues values_;  // of the open, for the connection that stops a cut statement
+  ConnectValues values_;  // of the open, for the second connection of a give-up
   bool ssl_ = false;
-  ServerSession session_;  // this connection's, when the open could read it
+  bool several_ = false;  // the connection takes several statements in one text
+  bool inTransaction_ = false;  // a transaction begun with begin runs
+  ServerSession session_;  // the server run and id its begin read; unknown outside a transaction
   std::chrono::steady_clock::time_point started_;  // of the running execute
 };
 

@@ -2,6 +2,7 @@
 #include "db/postgresql_connection.h"
 
 #include "db/driver_registry.h"
+#include "db/give_up.h"
 #include "db/idle_socket.h"
 #include "db/libpq_api.h"
 #include "db/locked_connection.h"
@@ -164,30 +165,137 @@ using Clock = std::chrono::steady_clock;
 
 wxString FromLibpqText(const char* text) { return text ? wxString::FromUTF8(text).Trim(true) : wxString(); }
 
-// Read with the begin of a transaction, in its round trip: the session's pid and
-// start and the server's start, which the end of a session given up inside the
-// transaction checks, so that it reaches this session alone, never one of another
-// server behind the same address (a fail-over) or of the same server restarted.
-// Behind a pooler the pid is the server's own, of the transaction's session.
-constexpr const char* kSessionIdentitySql =
-    "SELECT pid, backend_start::text, pg_postmaster_start_time()::text FROM pg_stat_activity "
-    "WHERE pid = pg_backend_pid()";
+// The server's timestamps as whole microseconds since the epoch: the same number
+// whatever the session's DateStyle or TimeZone.
+#define VELDRIX_PG_MICROS(expression) "(extract(epoch FROM " expression ") * 1000000)::bigint"
 
-std::string QuotedText(const wxString& text) {
-  wxString quoted = text;
-  quoted.Replace("'", "''");
-  return "'" + quoted.utf8_string() + "'";
+// Read with the begin of a transaction, in its round trip: the server process of
+// the transaction's session, when the session, the transaction and the server
+// started, and the transaction's id. Behind a transaction pooler the process is the
+// server's own; once the transaction ends the pooler may give that session to
+// another client, so only the transaction's start tells the two apart.
+constexpr const char* kTransactionSql =
+    "SELECT pid, " VELDRIX_PG_MICROS("backend_start") ", " VELDRIX_PG_MICROS("xact_start") ", " VELDRIX_PG_MICROS(
+        "pg_postmaster_start_time()") ", txid_current() FROM pg_stat_activity WHERE pid = pg_backend_pid()";
+
+wxString EscapeLiteral(const wxString& text) {
+  wxString escaped = text;
+  escaped.Replace("\\", "\\\\");
+  escaped.Replace("'", "''");
+  return "E'" + escaped + "'";
 }
 
-// The statement that ends the session the identity set names, or empty.
-std::string EndSessionStatement(const DbResultSet& identity) {
-  long pid = 0;
-  if (identity.rowCount != 1 || identity.columns.size() != 3 || !identity.text(0, 0).ToLong(&pid) || pid <= 0) {
-    return std::string();
+bool Digits(const std::string& text) {
+  return !text.empty() && text.size() < 24 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A transaction that a begin read (kTransactionSql); every part digits alone, as
+// they go into statements.
+struct PgTransaction {
+  std::string pid;
+  std::string sessionStart;
+  std::string transactionStart;
+  std::string serverStart;
+  std::string id;
+
+  static PgTransaction From(const DbResultSet& set) {
+    PgTransaction read;
+    if (set.rowCount != 1 || set.columns.size() != 5) return read;
+    std::string* parts[] = {&read.pid, &read.sessionStart, &read.transactionStart, &read.serverStart, &read.id};
+    for (int column = 0; column < 5; ++column) {
+      *parts[column] = set.text(0, column).utf8_string();
+      if (!Digits(*parts[column])) return PgTransaction();
+    }
+    return read;
   }
-  return "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = " + std::to_string(pid) +
-         " AND backend_start::text = " + QuotedText(identity.text(0, 1)) +
-         " AND pg_postmaster_start_time()::text = " + QuotedText(identity.text(0, 2));
+
+  bool known() const { return !pid.empty(); }
+
+  // The condition on pg_stat_activity that finds the session while it is still
+  // inside this transaction, on this run of the server.
+  std::string stillInside() const {
+    return "pid = " + pid + " AND " VELDRIX_PG_MICROS("backend_start") " = " + sessionStart +
+           " AND " VELDRIX_PG_MICROS("xact_start") " = " + transactionStart +
+           " AND " VELDRIX_PG_MICROS("pg_postmaster_start_time()") " = " + serverStart;
+  }
+};
+
+#undef VELDRIX_PG_MICROS
+
+// What a second connection does on the server for a connection given up
+// (db/give_up.h). transaction: the one given up, when its begin read it; pid: the
+// session's process as libpq knows it (behind a pooler, the pooler's number, which
+// finds nothing); cancel: libpq's cancel request of the connection, if any.
+GiveUpFindings PgGiveUpWork(LibpqApi* api, const DbConnectionInfo& second, const PgTransaction& transaction, int pid,
+                            const wxString& sent, LibpqCancel* cancel, ServerAction action,
+                            Clock::time_point deadline) {
+  GiveUpFindings findings;
+  auto ender = MakePostgreSqlConnection(api);
+  wxString error;
+  if (!ender->open(second, &error)) return findings;
+  findings.found = ServerFound::NotRunning;
+  // The first row of the answer, or false.
+  auto ask = [&](const std::string& sql, DbResultSet* row) {
+    DbQueryResult result;
+    if (!ender->execute(wxString::FromUTF8(sql), &result, &error) || result.resultSets.empty()) return false;
+    *row = std::move(result.resultSets.back());
+    return row->rowCount == 1;
+  };
+  const std::string session = transaction.known() ? transaction.stillInside() : "pid = " + std::to_string(pid);
+  DbResultSet row;
+  switch (action) {
+    case ServerAction::None:
+      break;
+    case ServerAction::StopStatement: {
+      // Behind a pooler the process libpq knows is the pooler's own number: there
+      // the statement's text, which the server keeps whole up to a thousand bytes
+      // by default, finds the session running it.
+      std::string running = session;
+      if (sent.utf8_string().size() < 1000) {
+        running = "(" + session + " OR (usename = current_user AND query = " +
+                  EscapeLiteral(sent).utf8_string() + "))";
+      }
+      if (ask("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND " + running, &row) &&
+          row.text(0, 0) != "0") {
+        findings.found = ServerFound::StillRunning;
+      }
+      // The request carries the session's own key, so it stops nothing else; a
+      // pooler passes it to the session running the statement.
+      if (cancel) {
+        char buffer[256] = {};
+        api->PQcancel(cancel, buffer, static_cast<int>(sizeof buffer));
+      }
+      break;
+    }
+    case ServerAction::EndSession:
+    case ServerAction::Look: {
+      // Without the transaction's identity nothing is ended: the process alone may
+      // by now serve another client.
+      const bool end = action == ServerAction::EndSession && transaction.known();
+      const std::string sql = std::string("SELECT state") + (end ? ", pg_terminate_backend(pid)" : "") +
+                              " FROM pg_stat_activity WHERE " + session;
+      if (ask(sql, &row) && row.text(0, 0) == "active") findings.found = ServerFound::StillRunning;
+      break;
+    }
+    case ServerAction::LearnCommit: {
+      if (!transaction.known()) break;
+      const std::string sql = "SELECT txid_status(" + transaction.id + "), (SELECT state FROM pg_stat_activity WHERE " +
+                              session + ")";
+      // A commit still running, or not yet read by the session, is waited for
+      // within the bound.
+      while (ask(sql, &row)) {
+        const wxString fate = row.text(0, 0);
+        if (row.text(0, 1) == "active") findings.found = ServerFound::StillRunning;
+        if (fate == "committed") findings.fate = CommitFate::Stored;
+        if (fate == "aborted") findings.fate = CommitFate::NotStored;
+        const auto pause = std::chrono::milliseconds(50);
+        if (fate != "in progress" || Clock::now() + pause >= deadline) break;
+        std::this_thread::sleep_for(pause);
+      }
+      break;
+    }
+  }
+  return findings;
 }
 
 // A pooler's refusal of the start-up parameter: "unsupported startup parameter: options".
@@ -196,11 +304,27 @@ bool RefusesOptions(const wxString& reason) {
   return text.Contains("startup parameter") && text.Contains("options");
 }
 
-wxString EscapeLiteral(const wxString& text) {
-  wxString escaped = text;
-  escaped.Replace("\\", "\\\\");
-  escaped.Replace("'", "''");
-  return "E'" + escaped + "'";
+// Settings the server reports to the client, which a pooler records for each client
+// and applies again on whichever server session it gives the client next; any
+// other setting made on a pooled session would stay there for the next client.
+bool PoolerKeeps(const wxString& name) {
+  for (const char* kept : {"application_name", "client_encoding", "datestyle", "timezone",
+                           "standard_conforming_strings"}) {
+    if (name.IsSameAs(kept, false)) return true;
+  }
+  return false;
+}
+
+// One SELECT of set_config for each setting, local to the transaction or not; E''
+// literals read a backslash as an escape whatever the session's default.
+wxString SetConfigSelect(const std::vector<PgSessionSetting>& settings, bool local) {
+  wxString sql = "SELECT ";
+  for (const PgSessionSetting& setting : settings) {
+    if (sql.length() > 7) sql += ", ";
+    sql += "set_config(" + EscapeLiteral(setting.name) + ", " + EscapeLiteral(setting.value) +
+           (local ? ", true)" : ", false)");
+  }
+  return sql;
 }
 
 class PostgreSqlConnection : public LockedConnection<LibpqConn> {
@@ -215,6 +339,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   bool open(const DbConnectionInfo& info, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
     closeLocked();
+    transactionSettings_.clear();
     if (!api_->load(error)) return false;
     const OpenBound bound(info.waits.connectSeconds);
     wxString reason;
@@ -245,32 +370,60 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
 
   bool execute(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
-    return executeLocked(sql, result, error);
+    return executeLocked(sql, result, error, GiveUpPoint::Outside);
   }
 
+  // The begin, the settings the login could not carry (local to the transaction,
+  // so that they never stay on a pooled session) and the transaction's identity go
+  // in one round trip.
   bool begin(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
-    if (identityRefused_) return executeLocked(sql, result, error);
-    if (executeLocked(sql + "; " + kSessionIdentitySql, result, error)) {
+    wxString text = sql;
+    if (!transactionSettings_.empty()) text += "; " + transactionSettings_;
+    if (!identityRefused_ && executeLocked(text + "; " + kTransactionSql, result, error, GiveUpPoint::Outside)) {
       if (!result->resultSets.empty()) {
-        endSessionSql_ = EndSessionStatement(result->resultSets.back());
+        transaction_ = PgTransaction::From(result->resultSets.back());
         result->resultSets.pop_back();
       }
+      if (!transactionSettings_.empty() && !result->resultSets.empty()) result->resultSets.pop_back();
       return true;
     }
     // The begin ran and the read after it failed (a server that keeps its sessions
     // from the user): the transaction begins without it.
-    if (!handle_ || result->connectionLost || api_->PQtransactionStatus(handle_) != kLibpqTransactionFailed) {
+    if (!identityRefused_ &&
+        (!handle_ || result->connectionLost || api_->PQtransactionStatus(handle_) != kLibpqTransactionFailed)) {
       return false;
     }
+    if (!identityRefused_) text = "ROLLBACK; " + text;
     identityRefused_ = true;
-    return executeLocked("ROLLBACK; " + sql, result, error);
+    if (!executeLocked(text, result, error, GiveUpPoint::Outside)) return false;
+    if (!transactionSettings_.empty() && !result->resultSets.empty()) result->resultSets.pop_back();
+    return true;
+  }
+
+  bool end(End how, const wxString& sql, DbQueryResult* result, wxString* error) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    const bool ok =
+        executeLocked(sql, result, error, how == End::Commit ? GiveUpPoint::AtCommit : GiveUpPoint::AtRollback);
+    transaction_ = PgTransaction();
+    return ok;
   }
 
   bool lost(wxString* reason) override {
     std::lock_guard<std::mutex> guard(lock_);
+    if (!givenUp_.empty()) {
+      if (reason) *reason = givenUp_;
+      return true;
+    }
     if (!handle_ || !endedLocked()) return false;
-    if (reason) *reason = endReason();
+    const wxString why = endReason();
+    // Found broken between the statements of a transaction: given up like a
+    // statement that broke.
+    if (transaction_.known()) {
+      DbQueryResult ignored;
+      giveUp(GiveUpCause::Loss, GiveUpPoint::InTransaction, wxString(), why, &ignored, nullptr);
+    }
+    if (reason) *reason = why;
     return true;
   }
 
@@ -317,10 +470,13 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
 
   // The session settings are in force when the server reports the program's
   // application_name, which only `options` carried, and standard strings. Otherwise
-  // (a pooler that dropped or refused `options`, a default that escapes) they are
-  // set in one round trip under what is left of the bound, after the settings of
-  // PGOPTIONS, and the session is used only when the server answers that strings
-  // are standard.
+  // (a pooler that dropped or refused `options`, a default that escapes) the ones a
+  // pooler keeps for its client are set for the session, and every other one, after
+  // the settings of PGOPTIONS, goes with each transaction's begin (a session
+  // setting would stay on a pooled session for the next client, and the next
+  // transaction may run on another session). One round trip under what is left of
+  // the bound sets the first and tries the others; the session is used only when
+  // the server answers that strings are standard.
   bool startSession(LibpqConn* conn, const ServerWaits& waits, PgStartup startup, const OpenBound& bound,
                     wxString* reason) {
     std::vector<PgSessionSetting> settings = PgSessionSettings(waits);
@@ -330,18 +486,19 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     }
     std::vector<PgSessionSetting> all = PgOptionsSettings(AdministratorsPgOptions());
     all.insert(all.end(), settings.begin(), settings.end());
-    // E'' literals read a backslash as an escape whatever the session's default.
-    wxString sql = "SELECT ";
-    for (const PgSessionSetting& setting : all) {
-      sql += "set_config(" + EscapeLiteral(setting.name) + ", " + EscapeLiteral(setting.value) + ", false), ";
-    }
-    sql += "current_setting('standard_conforming_strings')";
+    std::vector<PgSessionSetting> kept;
+    std::vector<PgSessionSetting> local;
+    for (const PgSessionSetting& setting : all) (PoolerKeeps(setting.name) ? kept : local).push_back(setting);
+    wxString sql = SetConfigSelect(kept, false) + (kept.empty() ? "" : ", ") +
+                   "current_setting('standard_conforming_strings')";
+    if (!local.empty()) sql += "; " + SetConfigSelect(local, true);
     if (!api_->PQsendQuery(conn, sql.utf8_str())) {
       *reason = "PostgreSQL session settings failed: " + FromLibpqText(api_->PQerrorMessage(conn));
       return false;
     }
     wxString failure;
     wxString standardStrings;
+    bool first = true;
     while (true) {
       if (bound.bounded() && !awaitResult(conn, bound)) {
         *reason = wxString::Format(
@@ -354,9 +511,10 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       const int rows = api_->PQntuples(result);
       if (api_->PQresultStatus(result) != kLibpqTuplesOk) {
         failure = FromLibpqText(api_->PQresultErrorMessage(result));
-      } else if (rows == 1) {
+      } else if (first && rows == 1) {
         standardStrings = FromLibpqText(api_->PQgetvalue(result, 0, api_->PQnfields(result) - 1));
       }
+      first = false;
       api_->PQclear(result);
     }
     if (failure.empty() && api_->PQstatus(conn) != kLibpqConnectionOk) {
@@ -372,6 +530,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
                 "; the program's text literals need it on.";
       return false;
     }
+    if (!local.empty()) transactionSettings_ = SetConfigSelect(local, true);
     return true;
   }
 
@@ -392,17 +551,22 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     return true;
   }
 
-  bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error) {
+  // point: AtCommit or AtRollback for the end of a transaction, otherwise Outside,
+  // which becomes InTransaction inside one whose begin read its identity.
+  bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error, GiveUpPoint point) {
     if (!startExecute(result, "PostgreSQL is not connected.", error)) return false;
     const int status = api_->PQtransactionStatus(handle_);
-    const bool inTransaction = status == kLibpqTransactionOpen || status == kLibpqTransactionFailed;
-    // The session read with a begin is of that transaction alone: a pooler may
-    // give the next one another.
-    if (!inTransaction) endSessionSql_.clear();
+    // The transaction read with a begin is over once the session is outside it: a
+    // pooler may give the next one another session.
+    if (status != kLibpqTransactionOpen && status != kLibpqTransactionFailed) transaction_ = PgTransaction();
+    if (point == GiveUpPoint::Outside && transaction_.known()) point = GiveUpPoint::InTransaction;
+    serverEnded_ = false;
     if (!api_->PQsendQuery(handle_, sql.utf8_str())) {
-      result->connectionLost = !connectionOk();
-      if (error) *error = result->connectionLost ? endReason() : FromLibpqText(api_->PQerrorMessage(handle_));
-      return false;
+      if (connectionOk()) {
+        if (error) *error = FromLibpqText(api_->PQerrorMessage(handle_));
+        return false;
+      }
+      return giveUp(GiveUpCause::Loss, point, sql, endReason(), result, error);
     }
     running_ = true;
     bool ok = true;
@@ -411,73 +575,57 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       LibpqResult* pgResult = api_->PQgetResult(handle_);
       if (!pgResult) {
         running_ = false;
-        if (!ok && !connectionOk()) result->connectionLost = true;
+        if (!ok && !connectionOk()) return giveUp(GiveUpCause::Loss, point, sql, wxString(), result, error);
         return ok;
       }
       if (ok) ok = readResult(pgResult, result, error);
       api_->PQclear(pgResult);
     }
-    // No answer: the connection is dropped. A server that is only slow would go on
-    // running the statement, and one whose network was cut never hears of the
-    // close and keeps the session with its transaction's locks, so the statement is
-    // cancelled first, and inside a transaction the session is ended.
     running_ = false;
-    result->serverAlive = stopOnServer(inTransaction ? endSessionSql_ : std::string());
-    closeLocked();
-    result->connectionLost = true;
-    result->answerTimedOut = true;
-    if (error) {
-      *error = wxString::Format("PostgreSQL server sent no answer for %d ms; the connection was closed.", answerMs_);
-    }
-    return false;
+    return giveUp(GiveUpCause::Silence, point, sql,
+                  wxString::Format("PostgreSQL server sent no answer for %d ms; the connection was closed.", answerMs_),
+                  result, error);
   }
 
-  // Stops on the server what the cut connection left there: the session, with
-  // endSql over a short second connection, else the running statement with libpq's
-  // cancel request. Either runs on a thread of its own, as libpq's cancel request
-  // waits for the server to close its socket without a bound of its own; the cut
-  // waits for it CutCancelMs at most. True when the server took it in that time.
-  // On a silent server the thread waits on until its own bounds end.
-  bool stopOnServer(const std::string& endSql) {
+  // Gives the connection up: what is done on the server is decided in one place
+  // (PlanGiveUp) and carried out over a second connection; the connection is then
+  // closed. reason replaces the error, unless empty (the failed result's own text
+  // stays). False, as the statement failed.
+  // sent: the statement that was cut.
+  bool giveUp(GiveUpCause cause, GiveUpPoint point, const wxString& sent, const wxString& reason,
+              DbQueryResult* result, wxString* error) {
+    const bool sessionEnded = serverEnded_ || !farewell_.empty();
+    const ServerAction action = PlanGiveUp(cause, point, sessionEnded);
     LibpqCancel* request = nullptr;
     {
       std::lock_guard<std::mutex> cancelGuard(cancelLock_);
       std::swap(request, cancel_);
     }
-    if (!request && endSql.empty()) return false;
-    struct Outcome {
-      std::mutex lock;
-      std::condition_variable changed;
-      bool done = false;
-      bool taken = false;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    const int cutMs = CutCancelMs(answerMs_);
-    DbConnectionInfo second = info_;
-    second.waits.connectSeconds = (cutMs + 999) / 1000;
-    second.waits.answerMs = cutMs;
-    second.waits.rowLockMs = 0;
     LibpqApi* api = api_;
-    std::thread([api, request, endSql, second, outcome] {
-      bool taken = false;
-      if (!endSql.empty()) {
-        auto ender = MakePostgreSqlConnection(api);
-        DbQueryResult result;
-        wxString error;
-        taken = ender->open(second, &error) && ender->execute(wxString::FromUTF8(endSql), &result, &error);
-      } else {
-        char buffer[256] = {};
-        taken = api->PQcancel(request, buffer, static_cast<int>(sizeof buffer)) == 1;
-      }
-      if (request) api->PQfreeCancel(request);
-      std::lock_guard<std::mutex> guard(outcome->lock);
-      outcome->done = true;
-      outcome->taken = taken;
-      outcome->changed.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> guard(outcome->lock);
-    outcome->changed.wait_for(guard, std::chrono::milliseconds(cutMs), [&] { return outcome->done; });
-    return outcome->taken;
+    std::shared_ptr<LibpqCancel> cancel(request, [api](LibpqCancel* c) {
+      if (c) api->PQfreeCancel(c);
+    });
+    // A connection without an answer bound (creating a database) still waits only
+    // briefly for the second one.
+    const int boundMs = CutCancelMs(answerMs_ > 0 ? answerMs_ : 6000);
+    DbConnectionInfo second = info_;
+    second.waits.connectSeconds = (boundMs + 999) / 1000;
+    second.waits.answerMs = boundMs;
+    second.waits.rowLockMs = 0;
+    const PgTransaction transaction = transaction_;
+    const int pid = api_->PQbackendPID(handle_);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(boundMs);
+    const GiveUpFindings findings =
+        CarryOutGiveUp(action, boundMs, [api, second, transaction, pid, sent, cancel, deadline](ServerAction what) {
+          return PgGiveUpWork(api, second, transaction, pid, sent, cancel.get(), what, deadline);
+        });
+    NoteGiveUp(cause, findings, result);
+    wxString why = reason;
+    if (why.empty()) why = error && !error->empty() ? *error : endReason();
+    if (error) *error = why;
+    closeLocked();
+    givenUp_ = why;
+    return false;
   }
 
   bool readResult(LibpqResult* pgResult, DbQueryResult* result, wxString* error) {
@@ -497,6 +645,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     result->lockTimeout = state && std::strcmp(state, "55P03") == 0;
     if (state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P0", 4) == 0)) {
       result->connectionLost = true;
+      serverEnded_ = true;
     }
     if (error) {
       wxString message = FromLibpqText(api_->PQresultErrorMessage(pgResult));
@@ -571,7 +720,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   // connection due to administrator command"), else libpq's.
   wxString endReason() const {
     if (!farewell_.empty()) return farewell_;
-    const wxString message = FromLibpqText(api_->PQerrorMessage(handle_));
+    const wxString message = handle_ ? FromLibpqText(api_->PQerrorMessage(handle_)) : wxString();
     return message.empty() ? wxString("PostgreSQL server closed the connection.") : message;
   }
 
@@ -592,7 +741,9 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
 
   void closeLocked() override {
     farewell_.clear();
-    endSessionSql_.clear();
+    givenUp_.clear();
+    serverEnded_ = false;
+    transaction_ = PgTransaction();
     std::lock_guard<std::mutex> cancelGuard(cancelLock_);
     if (cancel_) {
       api_->PQfreeCancel(cancel_);
@@ -610,13 +761,17 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   LibpqCancel* cancel_ = nullptr;
   std::atomic<bool> running_{false};
   int answerMs_ = 0;  // the open's answer bound; 0: none
-  DbConnectionInfo info_;  // of the open, for the connection that ends a cut session
-  // Ends this session from another connection, while the transaction whose begin
-  // read it runs; empty otherwise.
-  std::string endSessionSql_;
-  bool identityRefused_ = false;  // the server refused the session's read: begins go without it
+  DbConnectionInfo info_;  // of the open, for the second connection of a give-up
+  // The transaction begun with begin whose identity it read; unknown otherwise.
+  PgTransaction transaction_;
+  // The settings that go with each begin (a SELECT of local set_config), where
+  // the login could not carry them; empty where it did.
+  wxString transactionSettings_;
+  bool identityRefused_ = false;  // the server refused the transaction's read: begins go without it
+  bool serverEnded_ = false;      // the running statement's error said the server ended the session
   LibpqNoticeReceiver previousReceiver_ = nullptr;
   wxString farewell_;  // the server's FATAL message before it closed the session
+  wxString givenUp_;   // why the connection was given up; empty while it is not
 };
 
 class PostgreSqlDriver : public IDatabaseDriver {

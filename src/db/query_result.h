@@ -133,6 +133,10 @@ struct DbResultSet {
   void appendNull() { cells.push_back(DbCellRef{0, -1}); }
 };
 
+// What became of a COMMIT whose answer was lost, as the server told a second
+// connection: Unknown where it could not be learned within the bound.
+enum class CommitFate { Unknown, Stored, NotStored };
+
 struct DbQueryResult {
   std::vector<DbResultSet> resultSets;
   wxString message;
@@ -151,6 +155,12 @@ struct DbQueryResult {
   // answered the connection that sent it) within its short bound: the server is
   // alive, only this connection's answer was lost.
   bool serverAlive = false;
+  // Set with serverAlive when the server was not running the statement (its session
+  // was idle or gone): the path of every connection held to the server may have
+  // died, while new ones get through.
+  bool pathDied = false;
+  // For a COMMIT whose connection was lost: what the server says became of it.
+  CommitFate commitFate = CommitFate::Unknown;
   // Set with a failure when the statement waited for a lock another session holds
   // for the connection's row-lock bound; the connection stays usable.
   bool lockTimeout = false;
@@ -163,6 +173,8 @@ struct DbQueryResult {
     connectionLost = false;
     answerTimedOut = false;
     serverAlive = false;
+    pathDied = false;
+    commitFate = CommitFate::Unknown;
     lockTimeout = false;
   }
 };

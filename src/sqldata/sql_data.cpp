@@ -83,6 +83,25 @@ bool InServerPause(const wxString& connectionString, bool opening, wxString* rea
   return true;
 }
 
+// How many times, by connection string, a connection was found cut off while the
+// server answered a second one: a connection opened before the last time is
+// suspect.
+std::map<std::string, unsigned>& PathEpochs() {
+  static std::map<std::string, unsigned> epochs;
+  return epochs;
+}
+
+// Whether any path was ever found cut off: the check before every statement then
+// takes no lock.
+std::atomic<bool> AnyPathDied{false};
+
+unsigned PathEpoch(const wxString& connectionString) {
+  if (!AnyPathDied) return 0;
+  std::lock_guard<std::mutex> guard(PauseLock());
+  const auto found = PathEpochs().find(connectionString.utf8_string());
+  return found == PathEpochs().end() ? 0 : found->second;
+}
+
 // The server answered an open: the objects waiting out its pause need not.
 void EndServerPause(const wxString& connectionString) {
   std::lock_guard<std::mutex> guard(PauseLock());
@@ -184,6 +203,7 @@ bool SQLData::IniciujBazeDanych() {
     EndServerPause(connectionString);
     openFailed_ = false;
     connection = opened;
+    pathEpoch_ = PathEpoch(connectionString);
     inTransaction_ = false;
     ApplySessionOptions();
     return true;
@@ -289,6 +309,14 @@ void SQLData::NoteServerSilent(const wxString& reason, bool silent) {
   pause = ServerPause{now + kReconnectPause, reason.utf8_string(), silent || stillSilent};
 }
 
+void SQLData::NotePathDied() {
+  std::lock_guard<std::mutex> guard(PauseLock());
+  ++PathEpochs()[connectionString.utf8_string()];
+  AnyPathDied = true;
+}
+
+bool SQLData::PathDiedSinceOpen() const { return PathEpoch(connectionString) != pathEpoch_; }
+
 void SQLData::RecordNotOpen(const wxString& context) {
   errorFlag = true;
   lastError = context + " | DB not open";
@@ -314,6 +342,13 @@ SQLData::Session SQLData::PrepareSession(const wxString& context) {
   if (!OutsideServerPause(context, !connection)) return Session::Lost;
   if (!connection) return Reconnect(context, wxString()) ? Session::Open : Session::Lost;
   wxString reason;
+  // Work without an answer bound waits for its server as long as it takes anyway.
+  if (!inTransaction_ && waits_.answerMs > 0 && PathDiedSinceOpen()) {
+    return Reconnect(context, "Another connection to the server was found cut off while the server answered; "
+                              "this one, opened before, is replaced.")
+               ? Session::Open
+               : Session::Lost;
+  }
   if (!ConnectionEnded(&reason)) return Session::Open;
   if (inTransaction_) {
     // The server undid the transaction with its session: going on on a new
@@ -337,6 +372,7 @@ bool SQLData::Reconnect(const wxString& context, const wxString& reason) {
   const bool opening = !connection;
   if (connection) connection->close();
   connection = opened;
+  pathEpoch_ = PathEpoch(connectionString);
   openFailed_ = false;
   inTransaction_ = false;
   ApplySessionOptions();

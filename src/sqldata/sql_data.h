@@ -258,6 +258,12 @@ class SQLData : public wxObject {
   // Starts the pause of the connection string for the reason given: of every
   // statement when the server left one unanswered (silent), else of the opens.
   void NoteServerSilent(const wxString& reason, bool silent);
+  // The server answered a second connection but never ran a statement it was
+  // sent: every connection held to it on the string is replaced before its next
+  // statement, outside a transaction.
+  void NotePathDied();
+  // Whether a connection was found cut off on the string since this one opened.
+  bool PathDiedSinceOpen() const;
   // A server object that is not open: its failure counts as the connection's.
   void RecordNotOpen(const wxString& context);
   // Notes lastError as the running transaction's failure, if it is the first.
@@ -307,6 +313,8 @@ class SQLData : public wxObject {
   ServerWaits waits_ = ScreenWaits();
   // The last open of this server object failed and no close came since.
   bool openFailed_ = false;
+  // The string's count of cut-off paths when the connection was opened.
+  unsigned pathEpoch_ = 0;
   // Why the first statement of the running transaction that failed did: such a
   // transaction is never committed. Empty while none failed.
   wxString transactionFailure_;

@@ -121,9 +121,10 @@ void SQLData::RecordDriverFailure(const wxString& context, const wxString& sql, 
   if (result.connectionLost) {
     // The server undoes an unfinished transaction with its session, and a read or
     // a begin stores nothing; a commit may have been carried out before the answer
-    // was lost, and so may a change outside a transaction, which commits itself.
-    const bool mayBeStored =
-        role == StatementRole::Commit || (role == StatementRole::Change && !inTransaction_);
+    // was lost, unless the server said it was not, and so may a change outside a
+    // transaction, which commits itself.
+    const bool mayBeStored = (role == StatementRole::Commit && result.commitFate != CommitFate::NotStored) ||
+                             (role == StatementRole::Change && !inTransaction_);
     failure = mayBeStored ? ConnectionFailure::Unknown : ConnectionFailure::Lost;
   }
   RecordDbFailure(context, sql, error, failure);
@@ -134,16 +135,33 @@ void SQLData::RecordDriverFailure(const wxString& context, const wxString& sql, 
 bool SQLData::RunOnConnection(const wxString& context, const wxString& statement, const wxString& loggedSql,
                               StatementRole role, DbQueryResult* result, wxString* error) {
   auto run = [&](wxString* failure) {
-    return role == StatementRole::Begin ? connection->begin(statement, result, failure)
-                                        : connection->execute(statement, result, failure);
+    switch (role) {
+      case StatementRole::Begin: return connection->begin(statement, result, failure);
+      case StatementRole::Commit: return connection->end(IDbConnection::End::Commit, statement, result, failure);
+      case StatementRole::Rollback: return connection->end(IDbConnection::End::Rollback, statement, result, failure);
+      default: return connection->execute(statement, result, failure);
+    }
   };
   wxString failure;
   if (run(&failure)) return true;
   // The other objects on the string need not wait for the same silence. A server
-  // that took the stop of the cut statement answers them: only this connection went.
+  // that answered a second connection is alive: only the paths of the connections
+  // held to it may have died, and where it was not running the statement they are
+  // all replaced before their next statement instead of being waited on.
   if (result->answerTimedOut && !result->serverAlive) NoteServerSilent(failure, true);
-  // A statement the server did not answer would only wait as long again.
-  const bool rerun = result->connectionLost && !result->answerTimedOut && !inTransaction_ &&
+  if (result->pathDied) NotePathDied();
+  // The server says the commit whose answer was lost was carried out.
+  if (role == StatementRole::Commit && result->connectionLost && result->commitFate == CommitFate::Stored) {
+    wxString why = NormalizeDbErrorText(failure);
+    why.Replace("\n", " ");
+    LogDbMessage(context + " | The answer to the commit was lost (" + why +
+                 "); the server reports the transaction committed.");
+    return true;
+  }
+  // A read or a begin runs again on a new connection where the connection broke,
+  // or where the server, answering, showed that it never ran the statement (a
+  // statement the server did not answer would only wait as long again).
+  const bool rerun = result->connectionLost && (!result->answerTimedOut || result->pathDied) && !inTransaction_ &&
                      (role == StatementRole::Read || role == StatementRole::Begin);
   if (rerun) {
     if (!Reconnect(context, failure)) {

@@ -254,9 +254,9 @@ TEST_F(MySqlServer, AStatementCutByTheAnswerBoundEndsOnTheServer) {
                                      "AND command = 'Query'");
 }
 
-// A cut connection ends its session, and only on the run of the server it belongs
-// to: after a restart behind the same address, a session there with the same thread
-// id (here running a statement) is left alone.
+// A connection cut inside a transaction ends its session, and only on the run of
+// the server it belongs to: after a restart behind the same address, a session
+// there with the same thread id (here running a statement) is left alone.
 TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
   OwnMariaDb server;
   DbConnectionInfo direct = info_;
@@ -274,6 +274,10 @@ TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
   auto idOf = [&](IDbConnection* on) { return Run("SELECT CONNECTION_ID()", on).resultSets[0].text(0, 0); };
   const wxString endedId = idOf(ended.get());
   const wxString keptId = idOf(kept.get());
+  DbQueryResult begun;
+  for (IDbConnection* inside : {ended.get(), kept.get()}) {
+    EXPECT_TRUE(inside->begin("START TRANSACTION", &begun, &error)) << error;
+  }
   relay.CutConnections();
   DbQueryResult result;
   EXPECT_FALSE(ended->execute("SELECT 1", &result, &error));

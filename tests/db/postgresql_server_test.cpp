@@ -271,18 +271,29 @@ TEST_F(PostgreSqlServer, WorksUnderItsSessionSettingsBehindAPooler) {
       ADD_FAILURE() << error;
       continue;
     }
-    DbQueryResult result = Run("SELECT current_setting('standard_conforming_strings'), "
-                               "current_setting('lock_timeout'), current_setting('search_path'), "
-                               "current_setting('application_name'), length('a\\b'), "
-                               "current_setting('idle_in_transaction_session_timeout')",
-                               session.get());
-    if (result.resultSets.size() != 1u) continue;
-    EXPECT_EQ(result.resultSets[0].text(0, 0), "on");
-    EXPECT_EQ(result.resultSets[0].text(0, 1), "1500ms");
-    EXPECT_TRUE(result.resultSets[0].text(0, 2).StartsWith("ksiegi")) << result.resultSets[0].text(0, 2);
-    EXPECT_EQ(result.resultSets[0].text(0, 3), "Veldrix");
-    EXPECT_EQ(result.resultSets[0].text(0, 4), "3");
-    EXPECT_EQ(result.resultSets[0].text(0, 5), "6s");
+    // In force inside every transaction; where the login could not carry them
+    // (the front took `options` away), not left on the session after it, which a
+    // pooler would give to its next client.
+    const wxString settings =
+        "SELECT current_setting('standard_conforming_strings'), current_setting('lock_timeout'), "
+        "current_setting('search_path'), current_setting('application_name'), length('a\\b'), "
+        "current_setting('idle_in_transaction_session_timeout')";
+    const bool carried = c.front == Front::Pass;
+    DbQueryResult result;
+    EXPECT_TRUE(session->begin("BEGIN", &result, &error)) << error;
+    result = Run(settings, session.get());
+    EXPECT_TRUE(session->end(IDbConnection::End::Rollback, "ROLLBACK", &result, &error)) << error;
+    DbQueryResult after = Run(settings, session.get());
+    if (result.resultSets.size() != 1u || after.resultSets.size() != 1u) continue;
+    for (const DbResultSet* set : {&result.resultSets[0], &after.resultSets[0]}) {
+      const bool inside = set == &result.resultSets[0];
+      EXPECT_EQ(set->text(0, 0), "on");
+      EXPECT_EQ(set->text(0, 1), inside || carried ? "1500ms" : "0");
+      EXPECT_EQ(set->text(0, 2).StartsWith("ksiegi"), inside || carried) << set->text(0, 2);
+      EXPECT_EQ(set->text(0, 3), "Veldrix");
+      EXPECT_EQ(set->text(0, 4), "3");
+      EXPECT_EQ(set->text(0, 5), inside || carried ? "6s" : "0");
+    }
   }
 }
 

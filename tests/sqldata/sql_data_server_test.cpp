@@ -14,7 +14,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 using veldrix::test::AwkwardCompanyName;
@@ -609,6 +611,265 @@ TEST(SqlDataPostgreSql, ACommitWhoseAnswerWasLostIsReportedAndNotRunAgain) {
   EXPECT_NE(db.DeleteData("DROP TABLE " + table), -1) << db.lastError;
   EXPECT_NE(db.DeleteData("DROP FUNCTION " + table + "_end()"), -1) << db.lastError;
 }
+
+// A connection given up, whatever cut it, on every path to the server: directly,
+// or through a pooler in session or in transaction pooling. Three workstations:
+// the one that is cut (on a path through the relay), a second screen of the same
+// program on the same path, and another client on a path of its own whose
+// transaction begins while the first waits for its answer (behind a transaction
+// pooler it gets the server session the first one's finished COMMIT released).
+enum class CutBy { Silence, Reset, CutAll, SlowStatement };
+enum class CutAt { Outside, Inside, Commit };
+enum class PathTo { Direct, SessionPooler, TransactionPooler };
+
+struct CutRow {
+  const char* engine;
+  PathTo path;
+  CutBy by;
+  CutAt at;
+};
+
+std::vector<CutRow> CutRows() {
+  std::vector<CutRow> rows;
+  for (const char* engine : {"PostgreSQL", "MySQL"}) {
+    const bool pg = wxString(engine) == "PostgreSQL";
+    for (PathTo path : {PathTo::Direct, PathTo::SessionPooler, PathTo::TransactionPooler}) {
+      if (!pg && path != PathTo::Direct) continue;
+      for (CutBy by : {CutBy::Silence, CutBy::Reset, CutBy::CutAll, CutBy::SlowStatement}) {
+        for (CutAt at : {CutAt::Outside, CutAt::Inside, CutAt::Commit}) {
+          // A commit that runs long needs a deferred trigger, which MariaDB lacks.
+          if (!pg && by == CutBy::SlowStatement && at == CutAt::Commit) continue;
+          rows.push_back(CutRow{engine, path, by, at});
+        }
+      }
+    }
+  }
+  return rows;
+}
+
+std::string CutRowName(const ::testing::TestParamInfo<CutRow>& info) {
+  static const char* paths[] = {"Direct", "SessionPooler", "TransactionPooler"};
+  static const char* cuts[] = {"Silence", "Reset", "CutAll", "SlowStatement"};
+  static const char* places[] = {"Outside", "Inside", "AtCommit"};
+  const CutRow& row = info.param;
+  return std::string(row.engine) + "_" + paths[static_cast<int>(row.path)] + "_" + cuts[static_cast<int>(row.by)] +
+         "_" + places[static_cast<int>(row.at)];
+}
+
+class SqlDataCut : public ::testing::TestWithParam<CutRow> {
+ protected:
+  void SetUp() override {
+    const CutRow& row = GetParam();
+    pg_ = wxString(row.engine) == "PostgreSQL";
+    const char* variable = !pg_ ? veldrix::test::kMySqlServerVariable
+                           : row.path == PathTo::Direct ? veldrix::test::kPostgreSqlServerVariable
+                           : row.path == PathTo::SessionPooler ? "VELDRIX_TEST_PG_SESSION_POOLER"
+                                                               : "VELDRIX_TEST_PG_TX_POOLER";
+    VELDRIX_REQUIRE_SERVER(variable, path_);
+    VELDRIX_REQUIRE_SERVER(pg_ ? veldrix::test::kPostgreSqlServerVariable : veldrix::test::kMySqlServerVariable,
+                           server_);
+    observer_ = std::make_unique<SQLData>(server_);
+    ASSERT_TRUE(observer_->IniciujBazeDanych()) << observer_->lastError;
+    table_ = UniqueServerName("cut");
+    const wxString id = pg_ ? "id INTEGER PRIMARY KEY" : "id INT PRIMARY KEY";
+    ASSERT_NE(observer_->DeleteData("CREATE TABLE " + table_ + " (" + id + ", name VARCHAR(40))"), -1)
+        << observer_->lastError;
+    ASSERT_NE(observer_->DeleteData("INSERT INTO " + table_ + " (id, name) VALUES (1, 'stary'), (2, 'stary')"), -1)
+        << observer_->lastError;
+    locked_ = LockedSelectStatement(row.engine, "name", table_, "id = 1");
+  }
+
+  void TearDown() override {
+    if (!observer_) return;
+    if (!trigger_.empty()) observer_->DeleteData("DROP FUNCTION IF EXISTS " + trigger_ + "() CASCADE");
+    observer_->DeleteData("DROP TABLE IF EXISTS " + table_);
+  }
+
+  // A workstation with the short waits on the given path, opened.
+  std::unique_ptr<SQLData> Workstation(const wxString& path, int relayPort) {
+    DbConnectionInfo info;
+    EXPECT_TRUE(ParseConnectionInfo(path, &info, nullptr));
+    if (relayPort > 0) {
+      info.server = "127.0.0.1";
+      info.port = relayPort;
+    }
+    auto db = std::make_unique<SQLData>(BuildConnectionString(info));
+    db->SetServerWaits(ShortWaits());
+    EXPECT_TRUE(db->IniciujBazeDanych()) << db->lastError;
+    return db;
+  }
+
+  wxString SessionId(SQLData& db) {
+    const wxArrayString id = db.FrameData(pg_ ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()");
+    return id.size() == 1 ? id[0] : wxString();
+  }
+
+  bool SessionExists(const wxString& id) {
+    return observer_->IsExistsData(pg_ ? "SELECT 1 FROM pg_stat_activity WHERE pid = " + id
+                                       : "SELECT 1 FROM information_schema.PROCESSLIST WHERE ID = " + id);
+  }
+
+  wxString Stored(int id) {
+    const wxArrayString name = observer_->FrameData(wxString::Format("SELECT name FROM %s WHERE id = %d", table_, id));
+    return name.size() == 1 ? name[0] : wxString("?");
+  }
+
+  // The commit of every transaction on the table takes this long (PostgreSQL).
+  void SlowCommits(int seconds) {
+    trigger_ = table_ + "_slow";
+    ASSERT_NE(observer_->DeleteData("CREATE FUNCTION " + trigger_ + "() RETURNS trigger LANGUAGE plpgsql AS " +
+                                    wxString::Format("$$BEGIN PERFORM pg_sleep(%d); RETURN NULL; END$$", seconds)),
+              -1)
+        << observer_->lastError;
+    ASSERT_NE(observer_->DeleteData("CREATE CONSTRAINT TRIGGER " + trigger_ + " AFTER UPDATE ON " + table_ +
+                                    " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION " + trigger_ + "()"),
+              -1)
+        << observer_->lastError;
+  }
+
+  bool pg_ = false;
+  wxString path_;
+  wxString server_;
+  wxString table_;
+  wxString locked_;
+  wxString trigger_;
+  std::unique_ptr<SQLData> observer_;
+  IsolatedFolders folders_;
+  wxLogNull quiet_;
+};
+
+// Each row: what the user is told and what is stored; that the action waited one
+// answer bound at most; that the session the program gave up inside a transaction
+// is ended within seconds (where the server can be reached at all; else by the
+// server's own idle bound), while after a COMMIT nothing is ended; that the second
+// screen goes on without waiting the bound again; and that the other client's
+// transaction goes on untouched.
+TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransaction) {
+  const CutRow& row = GetParam();
+  DbConnectionInfo target;
+  ASSERT_TRUE(ParseConnectionInfo(path_, &target, nullptr));
+  TcpRelay relay(target.server, target.port);
+  auto cut = Workstation(path_, relay.port());
+  auto screen = Workstation(path_, relay.port());
+  ASSERT_EQ(screen->FrameData("SELECT 1").size(), 1u) << screen->lastError;
+  const wxString screenSession = SessionId(*screen);
+  const int slowSeconds = ShortWaits().answerMs / 1000 + 1;
+  const wxString sleep = wxString::Format(pg_ ? "SELECT pg_sleep(%d)" : "SELECT SLEEP(%d)", slowSeconds);
+  if (row.by == CutBy::SlowStatement && row.at == CutAt::Commit) SlowCommits(slowSeconds);
+
+  // The other client: its transaction begins while the cut one waits for its answer.
+  std::atomic<bool> release{false};
+  std::atomic<int> bystander{0};  // 0 running, 1 its transaction went through, -1 it failed
+  wxString bystanderError;
+  std::thread other([&] {
+    // Without an answer bound, so that no idle bound of the server ends its
+    // transaction while the test looks at the others.
+    SQLData db(path_);
+    db.SetServerWaits(ServerWaits());
+    bool ok = db.IniciujBazeDanych();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ok = ok && db.RunTransaction([&] {
+      db.ExecPrepared("UPDATE " + table_ + " SET name = ? WHERE id = 2", {SqlValue("obok")});
+      while (!release && !db.errorFlag) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return !db.errorFlag && db.FrameData("SELECT 1").size() == 1;
+    });
+    bystanderError = db.lastError;
+    bystander = ok ? 1 : -1;
+  });
+  struct Join {
+    std::atomic<bool>& release;
+    std::thread& thread;
+    ~Join() {
+      release = true;
+      thread.join();
+    }
+  } join{release, other};
+
+  auto cutNow = [&] {
+    if (row.by == CutBy::Silence) relay.SetForwarding(false);
+    if (row.by == CutBy::Reset) relay.ResetConnections();
+    if (row.by == CutBy::CutAll) relay.CutConnections();
+  };
+  wxString cutSession;
+  bool acted = false;
+  const Clock::time_point start = Clock::now();
+  if (row.at == CutAt::Outside) {
+    cutSession = SessionId(*cut);
+    cutNow();
+    acted = cut->FrameData(row.by == CutBy::SlowStatement ? sleep : "SELECT name FROM " + table_ + " WHERE id = 1")
+                .size() == 1;
+  } else {
+    if (row.at == CutAt::Commit && row.by != CutBy::SlowStatement) {
+      relay.CutOnceSent("COMMIT", row.by == CutBy::Silence ? TcpRelay::AfterMarker::Silence
+                                  : row.by == CutBy::Reset ? TcpRelay::AfterMarker::Reset
+                                                           : TcpRelay::AfterMarker::CutAll);
+    }
+    acted = cut->RunTransaction([&] {
+      cutSession = SessionId(*cut);
+      if (cut->FrameData(locked_).size() != 1) return false;
+      if (row.at == CutAt::Inside) {
+        if (row.by == CutBy::SlowStatement) return cut->FrameData(sleep).size() == 1;
+        cutNow();
+      }
+      cut->ExecPrepared("UPDATE " + table_ + " SET name = ? WHERE id = 1", {SqlValue("nowy")});
+      return !cut->errorFlag;
+    });
+  }
+  const double took = SecondsSince(start);
+  std::printf("%s: the action ended after %.2f s\n", CutRowName({row, 0}).c_str(), took);
+  EXPECT_LT(took, (ShortWaits().answerMs + CutCancelMs(ShortWaits().answerMs)) / 1000.0 + 1.5);
+
+  // What the user is told: a read the server never ran runs again; a commit the
+  // server finished is told as stored; one whose fate could not be learnt (a
+  // server gone silent, a commit still running) as unknown; anything else failed.
+  const bool storedForSure = row.at == CutAt::Commit && (row.by == CutBy::Reset || row.by == CutBy::CutAll);
+  const bool readAgain = row.at == CutAt::Outside && (row.by == CutBy::Reset || row.by == CutBy::CutAll);
+  EXPECT_EQ(acted, storedForSure || readAgain) << cut->lastError;
+  const ConnectionFailure told = acted                  ? ConnectionFailure::None
+                                 : row.at == CutAt::Commit ? ConnectionFailure::Unknown
+                                                           : ConnectionFailure::Lost;
+  EXPECT_EQ(cut->LastConnectionFailure(), told) << cut->lastError;
+
+  // The second screen: paused at once where the server went silent, else going on
+  // without waiting (on a new connection where its own was cut too).
+  const Clock::time_point next = Clock::now();
+  const bool screenRan = screen->FrameData("SELECT 1").size() == 1;
+  EXPECT_LT(SecondsSince(next), 1.0);
+  EXPECT_EQ(screenRan, row.by != CutBy::Silence) << screen->lastError;
+  if (row.by == CutBy::SlowStatement && row.path != PathTo::TransactionPooler) {
+    EXPECT_EQ(SessionId(*screen), screenSession);
+  }
+
+  // The row is free within seconds: the session given up inside the transaction is
+  // gone (where the server was silent, after its idle bound); a commit finishes.
+  const double freedWithin = row.by == CutBy::Silence && row.at == CutAt::Inside
+                                 ? IdleTransactionMs(ShortWaits()) / 1000.0 + 2.0
+                                 : slowSeconds + 1.0;
+  auto free = Workstation(server_, 0);
+  const Clock::time_point given = Clock::now();
+  bool freed = false;
+  do {
+    freed = free->RunTransaction([&] { return free->FrameData(locked_).size() == 1; });
+  } while (!freed && SecondsSince(given) < freedWithin);
+  EXPECT_TRUE(freed) << free->lastError;
+  EXPECT_EQ(Stored(1), row.at == CutAt::Commit ? "nowy" : "stary");
+  if (row.at == CutAt::Inside) {
+    EXPECT_FALSE(SessionExists(cutSession)) << cutSession;
+  } else if (row.at == CutAt::Commit && row.by != CutBy::SlowStatement) {
+    // Ended by nobody: behind a transaction pooler it may serve another client. (A
+    // slow commit's session ends by itself: the program closed its end.)
+    EXPECT_TRUE(SessionExists(cutSession)) << cutSession;
+  }
+
+  relay.SetForwarding(true);
+  release = true;
+  const Clock::time_point waiting = Clock::now();
+  while (bystander == 0 && SecondsSince(waiting) < 5) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(bystander, 1) << bystanderError;
+  EXPECT_EQ(Stored(2), "obok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SqlDataCut, ::testing::ValuesIn(CutRows()), CutRowName);
 
 INSTANTIATE_TEST_SUITE_P(Servers, SqlDataServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
                          veldrix::test::TestServerName);

@@ -45,6 +45,7 @@ struct Pair {
   std::chrono::steady_clock::time_point heldSince{};
   // CutConnections: neither side is looked at any more, until cutSince + kHoldLimit.
   bool cut = false;
+  std::string cutTail;  // CutOnceSent: the client's last bytes
   std::chrono::steady_clock::time_point cutSince{};
   // FrontPostgreSql: the client's bytes of a start-up packet or message header not
   // yet whole, and how much of the current message's body is still to come.
@@ -163,9 +164,26 @@ bool SeesMarker(Pair& pair, const std::string& marker, const std::string& arrive
 
 void Close(Pair& pair) {
   if (pair.closed) return;
-  ::close(pair.client.fd);
+  if (pair.client.fd >= 0) ::close(pair.client.fd);
   ::close(pair.server.fd);
   pair.closed = true;
+}
+
+// Closes the client's side with a reset; the server's side stays as it is.
+void ResetClient(Pair& pair) {
+  if (pair.client.fd < 0) return;
+  const linger abort{1, 0};
+  setsockopt(pair.client.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  ::close(pair.client.fd);
+  pair.client.fd = -1;
+}
+
+void Cut(Pair& pair, std::chrono::steady_clock::time_point now, bool reset) {
+  if (!pair.cut) {
+    pair.cut = true;
+    pair.cutSince = now;
+  }
+  if (reset) ResetClient(pair);
 }
 
 // Reads what `from` holds into the bytes for `to`; false when the side has ended.
@@ -262,6 +280,19 @@ void TcpRelay::CutConnections() {
   Wake();
 }
 
+void TcpRelay::ResetConnections() {
+  std::lock_guard<std::mutex> guard(lock_);
+  reset_ = true;
+  Wake();
+}
+
+void TcpRelay::CutOnceSent(const std::string& marker, AfterMarker what) {
+  std::lock_guard<std::mutex> guard(lock_);
+  cutMarker_ = marker;
+  cutAfter_ = what;
+  Wake();
+}
+
 void TcpRelay::Run() {
   std::list<Pair> pairs;
   while (!stop_) {
@@ -269,6 +300,9 @@ void TcpRelay::Run() {
     bool forwarding;
     bool drop;
     bool cut;
+    bool reset;
+    std::string cutMarker;
+    AfterMarker cutAfter;
     std::string marker;
     Sender markerSender;
     bool front;
@@ -284,6 +318,10 @@ void TcpRelay::Run() {
       drop_ = false;
       cut = cut_;
       cut_ = false;
+      reset = reset_;
+      reset_ = false;
+      cutMarker = cutMarker_;
+      cutAfter = cutAfter_;
       marker = holdMarker_;
       markerSender = holdSender_;
       front = front_;
@@ -294,10 +332,7 @@ void TcpRelay::Run() {
     }
     const auto now = std::chrono::steady_clock::now();
     for (Pair& pair : pairs) {
-      if (cut && !pair.cut) {
-        pair.cut = true;
-        pair.cutSince = now;
-      }
+      if (cut || reset) Cut(pair, now, reset);
       if (pair.cut && now - pair.cutSince > kHoldLimit) Close(pair);
       if (pair.held && now - pair.heldSince > kHoldLimit) pair.held = false;
     }
@@ -324,7 +359,7 @@ void TcpRelay::Run() {
       for (Side* side : {&pair.client, &pair.server}) {
         Side& other = side == &pair.client ? pair.server : pair.client;
         const short revents = fds[index++].revents;
-        if (pair.closed) continue;
+        if (pair.closed || pair.cut) continue;
         bool alive = !(revents & (POLLERR | POLLNVAL));
         if (alive && (revents & (POLLIN | POLLHUP))) {
           const std::size_t before = other.out.size();
@@ -336,6 +371,31 @@ void TcpRelay::Run() {
             other.out.replace(before, std::string::npos, forward);
             std::lock_guard<std::mutex> guard(lock_);
             statements_ += statements;
+          }
+          if (!cutMarker.empty() && !byServer && !pair.cut) {
+            pair.tail.swap(pair.cutTail);
+            const bool seen = SeesMarker(pair, cutMarker, other.out.substr(before));
+            pair.tail.swap(pair.cutTail);
+            if (seen) {
+              // The request reaches the server (loopback takes it at once); nothing after it does.
+              alive = Flush(other);
+              const auto now = std::chrono::steady_clock::now();
+              {
+                // Once: the next connection's marker passes.
+                std::lock_guard<std::mutex> guard(lock_);
+                cutMarker_.clear();
+                if (cutAfter == AfterMarker::Silence) {
+                  forwarding_ = false;
+                  heldSince_ = now;
+                }
+              }
+              cutMarker.clear();
+              if (cutAfter == AfterMarker::CutAll) {
+                for (Pair& each : pairs) Cut(each, now, false);
+              }
+              Cut(pair, now, cutAfter == AfterMarker::Reset);
+              continue;
+            }
           }
           if (!marker.empty() && !pair.held && byServer == (markerSender == Sender::Server) &&
               SeesMarker(pair, marker, other.out.substr(before))) {

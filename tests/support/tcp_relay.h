@@ -36,6 +36,13 @@ class TcpRelay {
   // through (the server's end of it) or takes a statement (the client's text, which
   // is not passed on) and then answers nothing. An empty marker: no such hold.
   void HoldOnceSent(Sender sender, const std::string& marker);
+  // Once a client has sent the marker, the bytes that hold it still reach the
+  // server, and then its connection is reset (Reset, as ResetConnections does to
+  // it alone), the relay goes silent (Silence, as SetForwarding(false)) or every
+  // connection it holds is cut (CutAll, as CutConnections): the server's answer
+  // never reaches the client. Once: the next connection's marker passes.
+  enum class AfterMarker { Reset, Silence, CutAll };
+  void CutOnceSent(const std::string& marker, AfterMarker what);
   // Closes every relayed connection on both sides.
   void DropConnections();
   // The connections held now pass nothing more either way, and their server ends
@@ -44,6 +51,9 @@ class TcpRelay {
   // that came back, an address that moved). A cut connection is closed after
   // kHoldLimit, as a network that comes back resets it.
   void CutConnections();
+  // The same, but each client gets a reset (as from a router or a VPN that
+  // dropped the path) instead of silence.
+  void ResetConnections();
 
   // Stands as a pooler in front of PostgreSQL that does not know one start-up
   // parameter: a start-up packet that holds it is refused with the FATAL such a
@@ -69,6 +79,9 @@ class TcpRelay {
   bool forwarding_ = true;
   bool drop_ = false;
   bool cut_ = false;
+  bool reset_ = false;
+  std::string cutMarker_;
+  AfterMarker cutAfter_ = AfterMarker::Reset;
   std::string holdMarker_;
   Sender holdSender_ = Sender::Server;
   std::chrono::steady_clock::time_point heldSince_{};

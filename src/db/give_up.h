@@ -1,0 +1,64 @@
+// What a driver does on the server for a connection it gives up, whatever gave it
+// up: the answer bound running out (a silence), or the connection breaking (a
+// reset, an error that lost it). The decision is taken here for every driver that
+// can reach its server over a second, short connection (PostgreSQL, MySQL); the
+// driver only carries it out. Its findings tell the caller whether the server is
+// alive, whether the path of the connections held to it died, and what became of
+// a commit whose answer was lost.
+#pragma once
+
+#include "db/query_result.h"
+
+#include <functional>
+
+enum class GiveUpCause {
+  Silence,  // the server sent nothing for the answer bound
+  Loss,     // the connection broke: a reset, a closed socket, an error that ended it
+};
+
+// Where the connection stood when it was given up: outside a transaction begun
+// through IDbConnection::begin, inside one, or with its COMMIT or ROLLBACK sent.
+enum class GiveUpPoint { Outside, InTransaction, AtCommit, AtRollback };
+
+// What the second connection does on the server.
+enum class ServerAction {
+  None,
+  // Finds whether the cut statement still runs and, if so, stops it.
+  StopStatement,
+  // Ends the session, only while it is still inside the transaction that was given
+  // up (the one whose begin read its identity), and finds whether it was running.
+  EndSession,
+  // Finds what became of the COMMIT: the session is left alone, as the commit may
+  // have finished and the session serve another client behind a pooler.
+  LearnCommit,
+  // Only finds whether the session still runs the statement.
+  Look,
+};
+
+// sessionEnded: the server itself said that it ended the session (an
+// administrator's terminate, a shutdown), so nothing is left there to end.
+ServerAction PlanGiveUp(GiveUpCause cause, GiveUpPoint point, bool sessionEnded);
+
+// What the second connection found of the session that was given up.
+enum class ServerFound {
+  NoAnswer,     // the server could not be reached or did not answer within the bound
+  StillRunning, // the server was running the statement: it is slow, not cut off
+  NotRunning,   // idle, or gone: the server never saw the statement, or the session's path died
+};
+
+struct GiveUpFindings {
+  ServerFound found = ServerFound::NoAnswer;
+  CommitFate fate = CommitFate::Unknown;  // of LearnCommit
+};
+
+// Runs the driver's work for the action on a thread of its own and waits for it
+// boundMs at most: a server that answers nothing adds no more than that to the
+// wait the user already had. The work must own everything it uses (it may outlive
+// the connection); what it finds after the bound is dropped. None runs nothing.
+GiveUpFindings CarryOutGiveUp(ServerAction action, int boundMs,
+                              std::function<GiveUpFindings(ServerAction)> work);
+
+// Marks the failed result with what the give-up found: the connection lost (and,
+// after a silence, the answer timed out), the server alive when it answered, the
+// path dead when it answered but was not running the statement, and a commit's fate.
+void NoteGiveUp(GiveUpCause cause, const GiveUpFindings& findings, DbQueryResult* result);
