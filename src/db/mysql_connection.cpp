@@ -1,5 +1,7 @@
 // The MySQL and MariaDB engine behind IDbConnection, on MariaDB Connector/C: TCP,
 // utf8mb4, several statements per text, optional SSL without certificate checks.
+#include "db/mysql_connection.h"
+
 #include "db/driver_registry.h"
 #include "db/give_up.h"
 #include "db/idle_socket.h"
@@ -33,7 +35,9 @@ unsigned int WholeSeconds(int milliseconds) { return static_cast<unsigned int>((
 // The session settings of every open: the SQL modes, and the bound of a lock wait,
 // a row's (InnoDB's) and a table's metadata lock (an ALTER or LOCK TABLES behind
 // another session's open transaction), which InnoDB's bound does not cover.
-std::string SessionSettings(const ServerWaits& waits) {
+}  // namespace
+
+std::string MySqlSessionSettings(const ServerWaits& waits) {
   std::string settings = kSessionSqlMode;
   if (waits.rowLockMs > 0) {
     const std::string seconds = std::to_string(WholeSeconds(waits.rowLockMs));
@@ -48,6 +52,8 @@ std::string SessionSettings(const ServerWaits& waits) {
   }
   return settings;
 }
+
+namespace {
 
 // Who a session is: its thread id, never reused while its server runs, and that
 // server's run (its host name, port, data folder and start), which a fail-over to
@@ -136,6 +142,8 @@ bool EndsConnection(unsigned int code) {
          code == ER_CONNECTION_KILLED || code == ER_SERVER_SHUTDOWN || code == kIdleTimeoutNotice;
 }
 
+}  // namespace
+
 void ApplyMySqlOptions(bool ssl, const ServerWaits& waits, MYSQL* handle) {
   const unsigned int timeout = static_cast<unsigned int>(waits.connectSeconds);
   mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
@@ -161,6 +169,8 @@ void ApplyMySqlOptions(bool ssl, const ServerWaits& waits, MYSQL* handle) {
     mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &enforce);
   }
 }
+
+namespace {
 
 std::string Utf8(const wxString& text) {
   const wxScopedCharBuffer buffer = text.utf8_str();
@@ -384,7 +394,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
       mysql_close(handle);
       return false;
     }
-    const std::string settings = SessionSettings(info.waits);
+    const std::string settings = MySqlSessionSettings(info.waits);
     if (mysql_real_query(handle, settings.c_str(), static_cast<unsigned long>(settings.size())) != 0) {
       if (error) *error = MySqlError(handle);
       mysql_close(handle);

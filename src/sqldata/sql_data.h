@@ -98,17 +98,22 @@ class SqlRow {
 // nothing can be lost or done twice, though: a transaction it cut fails as a whole
 // (its later statements and its commit fail too, RunTransaction does not run it
 // again), a read whose connection was lost while it ran runs once more, and a
-// change outside a transaction or a commit whose answer was lost is reported,
-// never run again. LastConnectionFailure tells these failures from the others.
+// change outside a transaction is reported, never run again. A commit whose answer
+// was lost is never run again either: it succeeds where the server says it was
+// carried out, and fails as lost where the server says it was not, else as
+// unknown. LastConnectionFailure tells these failures from the others.
 //
 // A server that cannot be reached, or does not answer, holds no statement without
 // bound: each waits for the server as ServerWaits says (by default ScreenWaits), a
 // statement that got no answer fails as a lost connection and is not run again.
-// Such a statement (unless its server took the stop of it after the cut: it is
-// alive, and only that object replaces its connection), an open or a reconnect
-// that failed, starts kReconnectPause for every object of the process on the same
-// connection string: their statements and
-// opens fail at once as lost, and the first one after the pause tries again. An
+// Such a statement, where the server does not answer a second connection either,
+// and an open or a reconnect that failed, start kReconnectPause for every object of
+// the process on the same connection string: their statements and opens fail at
+// once as lost, and the first one after the pause tries again. Where the server
+// answers but never ran the statement, the paths of the connections held to it
+// died: every object on the string replaces its connection before its next
+// statement outside a transaction (and a read that got no answer runs once more);
+// where it was still running it, only that object replaces its connection. An
 // object whose open failed opens so at its next statement, as a lost connection is
 // replaced.
 //
