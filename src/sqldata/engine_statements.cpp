@@ -52,9 +52,10 @@ wxString LastInsertIdStatement(const wxString& engine) {
   if (Is(engine, "PostgreSQL")) {
     // lastval() raises an error before the session has used a sequence, and an error
     // aborts the open transaction. The exception block runs it in a subtransaction
-    // of its own and leaves the answer in a session setting.
-    return "DO $$BEGIN PERFORM set_config('veldrix.last_insert_id', lastval()::text, false); "
-           "EXCEPTION WHEN OTHERS THEN PERFORM set_config('veldrix.last_insert_id', '', false); END$$; "
+    // of its own and leaves the answer in a setting local to the transaction (the
+    // one the text runs in), which no pooled session keeps.
+    return "DO $$BEGIN PERFORM set_config('veldrix.last_insert_id', lastval()::text, true); "
+           "EXCEPTION WHEN OTHERS THEN PERFORM set_config('veldrix.last_insert_id', '', true); END$$; "
            "SELECT current_setting('veldrix.last_insert_id', true)";
   }
   return wxString();

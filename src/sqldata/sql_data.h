@@ -233,6 +233,9 @@ class SQLData : public wxObject {
   // when no text was kept (a read of a database that is not open keeps none).
   wxString ErrorReason() const;
 
+  // The id in the first cell of the result's last set, 0 when none.
+  static std::int64_t NewIdOf(const DbQueryResult& result);
+
   const wxString& GetServer() const { return server; }
   const wxString& GetConnectionString() const { return connectionString; }
   const wxString& GetEngine() const { return engine; }
@@ -248,6 +251,9 @@ class SQLData : public wxObject {
   enum class Session { Open, Closed, Lost };
 
   bool IsSqliteOpen() const;
+  bool ReadsNewIdWithChange() const;
+  // The change followed by the read of the new row's id, in one text.
+  wxString WithNewIdRead(const wxString& statement) const;
   // Before every statement: fails at once during a pause of the connection string,
   // opens the connection of a failed open, replaces a connection the server has
   // ended unless a transaction ran on it. A failure is recorded under context.

@@ -62,11 +62,8 @@ std::int64_t LastInsertIdQuery(IDbConnection* connection, const wxString& engine
   if (query.empty()) return 0;
   DbQueryResult result;
   wxString error;
-  if (!connection->execute(query, &result, &error) || result.resultSets.empty()) return 0;
-  const DbResultSet& set = result.resultSets.back();
-  if (set.rowCount < 1 || set.columns.empty()) return 0;
-  long long id = 0;
-  return set.text(0, 0).ToLongLong(&id, 10) ? id : 0;
+  if (!connection->execute(query, &result, &error)) return 0;
+  return SQLData::NewIdOf(result);
 }
 
 wxString SQLData::PrepareStatementForEngine(const wxString& sql) const {
@@ -330,9 +327,14 @@ long SQLData::InsertData(wxString sql) {
     }
   }
   DbQueryResult result;
-  if (!ExecuteOnConnection("InsertData", "InsertData", sql, StatementRole::Change, &result, nullptr)) return -1;
+  const bool withId = ReadsNewIdWithChange();
+  const wxString text = withId ? WithNewIdRead(sql) : sql;
+  if (!ExecuteOnConnection("InsertData", "InsertData", text, StatementRole::Change, &result, nullptr,
+                           withId ? sql : wxString())) {
+    return -1;
+  }
   if (result.rowsAffected < 1) return 0;
-  return static_cast<long>(LastInsertIdQuery(connection.get(), engine));
+  return static_cast<long>(withId ? NewIdOf(result) : LastInsertIdQuery(connection.get(), engine));
 }
 
 int SQLData::InsertData(wxString& blad, wxString sql) {
@@ -417,9 +419,11 @@ SqlExecResult SQLData::ExecPrepared(const wxString& sql, const std::vector<SqlVa
     value = SqlValue("***");
     hasSecret = true;
   }
-  const wxString logged = hasSecret ? InlineSqlParameters(sql, shown) : wxString();
-  if (!ExecuteOnConnection("ExecPrepared", "ExecPrepared", inlined, StatementRole::Change, &result, nullptr,
-                           logged)) {
+  const bool withId = ReadsNewIdWithChange();
+  wxString logged = hasSecret ? InlineSqlParameters(sql, shown) : wxString();
+  if (withId && logged.empty()) logged = inlined;
+  if (!ExecuteOnConnection("ExecPrepared", "ExecPrepared", withId ? WithNewIdRead(inlined) : inlined,
+                           StatementRole::Change, &result, nullptr, logged)) {
     return outcome;
   }
   if (result.rowsAffected >= 0) {
@@ -427,6 +431,23 @@ SqlExecResult SQLData::ExecPrepared(const wxString& sql, const std::vector<SqlVa
   } else {
     outcome.changes = StartsWithInsert(inlined) ? 1 : 0;
   }
-  if (outcome.changes > 0) outcome.newRowId = LastInsertIdQuery(connection.get(), engine);
+  if (outcome.changes > 0) outcome.newRowId = withId ? NewIdOf(result) : LastInsertIdQuery(connection.get(), engine);
   return outcome;
+}
+
+// On PostgreSQL the new row's id is read in the change's own round trip: behind a
+// transaction pooler the next statement may run on another server session, whose
+// lastval() is another client's.
+bool SQLData::ReadsNewIdWithChange() const { return engine.IsSameAs("PostgreSQL", false); }
+
+wxString SQLData::WithNewIdRead(const wxString& statement) const {
+  // On a line of its own, after whatever comment ends the statement.
+  return statement + "\n; " + LastInsertIdStatement(engine);
+}
+
+std::int64_t SQLData::NewIdOf(const DbQueryResult& result) {
+  if (result.resultSets.empty()) return 0;
+  const DbResultSet& set = result.resultSets.back();
+  long long id = 0;
+  return set.rowCount > 0 && !set.columns.empty() && set.text(0, 0).ToLongLong(&id, 10) ? id : 0;
 }

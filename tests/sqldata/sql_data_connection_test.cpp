@@ -243,9 +243,12 @@ TEST_F(SqlDataConnection, RowIdsPerEngine) {
   postgres->DeleteData("CREATE TABLE t(id INTEGER PRIMARY KEY, a)");
   Record().statements.clear();
   // The recorder cannot answer the guarded lastval() query; the real server does
-  // in the server tests.
+  // in the server tests. It goes in the insert's own text: behind a transaction
+  // pooler a text of its own may run on another server session.
   EXPECT_EQ(postgres->ExecPrepared("INSERT INTO t(a) VALUES(?)", {SqlValue(1)}).newRowId, 0);
-  EXPECT_TRUE(Sent(LastInsertIdStatement("PostgreSQL")));
+  ASSERT_EQ(Record().statements.size(), 1u);
+  EXPECT_TRUE(Record().statements[0].StartsWith("INSERT INTO t(a) VALUES(1)")) << Record().statements[0];
+  EXPECT_TRUE(Record().statements[0].EndsWith(LastInsertIdStatement("PostgreSQL"))) << Record().statements[0];
   postgres->ZamknijBazeDanych();
 
   auto oracle = Open("Oracle");
