@@ -57,6 +57,10 @@ class DaneFirmy : public CustomNotebookPanel {
   // told): the form then stays as it was, on the company it held.
   bool LoadRecord(const wxString& id) override;
   void SearchRecords(int column, const wxString& text) override;
+  // Drops the unsaved changes without a read: the form shows the company as it was
+  // loaded (an empty form for a new one), unmodified. So a read that fails next
+  // (of the company clicked after "Nie zapisuj") leaves nothing declined to save.
+  void DropChanges();
   wxString GetRecordId() override { return currentId_; }
   bool IsModified() override { return modified_; }
 
@@ -237,6 +241,7 @@ class DaneFirmy : public CustomNotebookPanel {
   // The stored company as loaded, and as the form showed it then: the save writes
   // what the user changed since over what is stored by then. None for a new company.
   std::optional<CompanySnapshot> loaded_;
+  wxString loadedLogoFormat_;
   CompanyRecord shown_;
   // The default company as the form was loaded or cleared (CompanyStore::
   // DefaultCompanies); none when it could not be read.

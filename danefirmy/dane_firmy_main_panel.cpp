@@ -133,8 +133,16 @@ bool DaneFirmyMainPanel::Settle(bool dropOnNo, const wxString& caption) {
   // of the tab): that move waits for the first answer's outcome by not going on.
   wxRecursionGuard asking(asking_);
   if (asking.IsInside()) return false;
-  // Dropped once, whatever the move then shows: a search may keep the record.
-  const auto drop = [this] { editor_->LoadRecord(editor_->GetRecordId()); };
+  // Dropped once, whatever the move then shows: a search may keep the record, and
+  // the record the move shows may not be read. The company editor shows its record
+  // as loaded, with no read that could fail and leave the edit in the form.
+  const auto drop = [this] {
+    if (auto* companies = dynamic_cast<DaneFirmy*>(editor_)) {
+      companies->DropChanges();
+    } else {
+      editor_->LoadRecord(editor_->GetRecordId());
+    }
+  };
   return veldrix::SettleUnsavedChanges(*this, nullptr, dropOnNo ? std::function<void()>(drop) : nullptr, caption);
 }
 

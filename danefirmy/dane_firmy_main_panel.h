@@ -49,7 +49,7 @@ class DaneFirmyMainPanel : public wxPanel, public veldrix::IUnsavedChangesPage {
 
   // Asks "Czy zapisać zmiany?" when the editor holds changes; false keeps the
   // caller from going on (Cancel, a save that failed, or the question already
-  // showing). "Nie" drops the changes: the form shows the stored record again.
+  // showing). "Nie" drops the changes: the form shows the record as it was loaded.
   bool ConfirmSaveChanges();
   // Asked before the tab closes, under `caption`: the same question, but "Nie"
   // leaves the form as typed, since the close may still be called off (the

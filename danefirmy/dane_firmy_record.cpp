@@ -335,10 +335,37 @@ bool DaneFirmy::LoadRecord(const wxString& id) {
   ShowFirstAccount();
   ShowCompanyLogo(stored.logoBase64, stored.logoFormat);
   loaded_ = CompanySnapshot{stored.company, logoBase64_, AccountRowsFromModel(*accountModel_)};
+  loadedLogoFormat_ = logoFormat_;
   shown_ = ReadForm();
   UpdateStatusLine();
   MarkUnmodified();
   return true;
+}
+
+void DaneFirmy::DropChanges() {
+  if (!loaded_) {
+    ClearForm(false);
+    return;
+  }
+  FreezeIfAny hostLock(host_);
+  wxWindowUpdateLocker selfLock(this);
+  {
+    ScopedFlag filling(loading_);
+    ScopedFlag quiet(selecting_);
+    // The form as it showed the loaded company, the date picker's day included; the
+    // day stored stays what the save compares with.
+    const wxDateTime storedValidFrom = loadedValidFrom_;
+    FillForm(shown_);
+    loadedValidFrom_ = storedValidFrom;
+    removedAccounts_.clear();
+    wxObjectDataPtr<DVModel> accounts = company_form::NewModelLike(*accountModel_);
+    for (const CompanyAccountRow& account : loaded_->accounts) AppendAccountRow(*accounts, account);
+    company_form::TakeRows(*accountModel_, *accounts);
+  }
+  ShowFirstAccount();
+  ShowCompanyLogo(loaded_->logoBase64, loadedLogoFormat_);
+  UpdateStatusLine();
+  MarkUnmodified();
 }
 
 void DaneFirmy::NewRecord() {

@@ -4,6 +4,9 @@
 set -euo pipefail
 
 # wx3.2-i18n holds the GUI library's own Polish texts (stock buttons, dialogs).
+# pgbouncer: scripts/test-servers.sh starts instances of its own in front of the
+# test PostgreSQL (own configuration and ports); the package's service, on port
+# 6432 where it runs, is not used.
 # openbox is the window manager the placement tests run under (Xvfb alone has none,
 # so a window could not be misplaced); xprop (x11-utils) tells when it has started.
 packages=(
@@ -13,7 +16,7 @@ packages=(
   libssl-dev openssl libcurl4-openssl-dev nlohmann-json3-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev sqlite3
   xvfb openbox x11-utils locales python3
-  postgresql mariadb-server
+  postgresql mariadb-server pgbouncer
 )
 
 SUDO=""

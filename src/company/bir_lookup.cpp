@@ -138,7 +138,7 @@ bool GusBirLogin(const CompanyLookupSettings& settings, const wxString& endpoint
   sid = DecodeXmlEntities(Trimmed(result));
   if (sid.empty()) {
     error = _("GUS: pusty sid (błędny klucz lub problem usługi).");
-    NoteLookupFailure(failure, CompanyLookupFailure::Refused);
+    NoteLookupFailure(failure, RefusalFailure(response));
     return false;
   }
   return true;
@@ -164,7 +164,7 @@ bool GusBirSearchByNip(const CompanyLookupSettings& settings, const wxString& en
   result = DecodeXmlEntities(Trimmed(result));
   if (result.empty()) {
     error = _("GUS: brak danych dla NIP.");
-    NoteLookupFailure(failure, CompanyLookupFailure::Refused);
+    NoteLookupFailure(failure, RefusalFailure(response));
     return false;
   }
   // The values are element content of that document, so they are escaped once more.

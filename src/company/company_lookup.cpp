@@ -117,6 +117,10 @@ bool LookupCompany(const CompanyLookupSettings& settings, const wxString& nip, C
     case CompanyLookupFailure::Refused:
       lead = _("Rejestr odmówił podania danych firmy. Sprawdź NIP i klucz dostępu do usługi.");
       break;
+    case CompanyLookupFailure::Unavailable:
+      lead = _("Rejestr jest chwilowo niedostępny lub przeciążony i dane firmy nie zostały pobrane. Spróbuj ponownie "
+               "za chwilę.");
+      break;
     case CompanyLookupFailure::Unreadable:
       lead = _("Rejestr odpowiedział w nieoczekiwany sposób i dane firmy nie zostały pobrane. Spróbuj ponownie za "
                "chwilę.");

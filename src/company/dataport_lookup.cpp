@@ -56,7 +56,8 @@ bool LookupCompanyDataPort(const CompanyLookupSettings& settings, const wxString
     wxString message;
     if (!GetJsonStringField(answer, "message", message)) message = _("Nieznany błąd DataPort.");
     error = wxString::Format("DataPort (%lu): %s", response.statusCode, message);
-    NoteLookupFailure(failure, CompanyLookupFailure::Refused);
+    // A busy or unavailable service answers "success": false too.
+    NoteLookupFailure(failure, RefusalFailure(response));
     return false;
   }
 

@@ -40,9 +40,17 @@ bool PerformHttpRequest(const wxString& method, const wxString& url, const HttpH
   return true;
 }
 
+CompanyLookupFailure RefusalFailure(const HttpResponse& response) {
+  // It gave up waiting for the request (408), is busy (429), or failing or out of
+  // service (5xx).
+  const unsigned long status = response.statusCode;
+  return status == 408 || status == 429 || status >= 500 ? CompanyLookupFailure::Unavailable
+                                                         : CompanyLookupFailure::Refused;
+}
+
 CompanyLookupFailure UnreadableAnswerFailure(const HttpResponse& response) {
-  return response.statusCode >= 400 && response.statusCode < 500 ? CompanyLookupFailure::Refused
-                                                                  : CompanyLookupFailure::Unreadable;
+  if (response.statusCode >= 400) return RefusalFailure(response);
+  return CompanyLookupFailure::Unreadable;
 }
 
 wxString ServiceUrl(const wxString& address, const wxString& path) {

@@ -29,9 +29,14 @@ bool PerformHttpRequest(const wxString& method, const wxString& url, const HttpH
                         const std::string& body, int resolveMs, int connectMs, int sendMs, int receiveMs,
                         HttpResponse& out);
 
-// The kind of an answer the lookup could not read: a refusal when its status says
-// the request was refused (4xx, as a gateway's own page before the service),
-// otherwise unreadable.
+// The kind of an answer in which the service said no: a refusal, unless its status
+// says the service could not serve the request now, whatever the body says (408,
+// 429, 5xx): asked again later, the same request may well be answered.
+CompanyLookupFailure RefusalFailure(const HttpResponse& response);
+
+// The kind of an answer the lookup could not read: unavailable as above; a refusal
+// when its status says the request was refused (another 4xx, as a gateway's own page
+// before the service); otherwise unreadable.
 CompanyLookupFailure UnreadableAnswerFailure(const HttpResponse& response);
 
 // Stores the kind where the caller asked for it (failure may be null).

@@ -33,12 +33,13 @@ struct BirService {
   std::string login = SoapAnswer(R"(<ZalogujResponse xmlns="http://CIS/BIR/PUBL/2014/07"><ZalogujResult> )"
                                  R"(sid&amp;42 </ZalogujResult></ZalogujResponse>)");
   std::string search;
+  int status = 200;  // of every answer
   HttpTestServer server{[this](const HttpTestRequest& request) {
                           std::lock_guard<std::mutex> guard(lock);
                           const std::string operation = Operation(request);
-                          if (operation == "Zaloguj") return HttpTestResponse{200, {}, login};
-                          if (operation == "DaneSzukaj") return HttpTestResponse{200, {}, search};
-                          return HttpTestResponse{200, {}, SoapAnswer("<WylogujResult>true</WylogujResult>")};
+                          if (operation == "Zaloguj") return HttpTestResponse{status, {}, login};
+                          if (operation == "DaneSzukaj") return HttpTestResponse{status, {}, search};
+                          return HttpTestResponse{status, {}, SoapAnswer("<WylogujResult>true</WylogujResult>")};
                         },
                         HttpTestServer::Tls::Trusted};
 };
@@ -136,25 +137,36 @@ TEST_F(BirLookup, TestFlagSendsEverythingToTheTestService) {
 
 TEST_F(BirLookup, FailuresGiveTheirTextsAndAFailedSearchStillLogsOut) {
   const std::string loggedIn = production.login;
+  using Kind = CompanyLookupFailure;
   struct Case {
     std::string login, search;
     const char* error;
     std::vector<std::string> operations;
+    Kind kind;  // a busy or unavailable service is told apart from a refusal
+    int status = 200;
   } cases[] = {
       {SoapAnswer("<ZalogujResult>  \t </ZalogujResult>"), "", "GUS: pusty sid (błędny klucz lub problem usługi).",
-       {"Zaloguj"}},
-      {SoapAnswer("<s:Fault>bad</s:Fault>"), "", "GUS: brak ZalogujResult.", {"Zaloguj"}},
+       {"Zaloguj"}, Kind::Refused},
+      {SoapAnswer("<s:Fault>bad</s:Fault>"), "", "GUS: brak ZalogujResult.", {"Zaloguj"}, Kind::Unreadable},
       {loggedIn, SoapAnswer("<DaneSzukajResult>  </DaneSzukajResult>"), "GUS: brak danych dla NIP.",
-       {"Zaloguj", "DaneSzukaj", "Wyloguj"}},
+       {"Zaloguj", "DaneSzukaj", "Wyloguj"}, Kind::Refused},
       {loggedIn, SoapAnswer("<s:Fault>sid</s:Fault>"), "GUS: brak DaneSzukajResult.",
-       {"Zaloguj", "DaneSzukaj", "Wyloguj"}},
+       {"Zaloguj", "DaneSzukaj", "Wyloguj"}, Kind::Unreadable},
+      {"<html><h1>Service Unavailable</h1></html>", "", "GUS: brak ZalogujResult.", {"Zaloguj"}, Kind::Unavailable,
+       503},
+      {SoapAnswer("<ZalogujResult></ZalogujResult>"), "", "GUS: pusty sid (błędny klucz lub problem usługi).",
+       {"Zaloguj"}, Kind::Unavailable, 429},
+      {"<html><h1>Forbidden</h1></html>", "", "GUS: brak ZalogujResult.", {"Zaloguj"}, Kind::Refused, 403},
   };
   size_t seen = 0;
   for (const Case& c : cases) {
     production.login = c.login;
     production.search = c.search;
-    EXPECT_FALSE(LookupCompanyGusBir(Settings(), "5261040828", data, error));
+    production.status = c.status;
+    Kind kind = Kind::Input;
+    EXPECT_FALSE(LookupCompanyGusBir(Settings(), "5261040828", data, error, &kind));
     EXPECT_EQ(error, wxString::FromUTF8(c.error));
+    EXPECT_EQ(kind, c.kind) << c.error << " " << c.status;
     const auto requests = production.server.Requests();
     std::vector<std::string> operations;
     for (size_t i = seen; i < requests.size(); ++i) operations.push_back(Operation(requests[i]));

@@ -105,6 +105,37 @@ TEST_F(DataPortLookup, ReadsEveryKindOfAnswer) {
   EXPECT_TRUE(error.EndsWith(": " + wxString(400, 'z'))) << "the answer is cut at 400 characters";
 }
 
+// What the user is told leads with what to do: a service that is busy or out of
+// service asks to try again later, whatever its body says; only a refusal (a wrong
+// key, a NIP the register turns down) sends the user to check the NIP and the key.
+TEST_F(DataPortLookup, ABusyOrUnavailableServiceAsksToTryLaterAndOnlyARefusalIsToldAsOne) {
+  const char* tryLater = "Rejestr jest chwilowo niedostępny lub przeciążony i dane firmy nie zostały pobrane. "
+                         "Spróbuj ponownie za chwilę.";
+  const char* refused = "Rejestr odmówił podania danych firmy. Sprawdź NIP i klucz dostępu do usługi.";
+  struct Case {
+    int status;
+    std::string body;
+    const char* lead;  // UTF-8
+  } cases[] = {
+      {503, R"({"success":false,"message":"Service temporarily unavailable"})", tryLater},
+      {429, R"({"success":false,"message":"Too many requests"})", tryLater},
+      {408, "<html><h1>Request Timeout</h1></html>", tryLater},
+      {502, "<html><h1>Bad Gateway</h1></html>", tryLater},
+      {503, "", tryLater},
+      {403, R"({"success":false,"message":"Invalid API key"})", refused},
+      {401, R"({"success":false,"message":"Missing API key"})", refused},
+      {404, R"({"success":false,"message":"Nie znaleziono firmy"})", refused},
+  };
+  for (const Case& c : cases) {
+    answer = HttpTestResponse{c.status, {}, c.body};
+    wxString own;
+    EXPECT_FALSE(LookupCompanyDataPort(Settings(), "5261040828", data, own));
+    EXPECT_FALSE(LookupCompany(Settings(), "5261040828", data, error));
+    EXPECT_EQ(std::string(error.BeforeFirst('\n').utf8_str()), c.lead) << c.status << " " << c.body;
+    EXPECT_TRUE(error.EndsWith("\n" + own)) << error.utf8_str().data();
+  }
+}
+
 TEST_F(DataPortLookup, BadInputNeverReachesTheNetwork) {
   answer.body = R"({"success":true})";
   for (const char* nip : {"526104082", "52610408281", "", "PL ---"}) {

@@ -764,10 +764,13 @@ TEST_F(CompanyTabTest, ChangingTheSelectionOffersToSaveAndCancelKeepsTheRecord) 
 
 // A click on Beta whose read fails (a table gone for it) leaves the form on Alfa,
 // with Alfa's row and accounts; a phone and a new default account typed then change
-// only Alfa, as after a readable click they change only Beta.
+// only Alfa, as after a readable click they change only Beta. With Alfa's name edited
+// first, "Nie zapisuj" drops the edit whether or not Beta is read: the form shows
+// Alfa as stored, so the later save stores none of it; "Zapisz" stores it first.
 struct ClickRead {
   const char* unreadable;  // the table gone for the click; empty for a readable click
   const char* held;        // the company the form holds after the click
+  int answer;              // to the question over the edit of Alfa's name; 0: no edit
 };
 
 class ClickedCompanyRead : public CompanyTabTest, public ::testing::WithParamInterface<ClickRead> {};
@@ -782,15 +785,16 @@ TEST_P(ClickedCompanyRead, AnEditIsSavedOnlyOverTheCompanyTheFormHolds) {
                        "coalesce(telefon,'') from firma where id_firmy=";
   const wxString accounts =
       "select group_concat(nazwa||':'||domyslny) from (select nazwa,domyslny from firma_rachunek where id_firmy=";
-  const wxString heldRow = Cell(row + held);
-  const wxString otherRow = Cell(row + other);
-  const wxString heldAccount = Cell("select nazwa from firma_rachunek where id_firmy=" + held);
-  const wxString otherAccounts = Cell(accounts + other + " order by id_rachunku)");
   Find<wxNotebook>("notebook")->SetSelection(1);
   PumpEvents(100);
   const wxImage alfasAccounts = CaptureWindow(Find<wxDataViewCtrl>("rachunki"));
 
   MessageBoxRecorder boxes(wxID_OK);
+  const int answer = GetParam().answer;
+  if (answer != 0) {
+    Type("nazwa", "Alfa Zmieniona");
+    boxes.AnswerNext(answer);
+  }
   const wxString table = GetParam().unreadable;
   const bool gone = table.empty() || db->DeleteData("alter table " + table + " rename to niedostepna") >= 0;
   ClickRow(1);
@@ -800,10 +804,23 @@ TEST_P(ClickedCompanyRead, AnEditIsSavedOnlyOverTheCompanyTheFormHolds) {
   EXPECT_EQ(editor->GetRecordId(), held);
   EXPECT_TRUE(editor->GetCompanyList()->IsSelected(editor->GetCompanyModel()->GetItem(held == "1" ? 0 : 1)));
   EXPECT_EQ(SamePixels(CaptureWindow(Find<wxDataViewCtrl>("rachunki")), alfasAccounts), held == "1");
-  ASSERT_EQ(boxes.shown().size(), table.empty() ? 0u : 1u);
-  if (!table.empty()) ExpectPolishLeadThenDetail(boxes.shown()[0].message, "no such table: " + table);
-  SaveScreenshot(frame, "danefirmy_click_read_" + (table.empty() ? wxString("ok") : table));
+  ASSERT_EQ(boxes.shown().size(), (answer != 0 ? 1u : 0u) + (table.empty() ? 0u : 1u));
+  if (!table.empty()) ExpectPolishLeadThenDetail(boxes.shown().back().message, "no such table: " + table);
+  EXPECT_EQ(Cell("select nazwa from firma where id_firmy=1"), answer == wxID_YES ? "Alfa Zmieniona" : "Alfa");
+  // The form shows the company it holds as stored, with nothing left to save.
+  Find<wxNotebook>("notebook")->SetSelection(0);
+  PumpEvents(50);
+  EXPECT_EQ(Find<wxTextCtrl>("nazwa")->GetValue(), Cell("select nazwa from firma where id_firmy=" + held));
+  EXPECT_FALSE(editor->IsModified());
+  EXPECT_FALSE(Find<wxButton>("ID_COMPANY_SAVE")->IsEnabled());
+  const wxString answered = answer == wxID_NO ? "_nie_zapisuj" : answer == wxID_YES ? "_zapisz" : "";
+  SaveScreenshot(frame, "danefirmy_click_read_" + (table.empty() ? wxString("ok") : table) + answered);
+  Find<wxNotebook>("notebook")->SetSelection(1);
 
+  const wxString heldRow = Cell(row + held);
+  const wxString otherRow = Cell(row + other);
+  const wxString heldAccount = Cell("select nazwa from firma_rachunek where id_firmy=" + held);
+  const wxString otherAccounts = Cell(accounts + other + " order by id_rachunku)");
   boxes.Clear();
   Type("telefon", "600");
   AddDefaultAccountAndSave();
@@ -815,8 +832,10 @@ TEST_P(ClickedCompanyRead, AnEditIsSavedOnlyOverTheCompanyTheFormHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, ClickedCompanyRead,
-                         ::testing::Values(ClickRead{"", "2"}, ClickRead{"firma", "1"},
-                                           ClickRead{"firma_rachunek", "1"}));
+                         ::testing::Values(ClickRead{"", "2", 0}, ClickRead{"firma", "1", 0},
+                                           ClickRead{"firma_rachunek", "1", 0}, ClickRead{"", "2", wxID_NO},
+                                           ClickRead{"firma", "1", wxID_NO}, ClickRead{"firma_rachunek", "1", wxID_NO},
+                                           ClickRead{"", "2", wxID_YES}));
 
 TEST_F(CompanyTabTest, ModuleFailureIsReportedButTheCompanyStaysSaved) {
   app->events.fail = true;

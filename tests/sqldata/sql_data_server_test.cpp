@@ -874,4 +874,130 @@ INSTANTIATE_TEST_SUITE_P(Paths, SqlDataCut, ::testing::ValuesIn(CutRows()), CutR
 INSTANTIATE_TEST_SUITE_P(Servers, SqlDataServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
                          veldrix::test::TestServerName);
 
+// The program on PostgreSQL straight and through Debian's pgbouncer in session and in
+// transaction pooling, each test on databases of its own, as an office behind a
+// pooler runs it.
+class SqlDataPostgreSqlRoute : public ::testing::TestWithParam<veldrix::test::PostgreSqlRoute> {
+ protected:
+  using Database = veldrix::test::OwnPostgreSqlDatabase;
+
+  void SetUp() override {
+    wxString route;
+    VELDRIX_REQUIRE_SERVER(GetParam().variable, route);
+  }
+
+  // The program's object on the database, on this test's way to the server or
+  // straight (what the test checks, or prepares, on the server itself).
+  std::unique_ptr<SQLData> Open(const Database& database, bool straight = false) {
+    auto db = std::make_unique<SQLData>(
+        database.ConnectionString(straight ? veldrix::test::kPostgreSqlServerVariable : GetParam().variable));
+    EXPECT_TRUE(db->IniciujBazeDanych()) << db->lastError;
+    return db;
+  }
+
+  IsolatedFolders folders_;
+  wxLogNull quiet_;
+};
+
+TEST_P(SqlDataPostgreSqlRoute, OpensAndSavesATransaction) {
+  Database database("route");
+  ASSERT_TRUE(database.ok()) << database.error();
+  auto server = Open(database, true);
+  ASSERT_NE(server->DeleteData("CREATE TABLE firma (id SERIAL PRIMARY KEY, nazwa VARCHAR(40), miasto VARCHAR(40))"),
+            -1)
+      << server->lastError;
+  auto db = Open(database);
+  const wxArrayString session = db->FrameData("SELECT current_setting('application_name'), "
+                                              "current_setting('standard_conforming_strings'), "
+                                              "current_setting('client_encoding')");
+  ASSERT_EQ(session.size(), 3u) << db->lastError;
+  EXPECT_EQ(session[0], "Veldrix");
+  EXPECT_EQ(session[1], "on");
+  EXPECT_EQ(session[2], "UTF8");
+
+  EXPECT_TRUE(db->RunTransaction([&] {
+    db->ExecPrepared("INSERT INTO firma (nazwa, miasto) VALUES (?, ?)", {SqlValue("Nowa"), SqlValue("Gdynia")});
+    db->ExecPrepared("UPDATE firma SET miasto = ? WHERE nazwa = ?",
+                     {SqlValue(wxString::FromUTF8("Łódź")), SqlValue("Nowa")});
+    return !db->errorFlag;
+  })) << db->lastError;
+  const wxArrayString stored = server->FrameData("SELECT nazwa, miasto FROM firma");
+  ASSERT_EQ(stored.size(), 2u) << server->lastError;
+  EXPECT_EQ(stored[0], "Nowa");
+  EXPECT_EQ(stored[1], wxString::FromUTF8("Łódź"));
+  // The commit left no session of the database inside a transaction.
+  std::vector<veldrix::test::PgServerSession> sessions;
+  wxString error;
+  ASSERT_TRUE(database.ServerSessions(&sessions, &error)) << error;
+  EXPECT_GE(sessions.size(), 2u);
+  for (const auto& held : sessions) EXPECT_EQ(held.transactionStart, "") << held.pid << " " << held.state;
+}
+
+// Texts stay what they are, byte for byte, also in a database whose default reads a
+// backslash in a literal as an escape, and a literal the program builds never ends
+// early: a login typed to break out of it matches no other account.
+TEST_P(SqlDataPostgreSqlRoute, TextsAndTypedLoginsStayLiteralAlsoWhereTheDefaultEscapes) {
+  const wxString text = AwkwardCompanyName();
+  const wxScopedCharBuffer bytes = text.utf8_str();
+  wxString hex;
+  for (std::size_t i = 0; i < bytes.length(); ++i) hex += wxString::Format("%02x", static_cast<unsigned char>(bytes[i]));
+  const wxString logins[] = {"admin' --", "admin\\' OR 1=1 --", "x\\'' OR login='admin' --", "admin\\"};
+  for (const bool escapingDefault : {false, true}) {
+    SCOPED_TRACE(escapingDefault ? "standard_conforming_strings off by default" : "the server's defaults");
+    Database database("literals");
+    ASSERT_TRUE(database.ok()) << database.error();
+    if (escapingDefault) {
+      wxString error;
+      ASSERT_TRUE(database.Run("ALTER DATABASE " + database.name() + " SET standard_conforming_strings = off",
+                               nullptr, &error))
+          << error;
+    }
+    auto db = Open(database);
+    ASSERT_NE(db->DeleteData("CREATE TABLE konto (id SERIAL PRIMARY KEY, login VARCHAR(200))"), -1) << db->lastError;
+    db->ExecPrepared("INSERT INTO konto (login) VALUES (?)", {SqlValue(text)});
+    db->InsertData("INSERT INTO konto (login) VALUES ('" + EscapeSqlText(text) + "')");
+    db->ExecPrepared("INSERT INTO konto (login) VALUES (?)", {SqlValue("admin")});
+    EXPECT_FALSE(db->errorFlag) << db->lastError;
+    const wxArrayString stored = db->FrameData("SELECT encode(convert_to(login, 'UTF8'), 'hex'), login FROM konto "
+                                               "WHERE id < 3 ORDER BY id");
+    ASSERT_EQ(stored.size(), 4u) << db->lastError;
+    EXPECT_EQ(stored[0], hex);
+    EXPECT_EQ(stored[1], text);
+    EXPECT_EQ(stored[2], hex);
+    EXPECT_EQ(stored[3], text);
+
+    for (const wxString& login : logins) {
+      SCOPED_TRACE(login.utf8_string());
+      const wxString where = "SELECT login FROM konto WHERE login = '" + EscapeSqlText(login) + "'";
+      bool found = true;
+      EXPECT_TRUE(db->IsExistsData(where, &found)) << db->lastError;
+      EXPECT_FALSE(found);
+      db->ExecPrepared("INSERT INTO konto (login) VALUES (?)", {SqlValue(login)});
+      const wxArrayString matched = db->FrameData(where);
+      ASSERT_EQ(matched.size(), 1u) << db->lastError;
+      EXPECT_EQ(matched[0], login);
+    }
+  }
+}
+
+// An administrator's PGOPTIONS (a statement time-out set for every program of the
+// office) is in force in the program's transactions, whether the pooler refuses the
+// start-up options or drops them.
+TEST_P(SqlDataPostgreSqlRoute, TheAdministratorsPgOptionsAreInForceInATransaction) {
+  Database database("pgoptions");
+  ASSERT_TRUE(database.ok()) << database.error();
+  veldrix::test::ScopedEnv administrators("PGOPTIONS", "-c statement_timeout=123456");
+  auto db = Open(database);
+  wxArrayString shown;
+  EXPECT_TRUE(db->RunTransaction([&] {
+    shown = db->FrameData("SHOW statement_timeout");
+    return !db->errorFlag;
+  })) << db->lastError;
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "123456ms");
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, SqlDataPostgreSqlRoute, ::testing::ValuesIn(veldrix::test::PostgreSqlRoutes()),
+                         veldrix::test::PostgreSqlRouteName);
+
 }  // namespace

@@ -1,5 +1,6 @@
-// Helpers of the tests that need the PostgreSQL and MariaDB servers started by
-// scripts/test-servers.sh, which exports their connection strings.
+// Helpers of the tests that need the PostgreSQL and MariaDB servers, and the
+// poolers in front of PostgreSQL, started by scripts/test-servers.sh, which exports
+// their connection strings.
 #pragma once
 
 #include "db/connection_info.h"
@@ -24,6 +25,11 @@ namespace veldrix::test {
 
 constexpr const char* kPostgreSqlServerVariable = "VELDRIX_TEST_PG";
 constexpr const char* kMySqlServerVariable = "VELDRIX_TEST_MYSQL";
+// The same PostgreSQL server through Debian's pgbouncer: in transaction pooling with
+// two server sessions per database (clients share them; the start-up parameter
+// `options` is refused), and in session pooling (`options` is dropped).
+constexpr const char* kPostgreSqlTransactionPoolerVariable = "VELDRIX_TEST_PG_TX_POOLER";
+constexpr const char* kPostgreSqlSessionPoolerVariable = "VELDRIX_TEST_PG_SESSION_POOLER";
 
 inline wxString TestServerConnectionString(const char* variable) {
   wxString value;
@@ -67,6 +73,110 @@ inline std::vector<TestServer> SqliteAndTestServers() {
   for (const TestServer& server : BothTestServers()) engines.push_back(server);
   return engines;
 }
+
+// One way to the PostgreSQL server: the variable holding its connection string,
+// and its name in the test list.
+struct PostgreSqlRoute {
+  const char* variable;
+  const char* name;
+};
+
+// Straight to the server, and through each pooler (::testing::ValuesIn).
+inline std::vector<PostgreSqlRoute> PostgreSqlRoutes() {
+  return {PostgreSqlRoute{kPostgreSqlServerVariable, "Direct"},
+          PostgreSqlRoute{kPostgreSqlSessionPoolerVariable, "SessionPooler"},
+          PostgreSqlRoute{kPostgreSqlTransactionPoolerVariable, "TransactionPooler"}};
+}
+inline std::string PostgreSqlRouteName(const ::testing::TestParamInfo<PostgreSqlRoute>& info) {
+  return info.param.name;
+}
+
+// A server session of a database as the server lists it.
+struct PgServerSession {
+  long pid = 0;
+  wxString state;             // "idle", "idle in transaction", "active", ...
+  wxString backendStart;      // as text, as the server writes it
+  wxString transactionStart;  // empty outside a transaction
+};
+
+// A database of the test's own on the PostgreSQL server of VELDRIX_TEST_PG, reached
+// straight or through a pooler; the pooler gives each database pools of its own, so
+// their server sessions serve this test alone. Dropped with every session on it
+// when the object goes (a pooler then notes the sessions it lost in its log). Check
+// ok() before use.
+class OwnPostgreSqlDatabase {
+ public:
+  explicit OwnPostgreSqlDatabase(const char* prefix = "own") : name_(UniqueServerName(prefix)) {
+    const wxString server = TestServerConnectionString(kPostgreSqlServerVariable);
+    if (server.empty()) {
+      error_ = wxString(kPostgreSqlServerVariable) + " is not set: source scripts/test-servers.sh";
+      return;
+    }
+    if (!OpenConnection(server, &admin_, nullptr, &error_)) return;
+    created_ = Run("CREATE DATABASE " + name_, nullptr, &error_);
+  }
+
+  ~OwnPostgreSqlDatabase() {
+    if (!created_) return;
+    wxString error;
+    // FORCE: the pooler keeps server sessions on the database after its clients left.
+    if (!Run("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)", nullptr, &error)) {
+      ADD_FAILURE() << "DROP DATABASE " << name_ << ": " << error;
+    }
+  }
+
+  OwnPostgreSqlDatabase(const OwnPostgreSqlDatabase&) = delete;
+  OwnPostgreSqlDatabase& operator=(const OwnPostgreSqlDatabase&) = delete;
+
+  bool ok() const { return created_; }
+  const wxString& error() const { return error_; }
+  const wxString& name() const { return name_; }
+
+  // The database's connection string on the way the variable names (straight, or a
+  // pooler's), or empty when the variable is not set.
+  wxString ConnectionString(const char* variable) const {
+    DbConnectionInfo info;
+    if (!ParseConnectionInfo(TestServerConnectionString(variable), &info, nullptr)) return wxString();
+    info.database = name_;
+    return BuildConnectionString(info);
+  }
+
+  // A statement about the database run straight on the server (ALTER DATABASE,
+  // pg_terminate_backend), from a session outside it; ConnectionString of
+  // kPostgreSqlServerVariable reaches its tables straight.
+  bool Run(const wxString& sql, DbQueryResult* result = nullptr, wxString* error = nullptr) {
+    DbQueryResult ignored;
+    return admin_ && admin_->execute(sql, result ? result : &ignored, error);
+  }
+
+  // The database's server sessions as the server lists them, by pid.
+  bool ServerSessions(std::vector<PgServerSession>* sessions, wxString* error = nullptr) {
+    DbQueryResult result;
+    if (!Run("SELECT pid, coalesce(state, ''), backend_start::text, coalesce(xact_start::text, '') "
+             "FROM pg_stat_activity WHERE datname = '" + name_ + "' ORDER BY pid",
+             &result, error)) {
+      return false;
+    }
+    sessions->clear();
+    if (result.resultSets.empty()) return true;
+    const DbResultSet& rows = result.resultSets[0];
+    for (int row = 0; row < rows.rowCount; ++row) {
+      PgServerSession session;
+      rows.text(row, 0).ToLong(&session.pid);
+      session.state = rows.text(row, 1);
+      session.backendStart = rows.text(row, 2);
+      session.transactionStart = rows.text(row, 3);
+      sessions->push_back(session);
+    }
+    return true;
+  }
+
+ private:
+  wxString name_;
+  wxString error_;
+  std::shared_ptr<IDbConnection> admin_;
+  bool created_ = false;
+};
 
 }  // namespace veldrix::test
 
