@@ -4,8 +4,9 @@
 # database on each, and exports their connection strings:
 #   VELDRIX_TEST_PG     PostgreSQL, user veldrix (may create databases and roles),
 #                       database veldrix_test
-#   VELDRIX_TEST_MYSQL  MariaDB, user veldrix, database veldrix_test (SSL offered
-#                       with a self-signed certificate)
+#   VELDRIX_TEST_MYSQL  MariaDB, user veldrix (may create users and grant them
+#                       rights), database veldrix_test (SSL offered with a
+#                       self-signed certificate)
 # The user may create further databases. Servers already running are reused.
 # scripts/test.sh sources this file; it may also be run by itself to start the
 # servers (the exports then stay in that shell only).
@@ -157,7 +158,7 @@ veldrix_start_mariadb() {
   mariadb --no-defaults -S "$sock" -u root <<SQL || return 1
 CREATE USER IF NOT EXISTS 'veldrix'@'%' IDENTIFIED BY '$VELDRIX_TEST_PASSWORD';
 ALTER USER 'veldrix'@'%' IDENTIFIED BY '$VELDRIX_TEST_PASSWORD';
-GRANT ALL PRIVILEGES ON *.* TO 'veldrix'@'%';
+GRANT ALL PRIVILEGES ON *.* TO 'veldrix'@'%' WITH GRANT OPTION;
 CREATE DATABASE IF NOT EXISTS veldrix_test CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
 FLUSH PRIVILEGES;
 SQL
