@@ -35,14 +35,6 @@ wxString CreateDatabaseIn(const wxString& root, const wxString& folder) {
   return file;
 }
 
-// The same, made the ordinary user's: folder and file.
-wxString CreateOwnDatabaseIn(const wxString& root, const wxString& folder) {
-  const wxString file = CreateDatabaseIn(root, folder);
-  EXPECT_TRUE(veldrix::test::GiveToOrdinaryUser(wxPathOnly(file).utf8_string()));
-  EXPECT_TRUE(veldrix::test::GiveToOrdinaryUser(file.utf8_string()));
-  return file;
-}
-
 // Start-up's preparation of the file: "ready" and its notice, or "failed" and why.
 std::string Prepare(const wxString& file) {
   const wxString connection = "Data Source=" + file + ";Version=3;";
@@ -52,6 +44,16 @@ std::string Prepare(const wxString& file) {
   wxString error;
   if (!PrepareProgramDatabaseFor(connection, info, &prepared, &error)) return "failed: " + error.utf8_string();
   return "ready: " + prepared.notice.utf8_string();
+}
+
+// The configuration window's test of the file: its status, then its error text.
+std::string Probe(const wxString& file) {
+  DbConnectionInfo info;
+  ParseConnectionInfo("Data Source=" + file + ";Version=3;", &info, nullptr);
+  DatabaseProbeResult result;
+  wxString error;
+  if (!ProbeDatabase(info, &result, &error)) return "failed: " + error.utf8_string();
+  return result.status.utf8_string() + "\n" + error.utf8_string();
 }
 
 }  // namespace
@@ -110,52 +112,40 @@ TEST(ProgramDatabase, AFileThatIsNoDatabaseIsToldAsSuch) {
   EXPECT_EQ(veldrix::test::ReadFileBytes(files[0]), notes);
 }
 
-// A database file the user may not write opens, and start-up says that no change
-// will be stored, naming the file; one the user may write opens without a word.
-TEST(ProgramDatabase, AFileTheUserMayNotWriteIsToldAsReadOnlyAtTheOpen) {
+// A database the user may not write, tried as an ordinary user: the user's own
+// file opens without a word; a read-only one opens and start-up says that no change
+// will be stored, naming it; one in a folder the user may not write is told with that
+// folder, at start-up and in the configuration window's test.
+TEST(ProgramDatabase, AFileOrFolderTheUserMayNotWriteIsToldAsSuch) {
   IsolatedFolders folders;
   wxLogNull quiet;
   ASSERT_EQ(::chmod(folders.root().fn_str(), 0755), 0);
-  const wxString file = CreateOwnDatabaseIn(folders.root(), "dane");
-  EXPECT_EQ(RunAsOrdinaryUser([&] { return Prepare(file); }), "ready: ");
-
-  ASSERT_EQ(::chmod(file.fn_str(), 0444), 0);
-  const wxString told = wxString::FromUTF8(RunAsOrdinaryUser([&] { return Prepare(file); }));
-  EXPECT_TRUE(told.StartsWith("ready: ")) << told;
-  EXPECT_TRUE(told.Contains(file)) << told;
-  EXPECT_TRUE(told.Contains(L"tylko do odczytu")) << told;
-}
-
-// A valid database in a folder the user may not write is told with that folder, at
-// start-up and in the configuration window's test; in a folder the user may write
-// it opens.
-TEST(ProgramDatabase, AFolderTheUserMayNotWriteIsToldWithTheFolder) {
-  IsolatedFolders folders;
-  wxLogNull quiet;
-  ASSERT_EQ(::chmod(folders.root().fn_str(), 0755), 0);
-  const wxString writable = CreateOwnDatabaseIn(folders.root(), "wlasny");
-  EXPECT_EQ(RunAsOrdinaryUser([&] { return Prepare(writable); }), "ready: ");
-
-  // The user's own file in a shared folder that only others may write.
-  const wxString file = CreateDatabaseIn(folders.root(), "wspolny");
-  const wxString folder = wxPathOnly(file);
-  ASSERT_TRUE(veldrix::test::GiveToOrdinaryUser(file.utf8_string()));
-  ASSERT_EQ(::chmod(folder.fn_str(), 0555), 0);
-  const wxString told = wxString::FromUTF8(RunAsOrdinaryUser([&] { return Prepare(file); }));
-  EXPECT_TRUE(told.StartsWith("failed: ")) << told;
-  EXPECT_TRUE(told.BeforeFirst('\n').Contains(L"„" + folder + L"”")) << told;
-
-  const wxString tested = wxString::FromUTF8(RunAsOrdinaryUser([&] {
-    DbConnectionInfo info;
-    if (!ParseConnectionInfo("Data Source=" + file + ";Version=3;", &info, nullptr)) return std::string("unparsed");
-    DatabaseProbeResult result;
-    wxString error;
-    const bool probed = ProbeDatabase(info, &result, &error);
-    return (probed ? "probed: " : "failed: ") + result.status.utf8_string() + "\n" + error.utf8_string();
-  }));
-  EXPECT_TRUE(tested.StartsWith("probed: ")) << tested;
-  EXPECT_FALSE(tested.Contains(L"Nie udało się odczytać wersji")) << tested;
-  EXPECT_TRUE(tested.AfterFirst('\n').Contains(folder)) << tested;
+  const struct {
+    const char* folder;
+    mode_t fileMode;
+    mode_t folderMode;
+  } rows[] = {{"wlasny", 0644, 0755}, {"tylko_do_odczytu", 0444, 0755}, {"wspolny", 0644, 0555}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.folder);
+    const wxString file = CreateDatabaseIn(folders.root(), row.folder);
+    const wxString folder = wxPathOnly(file);
+    ASSERT_TRUE(veldrix::test::GiveToOrdinaryUser(folder.utf8_string()));
+    ASSERT_TRUE(veldrix::test::GiveToOrdinaryUser(file.utf8_string()));
+    ASSERT_EQ(::chmod(file.fn_str(), row.fileMode), 0);
+    ASSERT_EQ(::chmod(folder.fn_str(), row.folderMode), 0);
+    const wxString told = wxString::FromUTF8(RunAsOrdinaryUser([&] { return Prepare(file) + "\n" + Probe(file); }));
+    const wxString atStart = told.BeforeFirst('\n');
+    if (row.folderMode == 0555) {
+      EXPECT_TRUE(atStart.StartsWith("failed: ") && atStart.Contains(L"„" + folder + L"”")) << told;
+      EXPECT_FALSE(told.Contains(L"Nie udało się odczytać wersji")) << told;
+      EXPECT_TRUE(told.AfterFirst('\n').AfterFirst('\n').Contains(folder)) << told;
+    } else if (row.fileMode == 0444) {
+      EXPECT_TRUE(atStart.StartsWith("ready: ") && atStart.Contains(file)) << told;
+      EXPECT_TRUE(atStart.Contains(L"tylko do odczytu")) << told;
+    } else {
+      EXPECT_EQ(atStart, "ready: ") << told;
+    }
+  }
 }
 
 // Another program holding the file at start-up is waited for up to the lock bound,

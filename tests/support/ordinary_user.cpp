@@ -16,17 +16,6 @@ constexpr uid_t kNobody = 65534;
 
 bool IsRoot() { return ::geteuid() == 0; }
 
-// Writes the whole text, through interruptions.
-void WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    done += static_cast<size_t>(written);
-  }
-}
-
 }  // namespace
 
 uid_t OrdinaryUserId() {
@@ -59,7 +48,11 @@ std::string RunAsOrdinaryUser(const std::function<std::string()>& work) {
     } else {
       answer = work();
     }
-    WriteAll(pipeEnds[1], answer);
+    for (size_t done = 0; done < answer.size();) {
+      const ssize_t written = ::write(pipeEnds[1], answer.data() + done, answer.size() - done);
+      if (written <= 0 && errno != EINTR) break;
+      if (written > 0) done += static_cast<size_t>(written);
+    }
     ::close(pipeEnds[1]);
     // No exit handlers: they belong to the parent's test run.
     ::_exit(0);
