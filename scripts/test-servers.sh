@@ -4,10 +4,11 @@
 # database on each, and exports their connection strings:
 #   VELDRIX_TEST_PG     PostgreSQL, user veldrix (may create databases and roles),
 #                       database veldrix_test
-#   VELDRIX_TEST_MYSQL  MariaDB, user veldrix, database veldrix_test (SSL offered
-#                       with a self-signed certificate)
+#   VELDRIX_TEST_MYSQL  MariaDB, user veldrix (may create users and grant them
+#                       rights), database veldrix_test (SSL offered with a
+#                       self-signed certificate)
 #   VELDRIX_TEST_PG_TX_POOLER       the same PostgreSQL through pgbouncer in
-#                       transaction pooling, two server sessions per database
+#                       transaction pooling, three server sessions per database
 #                       (clients share them), refusing the start-up parameter options
 #   VELDRIX_TEST_PG_SESSION_POOLER  the same through pgbouncer in session pooling,
 #                       dropping options without a word
@@ -166,7 +167,7 @@ veldrix_start_mariadb() {
   mariadb --no-defaults -S "$sock" -u root <<SQL || return 1
 CREATE USER IF NOT EXISTS 'veldrix'@'%' IDENTIFIED BY '$VELDRIX_TEST_PASSWORD';
 ALTER USER 'veldrix'@'%' IDENTIFIED BY '$VELDRIX_TEST_PASSWORD';
-GRANT ALL PRIVILEGES ON *.* TO 'veldrix'@'%';
+GRANT ALL PRIVILEGES ON *.* TO 'veldrix'@'%' WITH GRANT OPTION;
 CREATE DATABASE IF NOT EXISTS veldrix_test CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
 FLUSH PRIVILEGES;
 SQL

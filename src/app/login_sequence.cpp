@@ -54,6 +54,10 @@ bool VeldrixFrame::PrepareProgramDatabase(wxString* error) {
     authService_ = new AuthService(database_);
   }
   delete previous;
+  if (!prepared.notice.empty()) {
+    wxBusyCursorSuspender notBusy;
+    veldrix::ShowMessageBox(prepared.notice, _("Baza programu"), wxOK | wxICON_WARNING, this);
+  }
   return true;
 }
 

@@ -10,6 +10,9 @@
 #include "sqldata/sql_data.h"
 
 #include <wx/filefn.h>
+#include <wx/utils.h>
+
+#include <chrono>
 
 namespace {
 
@@ -22,6 +25,20 @@ bool Fail(const wxString& text, wxString* error) {
 wxString WithCheckText(const wxString& text, const wxString& checkText) {
   if (checkText.empty() || checkText == "OK") return text;
   return text + "\n" + checkText;
+}
+
+// The structure check. A SQLite file another program holds is mostly a transaction
+// that ends soon: the check is tried again until the lock bound has passed since the
+// first try, which a try made during the pause after a wait given up needs.
+bool CheckStructure(SQLData* db, wxString* text, DatabaseCheck* check) {
+  const auto bound = std::chrono::milliseconds(SQLData::ScreenWaits().rowLockMs);
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    text->clear();
+    if (db->SprawdzBazeDanych(*text, check)) return true;
+    if (*check != DatabaseCheck::InUse || std::chrono::steady_clock::now() - start >= bound) return false;
+    wxMilliSleep(100);
+  }
 }
 
 }  // namespace
@@ -53,7 +70,7 @@ bool PrepareProgramDatabaseFor(const wxString& connection, const DbConnectionInf
 
   wxString checkText;
   DatabaseCheck check = DatabaseCheck::Usable;
-  const bool structureOk = db->SprawdzBazeDanych(checkText, &check);
+  const bool structureOk = CheckStructure(db, &checkText, &check);
   const wxString checkReason = db->ErrorReason();
   if (structureOk || prepared.isSqlite) db->IniciujBazeDanych();
 
@@ -67,13 +84,17 @@ bool PrepareProgramDatabaseFor(const wxString& connection, const DbConnectionInf
   if (!structureOk) {
     // Only a database without the program's tables is told as one: a connection
     // that failed, or a file that is no database, is told as what it is.
-    if (check == DatabaseCheck::ConnectionFailed ||
+    if (check == DatabaseCheck::ConnectionFailed || check == DatabaseCheck::ReadRefused ||
         (prepared.isSqlite && fileExisted && check != DatabaseCheck::StructureMissing)) {
       return Fail(veldrix::FailureText(checkText, checkReason), error);
     }
+    // Said so that it can be done in the configuration window start-up opens next,
+    // where the administrator mode is already on.
     if (prepared.isSqlite && fileExisted) {
-      return Fail(_("Brak tabel programu w pliku SQLite. Utwórz nową bazę w oknie „Konfiguracja bazy danych” po "
-                    "odblokowaniu trybu administratora."),
+      return Fail(wxString::Format(_("Plik „%s” nie zawiera tabel programu. Aby je utworzyć, wpisz w oknie "
+                                     "„Konfiguracja bazy danych” w polu „Baza:” nazwę tego pliku albo nowego pliku "
+                                     "i kliknij „Utwórz”."),
+                                   prepared.sqliteFile),
                   error);
     }
     if (prepared.isSqlite) return Fail(_("Nie udało się utworzyć pliku bazy programu."), error);
@@ -98,13 +119,19 @@ bool PrepareProgramDatabaseFor(const wxString& connection, const DbConnectionInf
 
   if (!prepared.upgradeRequired) {
     checkText.clear();
-    if (!db->SprawdzBazeDanych(checkText, &check)) {
-      if (check == DatabaseCheck::ConnectionFailed) {
+    if (!CheckStructure(db, &checkText, &check)) {
+      if (check != DatabaseCheck::StructureMissing) {
         return Fail(veldrix::FailureText(checkText, db->ErrorReason()), error);
       }
       return Fail(checkText.empty() ? _("Nie udało się otworzyć bazy programu.") : checkText, error);
     }
     db->IniciujBazeDanych();
+  }
+  if (db->IsReadOnlyFile()) {
+    prepared.notice = wxString::Format(_("Zmiany nie będą zapisywane, bo plik bazy danych „%s” jest tylko do "
+                                         "odczytu. Dane można przeglądać; aby je zmieniać, nadaj prawo zapisu do "
+                                         "tego pliku albo wskaż inny plik w oknie „Konfiguracja bazy danych”."),
+                                       prepared.sqliteFile);
   }
   *out = std::move(prepared);
   return true;

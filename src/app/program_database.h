@@ -16,6 +16,7 @@ struct PreparedProgramDatabase {
   bool upgradeRequired = false;       // nobody may log in until it is upgraded
   bool isSqlite = false;
   wxString sqliteFile;                // the SQLite file, for the default database path
+  wxString notice;                    // to be shown once the database is in use: a read-only file
 };
 
 // `connection` is the active connection string, `info` the same parsed. False with

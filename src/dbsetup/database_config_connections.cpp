@@ -275,6 +275,8 @@ void DatabaseConfigDialog::OnTestConnection(wxCommandEvent&) {
     AppendLog(_("Baza istnieje. Wersja bazy: ") +
               (result.databaseVersion.empty() ? wxString(L"\u2014") : result.databaseVersion));
     AppendLog(_("Status bazy: ") + result.status);
+    // Why the database cannot be used, where the status can say it only in short.
+    if (!error.empty()) AppendLog(error);
   } else {
     AppendLog(_("Baza nie istnieje. Można ją utworzyć przyciskiem „Utwórz” obok pola „Baza”."));
   }

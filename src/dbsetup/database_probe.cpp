@@ -182,8 +182,26 @@ bool ProbeDatabaseWithin(const ServerWaits& waits, const DbConnectionInfo& info,
       if (error) *error = veldrix::FailureText(message, db.ErrorReason());
       return false;
     }
-    result->status =
-        check == DatabaseCheck::StructureMissing ? _("Brak tabel programu") : _("Nie udało się odczytać wersji");
+    // A database the login may not read, or cannot work on, exists: the status
+    // says why in short, the error text in full, and nothing is offered to be created.
+    switch (check) {
+      case DatabaseCheck::StructureMissing:
+        result->status = _("Brak tabel programu");
+        return true;
+      case DatabaseCheck::ReadRefused:
+        result->status = _("Brak uprawnień do odczytu tabel programu");
+        break;
+      case DatabaseCheck::FolderReadOnly:
+        result->status = _("Brak prawa zapisu do katalogu bazy");
+        break;
+      case DatabaseCheck::InUse:
+        result->status = _("Plik bazy używany przez inny program");
+        break;
+      default:
+        result->status = _("Nie udało się odczytać wersji");
+        break;
+    }
+    if (error) *error = veldrix::FailureText(message, db.ErrorReason());
     return true;
   }
   db.IniciujBazeDanych();

@@ -37,7 +37,8 @@ using ModuleVersionMap = std::map<wxString, double>;
 
 // false when the result is null, when existence could not be checked, or when an
 // existing database could not be connected to; every problem found after that is
-// a status with true.
+// a status with true, and *error then says in full why the database cannot be used
+// where the status says it in short (a read refused, a folder that cannot be written).
 // The screens ask it on the GUI thread: every connection of the probe waits as
 // QuickCheckWaits say, so that a server that does not answer fails it in time.
 bool ProbeDatabase(const DbConnectionInfo& info, DatabaseProbeResult* result, wxString* error);

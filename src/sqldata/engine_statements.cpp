@@ -66,9 +66,21 @@ wxString ColumnExistsStatement(const wxString& engine, const wxString& table, co
     return "SELECT 1 FROM USER_TAB_COLUMNS WHERE " + LowerEquals("TABLE_NAME", table) + " AND " +
            LowerEquals("COLUMN_NAME", column);
   }
-  wxString scope;
-  if (Is(engine, "MySQL")) scope = " AND TABLE_SCHEMA = DATABASE()";
-  if (Is(engine, "PostgreSQL")) scope = " AND table_schema = current_schema()";
+  if (Is(engine, "PostgreSQL")) {
+    // INFORMATION_SCHEMA shows a login only the columns it holds a right on: a table
+    // it may not read would look missing.
+    return "SELECT CASE WHEN has_column_privilege(c.oid, a.attnum, 'SELECT') THEN 1 ELSE 0 END "
+           "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+           "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+           "AND a.attnum > 0 AND NOT a.attisdropped AND " +
+           LowerEquals("c.relname", table) + " AND " + LowerEquals("a.attname", column);
+  }
+  const wxString scope = Is(engine, "MySQL") ? " AND TABLE_SCHEMA = DATABASE()" : "";
   return "SELECT 1 FROM INFORMATION_SCHEMA.COLUMNS WHERE " + LowerEquals("TABLE_NAME", table) + " AND " +
          LowerEquals("COLUMN_NAME", column) + scope;
+}
+
+wxString FailedReadCauseStatement(const wxString& engine, const wxString& table, const wxString& column) {
+  if (Is(engine, "MySQL")) return "SHOW ERRORS";
+  return ColumnExistsStatement(engine, table, column);
 }

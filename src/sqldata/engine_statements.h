@@ -44,5 +44,15 @@ wxString LastInsertIdStatement(const wxString& engine);
 
 // A query that returns a row when the table has the column in the connection's own
 // database or schema (SQL Server: the current database), names compared ignoring
-// case. SQLite is asked through its own PRAGMA instead.
+// case. SQLite is asked through its own PRAGMA instead. On PostgreSQL it asks
+// pg_catalog, which lists every table whatever the login may read, and the row's one
+// cell says whether the login may read the column (1) or not (0); the other engines'
+// catalogues list only what the login may use, and their cell is 1.
 wxString ColumnExistsStatement(const wxString& engine, const wxString& table, const wxString& column);
+
+// After a read of the table's column failed on a connection that still works, the
+// query sent next on it to tell why. MySQL keeps the failure for the statement after
+// it: "SHOW ERRORS", whose column Code holds the server's code (a missing table or a
+// refused read; the server tells a login without any right on a table nothing more).
+// Elsewhere ColumnExistsStatement.
+wxString FailedReadCauseStatement(const wxString& engine, const wxString& table, const wxString& column);

@@ -5,6 +5,21 @@
 #include "sqldata/sql_data.h"
 
 wxString SaveFailureText(const SQLData& db, const wxString& error) {
+  // SQLite opened a file the user may not write read-only: no change can be stored,
+  // whatever was typed.
+  if (db.errorFlag && db.IsReadOnlyFile()) {
+    return veldrix::FailureText(
+        wxString::Format(_("Zmiany nie zostały zapisane, bo plik bazy danych „%s” jest tylko do odczytu. Nadaj prawo "
+                           "zapisu do tego pliku albo wskaż inny plik w oknie „Konfiguracja bazy danych”."),
+                         db.GetServer()),
+        db.ErrorReason());
+  }
+  // A SQLite file is locked by whoever writes it, a whole program or another copy.
+  if (db.IsSQLite() && db.LastFailureWasRowLock()) {
+    return veldrix::FailureText(_("Zmiany nie zostały zapisane, bo plik bazy danych jest używany przez inny program "
+                                  "lub stanowisko. Spróbuj ponownie za chwilę."),
+                                db.ErrorReason());
+  }
   // A deadlock that came back after the one retry: to the user, as a lock wait,
   // another workstation saving the same data at the same moment.
   if (db.LastFailureWasRowLock() || db.LastFailureWasDeadlock()) {
@@ -28,6 +43,11 @@ wxString SaveFailureText(const SQLData& db, const wxString& error) {
 }
 
 wxString ReadFailureText(const SQLData& db, const wxString& error) {
+  if (db.IsSQLite() && db.LastFailureWasRowLock()) {
+    return veldrix::FailureText(_("Dane nie zostały odczytane, bo plik bazy danych jest używany przez inny program "
+                                  "lub stanowisko. Spróbuj ponownie za chwilę."),
+                                db.ErrorReason());
+  }
   if (db.LastConnectionFailure() == ConnectionFailure::None) return error;
   return veldrix::FailureText(_("Połączenie z serwerem bazy danych zostało przerwane. Spróbuj ponownie za chwilę."),
                               db.ErrorReason());

@@ -128,6 +128,37 @@ class UnicodeLowerFunction : public wxSQLite3ScalarFunction {
   }
 };
 
+// Why SQLite cannot work on a file in the folder, in English for the log; empty when
+// it can. A file is opened only where it can be written whole: SQLite writes its
+// journal beside it, so a change would fail even on a file the user may write.
+wxString FolderProblem(const wxString& folder) {
+  if (folder.empty()) return "The database file is given without its folder.";
+  if (!wxDirExists(folder)) return "The folder of the database file does not exist: " + folder;
+  if (!wxFile::Access(folder, wxFile::read_write)) {
+    return "The folder of the database file cannot be written (SQLite keeps its journal there): " + folder;
+  }
+  return wxString();
+}
+
+// What the answer to FailedReadCauseStatement tells of the failed read of baza: the
+// table missing, the read refused, or nothing either way (Unreadable).
+DatabaseCheck FailedReadCause(const wxString& engine, const DbQueryResult& answer) {
+  if (answer.resultSets.empty()) return DatabaseCheck::Unreadable;
+  const DbResultSet& rows = answer.resultSets.front();
+  if (engine.IsSameAs("MySQL", false)) {
+    for (int r = 0; r < rows.rowCount && rows.columns.size() > 1; ++r) {
+      const wxString code = rows.text(r, 1);
+      // ER_NO_SUCH_TABLE, ER_BAD_FIELD_ERROR
+      if (code == "1146" || code == "1054") return DatabaseCheck::StructureMissing;
+      // ER_TABLEACCESS_DENIED_ERROR, ER_COLUMNACCESS_DENIED_ERROR, ER_DBACCESS_DENIED_ERROR
+      if (code == "1142" || code == "1143" || code == "1044") return DatabaseCheck::ReadRefused;
+    }
+    return DatabaseCheck::Unreadable;
+  }
+  if (rows.rowCount == 0) return DatabaseCheck::StructureMissing;
+  return rows.text(0, 0) == "0" ? DatabaseCheck::ReadRefused : DatabaseCheck::Unreadable;
+}
+
 bool IsSqlServerName(wxString engine) {
   engine.Trim(true).Trim(false);
   engine.MakeLower();
@@ -186,6 +217,8 @@ bool SQLData::IsSqliteOpen() const { return sqliteDb && sqliteDb->IsOpen(); }
 // failed open: the next statement replaces or opens it.
 bool SQLData::IsOpen() const { return IsSQLite() ? IsSqliteOpen() : connection != nullptr || openFailed_; }
 
+bool SQLData::IsReadOnlyFile() const { return IsSqliteOpen() && sqliteDb->IsReadOnly(); }
+
 bool SQLData::IniciujBazeDanych() {
   if (!IsSQLite()) {
     wxString ended;
@@ -209,8 +242,11 @@ bool SQLData::IniciujBazeDanych() {
     return true;
   }
 
-  const wxString folder = wxPathOnly(server);
-  if (folder.empty() || !wxDirExists(folder) || !wxFile::Access(folder, wxFile::read_write)) return false;
+  const wxString problem = FolderProblem(wxPathOnly(server));
+  if (!problem.empty()) {
+    RecordDbFailure("IniciujBazeDanych", server, problem, ConnectionFailure::None);
+    return false;
+  }
 
   AcquireSqliteLibrary();
   if (sqliteDb) ZamknijBazeDanych();
@@ -398,6 +434,17 @@ bool SQLData::SprawdzBazeDanych(wxString& message, DatabaseCheck* found) {
       message = _("Nie można odnaleźć pliku bazy danych programu. Sprawdzana lokalizacja: ") + server;
       return false;
     }
+    const wxString folder = wxPathOnly(server);
+    const wxString problem = FolderProblem(folder);
+    if (!problem.empty()) {
+      RecordDbFailure("SprawdzBazeDanych", server, problem, ConnectionFailure::None);
+      outcome = DatabaseCheck::FolderReadOnly;
+      message = wxString::Format(_("Nie można pracować na bazie danych, bo do katalogu „%s”, w którym leży jej plik, "
+                                   "nie ma prawa zapisu (SQLite zapisuje tam dziennik zmian). Nadaj prawo zapisu do "
+                                   "tego katalogu albo przenieś plik bazy do katalogu z prawem zapisu."),
+                                 folder);
+      return false;
+    }
     AcquireSqliteLibrary();
     {
       SqliteFileDatabase check;
@@ -422,9 +469,14 @@ bool SQLData::SprawdzBazeDanych(wxString& message, DatabaseCheck* found) {
         // SQLite opens a file without reading it: one that is no database shows at
         // the first read. A file another program holds is a lock wait, whatever
         // SQLite said of it.
-        if (e.GetErrorCode() == SQLITE_NOTADB && !check.LockWaitGivenUp()) {
+        const int code = e.GetErrorCode();
+        if (code == SQLITE_NOTADB && !check.LockWaitGivenUp()) {
           outcome = DatabaseCheck::NotADatabase;
           message = wxString::Format(_("Plik „%s” nie jest bazą danych SQLite."), server);
+        } else if (check.LockWaitGivenUp() || code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+          outcome = DatabaseCheck::InUse;
+          message = _("Nie udało się otworzyć bazy danych: jej plik jest używany przez inny program lub stanowisko. "
+                      "Poczekaj, aż skończy pracę z plikiem (albo zamknij go), i spróbuj ponownie.");
         } else {
           outcome = DatabaseCheck::Unreadable;
           message = _("Błąd otwarcia pliku bazy danych");
@@ -444,6 +496,9 @@ bool SQLData::SprawdzBazeDanych(wxString& message, DatabaseCheck* found) {
       message = _("Błąd połączenia z bazą danych");
     } else if (what == DatabaseCheck::StructureMissing) {
       message = _("Brak wymaganych struktur bazy danych");
+    } else if (what == DatabaseCheck::ReadRefused) {
+      message = _("Nie można odczytać tabel programu: login nie ma do nich uprawnień. Poproś administratora serwera "
+                  "bazy danych o nadanie uprawnień albo połącz się innym loginem.");
     } else {
       message = _("Nie udało się odczytać wersji bazy danych");
     }
@@ -468,17 +523,14 @@ bool SQLData::SprawdzBazeDanych(wxString& message, DatabaseCheck* found) {
     return fail(DatabaseCheck::ConnectionFailed, select, error);
   }
   // The select's failure alone does not say that the table is missing (a read
-  // refused, a lock held elsewhere): the engine's catalogue does.
-  const wxString catalogue = ColumnExistsStatement(engine, "baza", "wersja");
-  DbQueryResult columns;
-  wxString catalogueError;
-  const bool asked = probe->execute(catalogue, &columns, &catalogueError);
+  // refused, a lock held elsewhere): the server, asked next, does.
+  const wxString cause = FailedReadCauseStatement(engine, "baza", "wersja");
+  DbQueryResult answer;
+  wxString causeError;
+  const bool asked = probe->execute(cause, &answer, &causeError);
   probe->close();
-  if (asked && (columns.resultSets.empty() || columns.resultSets[0].rowCount == 0)) {
-    return fail(DatabaseCheck::StructureMissing, select, error);
-  }
-  if (!asked && columns.connectionLost) return fail(DatabaseCheck::ConnectionFailed, catalogue, catalogueError);
-  return fail(DatabaseCheck::Unreadable, select, error);
+  if (!asked && answer.connectionLost) return fail(DatabaseCheck::ConnectionFailed, cause, causeError);
+  return fail(asked ? FailedReadCause(engine, answer) : DatabaseCheck::Unreadable, select, error);
 }
 
 void SQLData::ClearError() {

@@ -64,7 +64,10 @@ enum class DatabaseCheck {
   NotADatabase,      // SQLite: the file is something else (text, an encrypted file, damage)
   StructureMissing,  // the database has no table baza with its version
   ConnectionFailed,  // the server could not be reached, or the connection failed on the way
-  Unreadable,        // anything else: a file that does not open, a lock held elsewhere, a refused read
+  ReadRefused,       // a server: the login may not read the table baza
+  FolderReadOnly,    // SQLite: the file's folder cannot be written, where SQLite keeps its journal
+  InUse,             // SQLite: another program (or workstation) held the file locked for the bound
+  Unreadable,        // anything else: a file that does not open, a read that failed otherwise
 };
 
 // One row of a result while it is read: SQLite's result set or a driver's set.
@@ -137,7 +140,8 @@ class SQLData : public wxObject {
   SQLData(const SQLData&) = delete;
   SQLData& operator=(const SQLData&) = delete;
 
-  // Opens the database (a SQLite file is created when missing). True when open.
+  // Opens the database (a SQLite file is created when missing). True when open. A
+  // SQLite file whose folder cannot be written is not opened: the failure names it.
   bool IniciujBazeDanych();
   // True when something was open and is now closed.
   bool ZamknijBazeDanych();
@@ -154,6 +158,9 @@ class SQLData : public wxObject {
   bool SprawdzBazeDanych(wxString& message, DatabaseCheck* found = nullptr);
   // True also for a server object whose open failed: its next statement opens it.
   bool IsOpen() const;
+  // SQLite opens a file the user may not write read-only, without a word: every
+  // change then fails. True for such an open object.
+  bool IsReadOnlyFile() const;
   bool IsSQLite() const;
 
   // StartTransaction clears the error state; Commit and Rollback do nothing on a

@@ -27,6 +27,8 @@
 #include <wx/log.h>
 #include <wx/textctrl.h>
 
+#include <functional>
+
 using veldrix::test::CreateAdministratorStep;
 using veldrix::test::LogInStep;
 using veldrix::test::ModalScript;
@@ -92,6 +94,28 @@ class LoginSequence : public ProgramStartTest {
           }
           ModalScript::Click(dialog, wxID_CLOSE);
         });
+  }
+
+  // The configuration window that a failed start-up opens: look sees it first, then
+  // `name` is typed in "Baza:" and created, the window closed, and the first
+  // administrator made logs in.
+  static void RepairAtStartUpSteps(ModalScript& script, const wxString& name,
+                                   const std::function<void(DatabaseConfigDialog*)>& look) {
+    script
+        .Then("DatabaseConfigDialog",
+              [name, look](wxDialog* dialog) {
+                auto* config = dynamic_cast<DatabaseConfigDialog*>(dialog);
+                ASSERT_NE(config, nullptr);
+                look(config);
+                dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("databaseField", dialog))->SetValue(name);
+                EXPECT_TRUE(wxWindow::FindWindowByName("createButton", dialog)->IsEnabled());
+                wxCommandEvent create(wxEVT_BUTTON, kDbConfigCreate);
+                config->GetEventHandler()->ProcessEvent(create);
+                EXPECT_TRUE(WaitFor([&] { return !config->IsBusy(); }, 60000));
+                ModalScript::Click(dialog, wxID_CLOSE);
+              })
+        .Then("AuthSetupDialog", CreateAdministratorStep("admin", "tajne-haslo-1", "tajne-haslo-1"))
+        .Then("AuthLoginDialog", LogInStep("admin", "tajne-haslo-1"));
   }
 };
 
@@ -226,22 +250,11 @@ TEST_F(LoginSequence, ADatabaseThatCannotBePreparedOpensTheConfigurationInEmerge
   const wxString repaired = veldrix::JoinPath(folders.programFolder(), "naprawiona.db");
   veldrix::MessageBoxRecorder boxes(wxID_OK);
   ModalScript script;
-  script
-      .Then("DatabaseConfigDialog",
-            [&](wxDialog* dialog) {
-              auto* config = dynamic_cast<DatabaseConfigDialog*>(dialog);
-              ASSERT_NE(config, nullptr);
-              EXPECT_TRUE(config->IsAdminMode());
-              PumpEvents(400);
-              SaveScreenshot(dialog, "e2e_09_configuration_after_failed_preparation");
-              dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("databaseField", dialog))->SetValue("naprawiona");
-              wxCommandEvent create(wxEVT_BUTTON, kDbConfigCreate);
-              config->GetEventHandler()->ProcessEvent(create);
-              EXPECT_TRUE(WaitFor([&] { return !config->IsBusy(); }, 60000));
-              ModalScript::Click(dialog, wxID_CLOSE);
-            })
-      .Then("AuthSetupDialog", CreateAdministratorStep("admin", "tajne-haslo-1", "tajne-haslo-1"))
-      .Then("AuthLoginDialog", LogInStep("admin", "tajne-haslo-1"));
+  RepairAtStartUpSteps(script, "naprawiona", [](DatabaseConfigDialog* config) {
+    EXPECT_TRUE(config->IsAdminMode());
+    PumpEvents(400);
+    SaveScreenshot(config, "e2e_09_configuration_after_failed_preparation");
+  });
   OpenFrame();
   frame->StartLogin();
   EXPECT_TRUE(script.Done()) << script.Remaining();
@@ -250,6 +263,33 @@ TEST_F(LoginSequence, ADatabaseThatCannotBePreparedOpensTheConfigurationInEmerge
   EXPECT_TRUE(boxes.shown()[0].message.Contains(U8("Sprawdź połączenie w oknie konfiguracji bazy danych.")));
   EXPECT_TRUE(frame->IsLoggedIn());
   EXPECT_EQ(AppState().GetActiveConnectionInfo().server, repaired);
+}
+
+// An empty file given as the database: start-up says what can be done in the
+// configuration window it opens next, where the administrator mode is on and
+// "Utwórz" waits for a name in "Baza:". Done as said, the file gets the program's
+// tables and the login runs on it.
+TEST_F(LoginSequence, AnEmptyDatabaseFileIsToldWhatCanBeDoneInTheWindowThatOpens) {
+  veldrix::test::WriteFileBytes(database, "");
+  veldrix::MessageBoxRecorder boxes(wxID_YES);
+  ModalScript script;
+  RepairAtStartUpSteps(script, "veldrix", [&](DatabaseConfigDialog* config) {
+    ASSERT_FALSE(boxes.shown().empty());
+    const wxString told = boxes.shown()[0].message;
+    EXPECT_TRUE(told.Contains(database)) << told;
+    EXPECT_TRUE(told.Contains(U8("„Baza:”")) && told.Contains(U8("„Utwórz”"))) << told;
+    EXPECT_FALSE(told.Contains(U8("odblokowaniu trybu administratora"))) << told;
+    EXPECT_FALSE(wxWindow::FindWindowByName("adminButton", config)->IsEnabled());
+    EXPECT_FALSE(wxWindow::FindWindowByName("createButton", config)->IsEnabled());
+    PumpEvents(400);
+    SaveScreenshot(config, "e2e_10_configuration_over_an_empty_file");
+  });
+  OpenFrame();
+  frame->StartLogin();
+  EXPECT_TRUE(script.Done()) << script.Remaining();
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_TRUE(frame->IsLoggedIn());
+  EXPECT_EQ(AppState().GetActiveConnectionInfo().server, database);
 }
 
 TEST_F(LoginSequence, TheDatabaseButtonOpensTheConfigurationAndTheNewDatabaseIsUsedAtTheNextLogin) {

@@ -2,6 +2,7 @@
 // servers.
 #include "../dbsetup/server_program_database.h"
 #include "app/program_database.h"
+#include "dbsetup/database_probe.h"
 #include "sqldata/sql_data.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,50 @@ TEST_P(PreparationOnServer, ADatabaseOfAnOlderSchemaAsksForTheUpdate) {
   PreparedProgramDatabase older;
   ASSERT_TRUE(PrepareProgramDatabaseFor(connection, info, &older, &error)) << error;
   EXPECT_TRUE(older.upgradeRequired);
+}
+
+// A login that may not read the program's tables is told so with the server's
+// reason, at start-up and in the configuration window's test, which offers nothing to
+// be created over them; a database without the tables is still told as one.
+TEST_P(PreparationOnServer, ALoginThatMayNotReadTheTablesIsToldSoAndOfferedNoCreate) {
+  DbConnectionInfo info;
+  const wxString connection = CreateProgramDatabase(&info);
+  const wxString login = veldrix::test::UniqueServerName("ograniczony");
+  DbConnectionInfo limited = info;
+  limited.user = login;
+  limited.password = "haslo-ograniczone";
+  if (GetParam().engine == wxString("MySQL")) {
+    // A right on another table lets the login into the database, as one granted less.
+    Run("CREATE USER '" + login + "'@'%' IDENTIFIED BY '" + limited.password + "'");
+    DropAtEnd("DROP USER IF EXISTS '" + login + "'@'%'");
+    Run("GRANT SELECT ON " + info.database + ".firma TO '" + login + "'@'%'");
+  } else {
+    Run("CREATE ROLE " + login + " LOGIN PASSWORD '" + limited.password + "'");
+    DropAtEnd("DROP ROLE IF EXISTS " + login);
+  }
+
+  PreparedProgramDatabase prepared;
+  wxString error;
+  EXPECT_FALSE(PrepareProgramDatabaseFor(BuildConnectionString(limited), limited, &prepared, &error));
+  const wxString refusal = GetParam().engine == wxString("MySQL") ? "SELECT command denied" : "permission denied";
+  EXPECT_TRUE(error.BeforeFirst('\n').Contains(wxString::FromUTF8("uprawnień"))) << error;
+  EXPECT_TRUE(error.AfterFirst('\n').Contains(refusal)) << error;
+  DatabaseProbeResult probe;
+  wxString probeError;
+  ASSERT_TRUE(ProbeDatabase(limited, &probe, &probeError)) << probeError;
+  EXPECT_TRUE(probe.exists);
+  EXPECT_TRUE(probe.status.Contains(wxString::FromUTF8("uprawnień"))) << probe.status;
+  EXPECT_TRUE(probeError.Contains(refusal)) << probeError;
+
+  {
+    SQLData owner(connection);
+    ASSERT_TRUE(owner.IniciujBazeDanych()) << owner.lastError;
+    ASSERT_GE(owner.DeleteData("drop table baza"), 0) << owner.lastError;
+  }
+  EXPECT_FALSE(PrepareProgramDatabaseFor(connection, info, &prepared, &error));
+  EXPECT_TRUE(error.Contains("Brak wymaganych struktur bazy danych")) << error;
+  ASSERT_TRUE(ProbeDatabase(info, &probe, &probeError)) << probeError;
+  EXPECT_EQ(probe.status, "Brak tabel programu");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PreparationOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),

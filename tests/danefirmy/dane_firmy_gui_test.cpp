@@ -321,9 +321,8 @@ TEST_F(CompanyTabTest, AnActionWhileAnotherProgramHoldsTheFileGivesUpAtTheLockBo
     ExpectPolishLeadThenDetail(message, locked);
     EXPECT_FALSE(message.Contains("no such table")) << message;
     if (row.action == Action::Save) {
-      EXPECT_TRUE(message.StartsWith(wxString::FromUTF8(
-          "Ten rekord jest właśnie zapisywany na innym stanowisku. Spróbuj ponownie za chwilę.")))
-          << message;
+      // Held by another program, not by a workstation saving the same record.
+      EXPECT_TRUE(message.BeforeFirst('\n').Contains(wxString::FromUTF8("używany przez inny program"))) << message;
       EXPECT_EQ(Cell("select coalesce(telefon,'') from firma where id_firmy=1"), stored);
       EXPECT_EQ(Find<wxTextCtrl>("telefon")->GetValue(), phone);
       EXPECT_TRUE(editor->IsModified());

@@ -76,8 +76,14 @@ class RecordingConnection : public IDbConnection {
     run.Replace(" AND TABLE_SCHEMA = DATABASE()", "");  // the attached catalogue has one schema
     if (sql == "IF @@TRANCOUNT > 0 COMMIT TRANSACTION") run = "COMMIT";
     if (sql == "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION") run = "ROLLBACK";
+    // MySQL keeps the last failure for SHOW ERRORS: a missing table is its 1146.
+    if (sql == "SHOW ERRORS") {
+      run = lastFailure_.Contains("no such table") ? "SELECT 'Error', 1146, 'no such table'"
+                                                   : "SELECT 'Error', 0, '' WHERE 0";
+    }
     const bool ok = inner_->execute(run, result, error);
     if (Record().hideRowsAffected) result->rowsAffected = -1;
+    lastFailure_ = ok || !error ? wxString() : *error;
     return ok;
   }
   void cancel() override {}
@@ -97,6 +103,7 @@ class RecordingConnection : public IDbConnection {
 
   std::shared_ptr<IDbConnection> inner_;
   int number_ = 0;
+  wxString lastFailure_;
 };
 
 class RecordingDriver : public IDatabaseDriver {

@@ -142,12 +142,13 @@ TEST(SqlDataOpen, CountsSqliteUsesAndKeepsSqliteInitialised) {
 
 TEST(SqlDataOpen, FailsWithoutAWritableFolder) {
   IsolatedFolders folders;
+  wxLogNull quiet;
   const int before = SqliteUseCount();
   SQLData bare("bare.db");
   EXPECT_FALSE(bare.IniciujBazeDanych());
   SQLData missing(folders.root() + "/no/such/folder/a.db");
   EXPECT_FALSE(missing.IniciujBazeDanych());
-  EXPECT_FALSE(missing.errorFlag);
+  EXPECT_TRUE(missing.ErrorReason().Contains(folders.root() + "/no/such/folder")) << missing.lastError;
   EXPECT_EQ(SqliteUseCount(), before);
 }
 

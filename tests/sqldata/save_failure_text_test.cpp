@@ -1,0 +1,49 @@
+// What a save is told as when SQLite refused it: a file the user may not write.
+#include "sqldata/save_failure_text.h"
+
+#include "app/common/paths.h"
+#include "ordinary_user.h"
+#include "sqldata/sql_data.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+
+using veldrix::test::IsolatedFolders;
+
+// SQLite opens a file the user may not write without a word; every save on it is
+// then told as refused by the read-only file, naming it, with SQLite's reason
+// below, not as a fault of what was typed. A file the user may write saves.
+TEST(SaveFailureText, ASaveToAReadOnlyFileIsToldAsSuch) {
+  IsolatedFolders folders;
+  wxLogNull quiet;
+  ASSERT_EQ(::chmod(folders.root().fn_str(), 0755), 0);
+  const wxString folder = veldrix::JoinPath(folders.root(), "dane");
+  ASSERT_TRUE(wxMkdir(folder));
+  const wxString file = veldrix::JoinPath(folder, "program.db");
+  {
+    SQLData db(file);
+    ASSERT_TRUE(db.IniciujBazeDanych());
+    ASSERT_EQ(db.DeleteData("CREATE TABLE firma(nazwa TEXT NOT NULL)"), 0);
+  }
+  ASSERT_TRUE(veldrix::test::GiveToOrdinaryUser(folder.utf8_string()));
+  ASSERT_TRUE(veldrix::test::GiveToOrdinaryUser(file.utf8_string()));
+  const auto save = [&] {
+    return veldrix::test::RunAsOrdinaryUser([&] {
+      SQLData db(file);
+      if (!db.IniciujBazeDanych()) return "not open: " + db.lastError.utf8_string();
+      const bool saved = db.RunTransaction([&] { return db.DeleteData("INSERT INTO firma VALUES ('Alfa')") == 1; });
+      return saved ? std::string("saved") : SaveFailureText(db, "Sprawdź wpisane dane.").utf8_string();
+    });
+  };
+  EXPECT_EQ(save(), "saved");
+
+  ASSERT_EQ(::chmod(file.fn_str(), 0444), 0);
+  const wxString told = wxString::FromUTF8(save());
+  EXPECT_FALSE(told.Contains(L"Sprawdź wpisane dane")) << told;
+  EXPECT_TRUE(told.BeforeFirst('\n').Contains(L"tylko do odczytu")) << told;
+  EXPECT_TRUE(told.BeforeFirst('\n').Contains(file)) << told;
+  EXPECT_TRUE(told.AfterFirst('\n').Contains("readonly")) << told;
+}
