@@ -289,7 +289,7 @@ veldrix_start_test_servers() {
   # Two server sessions per database, so that clients share them as a busy office
   # does; pgbouncer's own refusal of `options` stays in force.
   if [ "$status" -eq 0 ]; then
-    veldrix_start_pgbouncer transaction "$VELDRIX_PG_TX_POOLER_PORT" "default_pool_size = 2" || status=1
+    veldrix_start_pgbouncer transaction "$VELDRIX_PG_TX_POOLER_PORT" "default_pool_size = 3" || status=1
   fi
   # A session per client; `options` is dropped without a word.
   if [ "$status" -eq 0 ]; then

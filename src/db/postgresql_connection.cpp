@@ -347,9 +347,9 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     LibpqConn* conn = connect(info, startup, info.waits.connectSeconds, &reason);
     // A pooler that does not know `options` refuses the login at once; the open
     // logs in again without it, in what is left of the bound.
-    if (!conn && RefusesOptions(reason) && (!bound.bounded() || bound.leftSeconds() > 0)) {
+    if (!conn && RefusesOptions(reason) && (!bound.bounded() || bound.leftMs() > 0)) {
       startup = PgStartup::WithoutOptions;
-      conn = connect(info, startup, bound.bounded() ? bound.leftSeconds() : 0, &reason);
+      conn = connect(info, startup, bound.bounded() ? bound.leftSecondsRoundedUp() : 0, &reason);
     }
     if (conn && !startSession(conn, info.waits, startup, bound, &reason)) {
       api_->PQfinish(conn);
@@ -444,10 +444,9 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
    public:
     explicit OpenBound(int seconds) : seconds_(seconds), end_(Clock::now() + std::chrono::seconds(seconds)) {}
     bool bounded() const { return seconds_ > 0; }
-    // Whole seconds, as libpq's connect_timeout takes them.
-    int leftSeconds() const {
-      return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(end_ - Clock::now()).count());
-    }
+    // Whole seconds, as libpq's connect_timeout takes them: a bound of a second
+    // (the second connection of a give-up) still has one after a refused login.
+    int leftSecondsRoundedUp() const { return (leftMs() + 999) / 1000; }
     int leftMs() const {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now()).count();
       return left > 0 ? static_cast<int>(left) : 0;

@@ -663,11 +663,18 @@ class SqlDataCut : public ::testing::TestWithParam<CutRow> {
     pg_ = wxString(row.engine) == "PostgreSQL";
     const char* variable = !pg_ ? veldrix::test::kMySqlServerVariable
                            : row.path == PathTo::Direct ? veldrix::test::kPostgreSqlServerVariable
-                           : row.path == PathTo::SessionPooler ? "VELDRIX_TEST_PG_SESSION_POOLER"
-                                                               : "VELDRIX_TEST_PG_TX_POOLER";
+                           : row.path == PathTo::SessionPooler ? veldrix::test::kPostgreSqlSessionPoolerVariable
+                                                               : veldrix::test::kPostgreSqlTransactionPoolerVariable;
     VELDRIX_REQUIRE_SERVER(variable, path_);
     VELDRIX_REQUIRE_SERVER(pg_ ? veldrix::test::kPostgreSqlServerVariable : veldrix::test::kMySqlServerVariable,
                            server_);
+    if (pg_) {
+      // The pooler's sessions of a database of its own serve this test alone.
+      database_ = std::make_unique<veldrix::test::OwnPostgreSqlDatabase>("cut");
+      ASSERT_TRUE(database_->ok()) << database_->error();
+      path_ = database_->ConnectionString(variable);
+      server_ = database_->ConnectionString(veldrix::test::kPostgreSqlServerVariable);
+    }
     observer_ = std::make_unique<SQLData>(server_);
     ASSERT_TRUE(observer_->IniciujBazeDanych()) << observer_->lastError;
     table_ = UniqueServerName("cut");
@@ -680,8 +687,7 @@ class SqlDataCut : public ::testing::TestWithParam<CutRow> {
   }
 
   void TearDown() override {
-    if (!observer_) return;
-    if (!trigger_.empty()) observer_->DeleteData("DROP FUNCTION IF EXISTS " + trigger_ + "() CASCADE");
+    if (!observer_ || database_) return;
     observer_->DeleteData("DROP TABLE IF EXISTS " + table_);
   }
 
@@ -733,6 +739,7 @@ class SqlDataCut : public ::testing::TestWithParam<CutRow> {
   wxString table_;
   wxString locked_;
   wxString trigger_;
+  std::unique_ptr<veldrix::test::OwnPostgreSqlDatabase> database_;
   std::unique_ptr<SQLData> observer_;
   IsolatedFolders folders_;
   wxLogNull quiet_;

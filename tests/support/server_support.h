@@ -26,7 +26,7 @@ namespace veldrix::test {
 constexpr const char* kPostgreSqlServerVariable = "VELDRIX_TEST_PG";
 constexpr const char* kMySqlServerVariable = "VELDRIX_TEST_MYSQL";
 // The same PostgreSQL server through Debian's pgbouncer: in transaction pooling with
-// two server sessions per database (clients share them; the start-up parameter
+// three server sessions per database (clients share them; the start-up parameter
 // `options` is refused), and in session pooling (`options` is dropped).
 constexpr const char* kPostgreSqlTransactionPoolerVariable = "VELDRIX_TEST_PG_TX_POOLER";
 constexpr const char* kPostgreSqlSessionPoolerVariable = "VELDRIX_TEST_PG_SESSION_POOLER";
