@@ -317,10 +317,8 @@ bool CompanyStore::ReadStoredAccount(long accountId, long companyId, CompanyAcco
 
 bool CompanyStore::RefuseChangedElsewhere(const wxArrayString& changedElsewhere) {
   conflict_ = true;
-  wxString named;
-  for (const wxString& what : changedElsewhere) named += (named.empty() ? "" : ", ") + what;
   Refuse(_("Ta firma została zmieniona przez innego użytkownika. Odśwież listę i spróbuj ponownie.") + "\n" +
-         wxString::Format(_("Na innym stanowisku zmieniono: %s."), named));
+         ChangedElsewhereText(changedElsewhere));
   return false;
 }
 

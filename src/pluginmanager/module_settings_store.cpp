@@ -3,6 +3,7 @@
 #include "app/common/config_access.h"
 #include "app/common/i18n.h"
 #include "pluginmanager/host_application.h"
+#include "sqldata/engine_statements.h"
 #include "sqldata/save_failure_text.h"
 #include "sqldata/sql_data.h"
 #include "sqldata/sql_literals.h"
@@ -26,6 +27,21 @@ bool IsCompanyPath(const wxString& normalized) { return normalized.IsSameAs("/KS
 bool Refuse(wxString* error, const wxString& reason) {
   if (error) *error = reason;
   return false;
+}
+
+wxString CompanyKeyCondition(long company, const wxString& path, const wxString& key) {
+  return wxString::Format("id_firmy=%ld", company) + " AND sciezka=" + QuoteSqlLiteral(path) +
+         " AND klucz=" + QuoteSqlLiteral(key);
+}
+
+// One key's row replaced by the value, inside the caller's transaction.
+bool WriteCompanyRow(SQLData& db, long company, const wxString& path, const wxString& key, const wxString& value) {
+  if (db.DeleteData("DELETE FROM ksef_ustawienia WHERE " + CompanyKeyCondition(company, path, key)) < 0) return false;
+  const wxString insert =
+      wxString::Format("INSERT INTO ksef_ustawienia(id_firmy, sciezka, klucz, wartosc, updated_at) VALUES(%ld,",
+                       company) +
+      QuoteSqlLiteral(path) + "," + QuoteSqlLiteral(key) + "," + QuoteSqlLiteral(value) + ",CURRENT_TIMESTAMP)";
+  return db.DeleteData(insert) >= 0;
 }
 
 }  // namespace
@@ -92,6 +108,46 @@ bool ModuleSettingsStore::SetValues(const wxString& path, const ModuleSettingVal
   return FlushConfig(config, error);
 }
 
+bool ModuleSettingsStore::SaveEdit(const wxString& path, const ModuleSettingsEdit& edit,
+                                   ModuleSettingsSaveResult* result, wxString* error) {
+  ModuleSettingsSaveResult unused;
+  ModuleSettingsSaveResult& found = result ? *result : unused;
+  found = ModuleSettingsSaveResult();
+  for (const auto& entry : edit.defaults) {
+    if (entry.first.empty()) return Refuse(error, _("Ustawienie modułu nie ma nazwy."));
+  }
+  std::lock_guard<std::mutex> guard(StoreLock());
+  const wxString p = NormalizeConfigPath(path);
+  if (IsCompanyPath(p)) {
+    RemoveConfigGroup(p);
+    return SaveCompanyEdit(p, edit, &found, error);
+  }
+  // One access from the read to the flush: what other copies of the program wrote
+  // is taken in once, before the comparison.
+  veldrix::ConfigAccess access;
+  wxConfigBase* config = access.get();
+  if (!config) {
+    found.readFailed = true;
+    return Refuse(error, _("Brak konfiguracji programu."));
+  }
+  RowValues stored;
+  config->SetPath(p);
+  for (const auto& [key, defaultValue] : edit.defaults) stored[key] = config->Read(key, defaultValue);
+  const RowMerge merge = MergeRow(edit.loaded, edit.edited, stored);
+  if (!merge.HasConflict()) {
+    for (const wxString& key : merge.written) config->Write(key, merge.merged.at(key));
+  }
+  config->SetPath("/");
+  if (merge.HasConflict()) {
+    found.conflicts = merge.conflicts;
+    return Refuse(error, ChangedElsewhereText(merge.conflicts));
+  }
+  // Flushed even when everything edited is in place already: it may be in memory only.
+  if (!FlushConfig(config, error)) return false;
+  found.stored = merge.merged;
+  return true;
+}
+
 bool ModuleSettingsStore::Set(const wxString& path, const wxString& key, const wxString& value, wxString* error) {
   return SetValues(path, {{key, value}}, error);
 }
@@ -120,9 +176,8 @@ bool ModuleSettingsStore::ReadCompanyValue(const wxString& path, const wxString&
   SQLData db(app->GetActiveConnection());
   const bool opened = db.IniciujBazeDanych();
   const wxArrayString cells =
-      opened ? db.FrameData(wxString::Format("SELECT coalesce(wartosc,'') FROM ksef_ustawienia WHERE id_firmy=%ld",
-                                             company) +
-                            " AND sciezka=" + QuoteSqlLiteral(path) + " AND klucz=" + QuoteSqlLiteral(key) + " LIMIT 1")
+      opened ? db.FrameData("SELECT coalesce(wartosc,'') FROM ksef_ustawienia WHERE " +
+                            CompanyKeyCondition(company, path, key) + " LIMIT 1")
              : wxArrayString();
   // A read that failed is no answer: "no row" is only what a read that worked found.
   if (!opened || db.errorFlag) return Refuse(error, ReadFailureText(db, db.ErrorReason()));
@@ -141,20 +196,65 @@ bool ModuleSettingsStore::WriteCompanyValues(const wxString& path, const ModuleS
   // value gone nor the page's earlier values stored.
   const bool stored = db.IniciujBazeDanych() && db.RunTransaction([&] {
     for (const auto& [key, value] : values) {
-      const wxString where = wxString::Format(" WHERE id_firmy=%ld", company) + " AND sciezka=" +
-                             QuoteSqlLiteral(path) + " AND klucz=" + QuoteSqlLiteral(key);
-      if (db.DeleteData("DELETE FROM ksef_ustawienia" + where) < 0) return false;
-      const wxString insert = wxString::Format("INSERT INTO ksef_ustawienia(id_firmy, sciezka, klucz, wartosc, "
-                                               "updated_at) VALUES(%ld,",
-                                               company) +
-                              QuoteSqlLiteral(path) + "," + QuoteSqlLiteral(key) + "," + QuoteSqlLiteral(value) +
-                              ",CURRENT_TIMESTAMP)";
-      if (db.DeleteData(insert) < 0) return false;
+      if (!WriteCompanyRow(db, company, path, key, value)) return false;
     }
     return true;
   });
   if (!stored && error) *error = SaveFailureText(db, db.ErrorReason());
   return stored;
+}
+
+bool ModuleSettingsStore::SaveCompanyEdit(const wxString& path, const ModuleSettingsEdit& edit,
+                                          ModuleSettingsSaveResult* result, wxString* error) {
+  const long company = WorkingCompanyId();
+  IHostApplication* app = HostApplication();
+  if (company <= 0 || !app) {
+    result->readFailed = true;
+    return Refuse(error, company <= 0 ? _("Nie wybrano firmy, dla której zapisać ustawienia.")
+                                      : _("Brak połączenia z bazą danych programu."));
+  }
+  SQLData db(app->GetActiveConnection());
+  if (!db.IniciujBazeDanych()) {
+    result->readFailed = true;
+    return Refuse(error, ReadFailureText(db, db.ErrorReason()));
+  }
+  RowMerge merge;
+  bool readFailed = false;
+  const bool saved = db.RunTransaction([&] {
+    merge = RowMerge();
+    readFailed = false;
+    RowValues stored;
+    // Each row is locked until the save ends, so that no other workstation writes it
+    // between this comparison and the write; of two that insert a key no row held,
+    // the table's unique key stops the second.
+    for (const auto& [key, defaultValue] : edit.defaults) {
+      const wxArrayString cells = db.FrameData(LockedSelectStatement(
+          db.GetEngine(), "coalesce(wartosc,'')", "ksef_ustawienia", CompanyKeyCondition(company, path, key)));
+      if (db.errorFlag) {
+        readFailed = true;
+        return false;
+      }
+      stored[key] = cells.empty() ? defaultValue : cells[0];
+    }
+    merge = MergeRow(edit.loaded, edit.edited, stored);
+    if (merge.HasConflict()) return false;
+    for (const wxString& key : merge.written) {
+      if (!WriteCompanyRow(db, company, path, key, merge.merged.at(key))) return false;
+    }
+    return true;
+  });
+  if (saved) {
+    result->stored = merge.merged;
+    return true;
+  }
+  if (merge.HasConflict()) {
+    result->conflicts = merge.conflicts;
+    return Refuse(error, ChangedElsewhereText(merge.conflicts));
+  }
+  // A row another workstation holds while it saves is that, not an unreadable value.
+  result->readFailed = readFailed && !db.LastFailureWasRowLock() && !db.LastFailureWasDeadlock();
+  return Refuse(error, result->readFailed ? ReadFailureText(db, db.ErrorReason())
+                                          : SaveFailureText(db, db.ErrorReason()));
 }
 
 }  // namespace veldrix

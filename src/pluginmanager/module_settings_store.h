@@ -3,6 +3,8 @@
 // file. Used by the host's setting callbacks and the module settings pages.
 #pragma once
 
+#include "sqldata/row_merge.h"
+
 #include <wx/string.h>
 
 #include <utility>
@@ -17,6 +19,25 @@ wxString MakeModuleSettingsPath(const wxString& schemaPath, const wxString& modu
 
 // Key and value pairs of one path, in the order they are stored.
 using ModuleSettingValues = std::vector<std::pair<wxString, wxString>>;
+
+// A settings page's save: every key the page shows, with its default and what the
+// page read of it (the default where none was stored), and the keys its user
+// changed, with the values they hold now.
+struct ModuleSettingsEdit {
+  RowValues defaults;
+  RowValues loaded;
+  RowValues edited;
+};
+
+// What a settings page's save found besides its outcome.
+struct ModuleSettingsSaveResult {
+  // After a save: every key of the edit as it is stored now.
+  RowValues stored;
+  // Keys the user changed that were changed to something else since the page read them.
+  wxArrayString conflicts;
+  // What is stored could not be read to compare the edit with.
+  bool readFailed = false;
+};
 
 // Every call holds one process-wide lock, so module worker threads and the GUI
 // thread are serialised. Read tells a value it could not read (no company, the
@@ -36,12 +57,22 @@ class ModuleSettingsStore {
   static wxString Get(const wxString& path, const wxString& key, const wxString& defaultValue);
   static bool SetValues(const wxString& path, const ModuleSettingValues& values, wxString* error = nullptr);
   static bool Set(const wxString& path, const wxString& key, const wxString& value, wxString* error = nullptr);
+  // Writes only the edited keys, and only over what the page read: another
+  // workstation or the module may have stored a value since. What is stored is read
+  // again and compared in the same step as the write (the company table's rows under
+  // a row lock in one transaction). False, nothing stored, on a conflict (named in
+  // result->conflicts), on a read that failed (result->readFailed) and on a write
+  // that failed, the reason in *error.
+  static bool SaveEdit(const wxString& path, const ModuleSettingsEdit& edit, ModuleSettingsSaveResult* result,
+                       wxString* error = nullptr);
 
   // Steps of Get and SetValues, for the lock holder only.
   static void RemoveConfigGroup(const wxString& path);
   // True when read: *value is set only when a row is stored.
   static bool ReadCompanyValue(const wxString& path, const wxString& key, wxString* value, wxString* error);
   static bool WriteCompanyValues(const wxString& path, const ModuleSettingValues& values, wxString* error);
+  static bool SaveCompanyEdit(const wxString& path, const ModuleSettingsEdit& edit, ModuleSettingsSaveResult* result,
+                              wxString* error);
 };
 
 }  // namespace veldrix

@@ -71,61 +71,64 @@ PluginSettingsFormPanel::PluginSettingsFormPanel(wxWindow* parent, const wxStrin
 }
 
 void PluginSettingsFormPanel::LoadValues() {
-  std::vector<wxString> values;
+  RowValues values;
   wxString reason;
+  read_ = true;
   for (const FieldControl& control : controls_) {
-    wxString value;
-    if (!ModuleSettingsStore::Read(settingsPath_, control.field.key, control.field.defaultValue, &value, &reason)) {
+    const PluginSettingsFieldInfo& field = control.field;
+    if (!ModuleSettingsStore::Read(settingsPath_, field.key, field.defaultValue, &values[field.key], &reason)) {
+      read_ = false;
       break;
     }
-    values.push_back(value);
   }
-  read_ = values.size() == controls_.size();
-  const ScopedFlag loading(loading_);
-  for (std::size_t i = 0; i < controls_.size(); ++i) {
-    FieldControl& control = controls_[i];
-    const PluginSettingsFieldInfo& field = control.field;
-    // Unread, a field shows nothing: a default there would pass for what is stored.
-    if (control.text) {
-      control.text->ChangeValue(read_ ? values[i] : wxString());
-      control.text->Enable(read_);
-      continue;
-    }
-    int index = wxNOT_FOUND;
-    if (read_) {
-      index = FindChoice(field.choices, values[i]);
-      if (index == wxNOT_FOUND && !field.defaultValue.empty()) index = FindChoice(field.choices, field.defaultValue);
-      if (index == wxNOT_FOUND) index = 0;
-    }
-    control.choice->SetSelection(index);
-    control.choice->Enable(read_);
-  }
+  ShowValues(values);
   readNotice_->Report(read_ ? wxString() : reason);
+}
+
+void PluginSettingsFormPanel::ShowValues(const RowValues& values) {
+  const ScopedFlag loading(loading_);
+  snapshot_.Clear();
+  for (FieldControl& control : controls_) {
+    const PluginSettingsFieldInfo& field = control.field;
+    const auto found = values.find(field.key);
+    // Unread, a field shows nothing: a default there would pass for what is stored.
+    const bool shown = read_ && found != values.end();
+    const wxString value = shown ? found->second : wxString();
+    if (control.text) {
+      control.text->ChangeValue(value);
+      control.text->Enable(read_);
+    } else {
+      int index = wxNOT_FOUND;
+      if (shown) {
+        index = FindChoice(field.choices, value);
+        if (index == wxNOT_FOUND && !field.defaultValue.empty()) index = FindChoice(field.choices, field.defaultValue);
+        if (index == wxNOT_FOUND) index = 0;
+      }
+      control.choice->SetSelection(index);
+      control.choice->Enable(read_);
+    }
+    if (shown) snapshot_.Take(field, value, FieldValue(control));
+  }
   save_->Disable();
+}
+
+wxString PluginSettingsFormPanel::FieldValue(const FieldControl& control) const {
+  if (control.text) return control.text->GetValue();
+  const std::vector<PluginChoice>& choices = control.field.choices;
+  const int selection = control.choice->GetSelection();
+  return (selection >= 0 && static_cast<std::size_t>(selection) < choices.size())
+             ? choices[static_cast<std::size_t>(selection)].value
+             : control.field.defaultValue;
 }
 
 bool PluginSettingsFormPanel::SaveValues() {
   // What the page did not read it must not write back.
   if (!read_) return false;
-  ModuleSettingValues values;
-  for (const FieldControl& control : controls_) {
-    const PluginSettingsFieldInfo& field = control.field;
-    wxString value;
-    if (control.text) {
-      value = control.text->GetValue();
-    } else {
-      const int selection = control.choice->GetSelection();
-      value = (selection >= 0 && static_cast<std::size_t>(selection) < field.choices.size())
-                  ? field.choices[static_cast<std::size_t>(selection)].value
-                  : field.defaultValue;
-    }
-    values.emplace_back(field.key, value);
-  }
-  wxString reason;
-  if (!ModuleSettingsStore::SetValues(settingsPath_, values, &reason)) {
-    ReportUnsavedModuleSettings(this, title_, reason);
-    return false;
-  }
+  RowValues current;
+  for (const FieldControl& control : controls_) current[control.field.key] = FieldValue(control);
+  RowValues stored;
+  if (!snapshot_.Save(this, title_, settingsPath_, current, &stored)) return false;
+  if (!stored.empty()) ShowValues(stored);
   save_->Disable();
   return true;
 }

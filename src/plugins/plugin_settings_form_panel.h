@@ -6,6 +6,7 @@
 
 #include "app/common/unsaved_changes.h"
 #include "pluginmanager/plugin_module.h"
+#include "plugins/module_settings_snapshot.h"
 
 #include <wx/panel.h>
 
@@ -27,8 +28,9 @@ class PluginSettingsFormPanel : public wxPanel, public IUnsavedChangesPage {
   // Reads every field; when one cannot be read, the fields stay empty and locked,
   // and the page says why and offers to read again.
   void LoadValues();
-  // Writes every field, changed or not; false (and the user told) when any was
-  // not stored, or when the values were not read.
+  // Writes the fields the user changed, unless another workstation or the module
+  // changed one of them since the read; then the page shows what is stored. False
+  // (and the user told) when nothing was stored, or when the values were not read.
   bool SaveValues();
 
   wxButton* GetSaveButton() const { return save_; }
@@ -45,6 +47,10 @@ class PluginSettingsFormPanel : public wxPanel, public IUnsavedChangesPage {
     wxChoice* choice = nullptr;
   };
 
+  // Puts the values into the fields (empty and locked while unread) and takes
+  // them as the page's snapshot.
+  void ShowValues(const RowValues& values);
+  wxString FieldValue(const FieldControl& control) const;
   void OnValueChanged(wxCommandEvent& event);
   void OnSave(wxCommandEvent& event);
 
@@ -53,6 +59,7 @@ class PluginSettingsFormPanel : public wxPanel, public IUnsavedChangesPage {
   std::vector<FieldControl> controls_;
   wxButton* save_ = nullptr;
   SettingsReadNotice* readNotice_ = nullptr;
+  ModuleSettingsSnapshot snapshot_;
   bool loading_ = false;
   bool read_ = false;
 };

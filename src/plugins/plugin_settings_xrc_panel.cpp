@@ -164,34 +164,52 @@ wxString PluginSettingsXrcPanel::GetFieldControlValue(wxWindow* control, const P
   return GetControlValue(control);
 }
 
+const PluginSettingsFieldInfo* PluginSettingsXrcPanel::BoundField(const wxString& controlName) const {
+  for (const auto& binding : bindings_) {
+    if (binding.first == controlName) return FindField(binding.second);
+  }
+  return nullptr;
+}
+
 void PluginSettingsXrcPanel::LoadValues() {
-  struct Loaded {
-    wxWindow* control;
-    const PluginSettingsFieldInfo* field;
-    wxString value;
-  };
-  std::vector<Loaded> loaded;
+  RowValues values;
   wxString reason;
   read_ = true;
   for (const auto& binding : bindings_) {
-    Loaded item{Control(binding.first), FindField(binding.second), wxString()};
-    if (!item.control || !item.field) continue;
-    if (!ModuleSettingsStore::Read(settingsPath_, item.field->key, item.field->defaultValue, &item.value, &reason)) {
+    const PluginSettingsFieldInfo* field = FindField(binding.second);
+    if (!field || !Control(binding.first)) continue;
+    if (!ModuleSettingsStore::Read(settingsPath_, field->key, field->defaultValue, &values[field->key], &reason)) {
       read_ = false;
       break;
     }
-    loaded.push_back(item);
   }
-  const ScopedFlag loading(loading_);
+  ShowValues(values);
   // Unread, the controls keep what the layout gave them and the whole layout is
   // locked, its action buttons too: every action saves first.
+  panel_->Enable(read_);
+  readNotice_->Report(read_ ? wxString() : reason);
+}
+
+void PluginSettingsXrcPanel::ShowValues(const RowValues& values) {
+  const ScopedFlag loading(loading_);
+  snapshot_.Clear();
   if (read_) {
-    for (const Loaded& item : loaded) SetFieldControlValue(item.control, *item.field, item.value);
+    for (const auto& binding : bindings_) {
+      const PluginSettingsFieldInfo* field = FindField(binding.second);
+      const auto found = field ? values.find(field->key) : values.end();
+      if (found != values.end()) SetFieldControlValue(Control(binding.first), *field, found->second);
+    }
   }
   ApplyValues();
-  panel_->Enable(read_);
+  if (read_) {
+    for (const auto& binding : bindings_) {
+      const PluginSettingsFieldInfo* field = FindField(binding.second);
+      wxWindow* control = Control(binding.first);
+      const auto found = field ? values.find(field->key) : values.end();
+      if (control && found != values.end()) snapshot_.Take(*field, found->second, GetFieldControlValue(control, *field));
+    }
+  }
   if (save_) save_->Disable();
-  readNotice_->Report(read_ ? wxString() : reason);
 }
 
 void PluginSettingsXrcPanel::ApplyValues() {
@@ -199,25 +217,30 @@ void PluginSettingsXrcPanel::ApplyValues() {
   for (const auto& [name, value] : calls_.GetSettingsXrcValues()) {
     wxWindow* control = Control(name);
     if (!control || IsBeingTyped(control)) continue;
+    // A value the module puts in a bound control the user left alone is no change of the user's.
+    const PluginSettingsFieldInfo* field = BoundField(name);
+    const bool untouched = field && snapshot_.Shows(field->key, GetFieldControlValue(control, *field));
     SetControlValue(control, value);
+    if (untouched) snapshot_.SetShown(field->key, GetFieldControlValue(control, *field));
   }
 }
 
 bool PluginSettingsXrcPanel::SaveValues() {
   // What the page did not read it must not write back.
   if (!read_) return false;
-  ModuleSettingValues values;
+  RowValues current;
   for (const auto& binding : bindings_) {
     const PluginSettingsFieldInfo* field = FindField(binding.second);
     wxWindow* control = Control(binding.first);
-    if (field && control) values.emplace_back(field->key, GetFieldControlValue(control, *field));
+    if (field && control) current[field->key] = GetFieldControlValue(control, *field);
   }
-  wxString reason;
-  if (!ModuleSettingsStore::SetValues(settingsPath_, values, &reason)) {
-    ReportUnsavedModuleSettings(this, title_, reason);
-    return false;
+  RowValues stored;
+  if (!snapshot_.Save(this, title_, settingsPath_, current, &stored)) return false;
+  if (stored.empty()) {
+    ApplyValues();
+  } else {
+    ShowValues(stored);
   }
-  ApplyValues();
   if (save_) save_->Disable();
   return true;
 }

@@ -9,6 +9,7 @@
 #include "pluginmanager/module_calls.h"
 #include "pluginmanager/plugin_module.h"
 #include "plugins/module_action_runner.h"
+#include "plugins/module_settings_snapshot.h"
 
 #include <wx/panel.h>
 
@@ -32,9 +33,10 @@ class PluginSettingsXrcPanel : public wxPanel, public IUnsavedChangesPage {
 
   // The module's computed values into the panel (a focused text control is left to the user).
   void ApplyValues();
-  // Stores the value of every bound control that exists; a control the layout
-  // lacks stores nothing, so its stored value stays. False (and the user told)
-  // when a value was not stored, or when the values were not read.
+  // Stores the values the user changed in the bound controls, unless another
+  // workstation or the module changed one of them since the read; then the page
+  // shows what is stored. A control the layout lacks stores nothing. False (and the
+  // user told) when nothing was stored, or when the values were not read.
   bool SaveValues();
   // Saves first, then runs the action: "async:..." in the background, any other
   // at once with its text shown.
@@ -61,6 +63,11 @@ class PluginSettingsXrcPanel : public wxPanel, public IUnsavedChangesPage {
   // Reads every bound value that has a control; when one cannot be read, the
   // layout is locked and the page says why and offers to read again.
   void LoadValues();
+  // Puts read values into their controls, then the module's, and takes what the
+  // controls show as the page's snapshot.
+  void ShowValues(const RowValues& values);
+  // The field bound to the named control, if any.
+  const PluginSettingsFieldInfo* BoundField(const wxString& controlName) const;
   void OnValueChanged(wxCommandEvent& event);
   void OnSave(wxCommandEvent& event);
   void LayoutPage();
@@ -74,6 +81,7 @@ class PluginSettingsXrcPanel : public wxPanel, public IUnsavedChangesPage {
   wxWindow* panel_ = nullptr;
   wxButton* save_ = nullptr;
   SettingsReadNotice* readNotice_ = nullptr;
+  ModuleSettingsSnapshot snapshot_;
   bool loading_ = false;
   bool read_ = false;
   std::unique_ptr<ModuleActionRunner> runner_;

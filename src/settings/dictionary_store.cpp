@@ -248,7 +248,8 @@ bool SaveDictionaryEntry(SQLData& db, DictionaryKind kind, const wxString& compa
       const wxString mine = !entry.isDefault ? wxString() : insert ? wxString(kNewDefaultRow) : entry.id;
       if (MergeValue(*loadedDefault, mine, stored) == ValueMerge::Conflict) {
         if (conflict) *conflict = true;
-        refused = wxString::Format(_("Na innym stanowisku zmieniono: %s."), _("domyślna wartość"));
+        const wxString what = _("domyślna wartość");
+        refused = ChangedElsewhereText(wxArrayString(1, &what));
         return false;
       }
     }

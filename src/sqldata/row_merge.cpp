@@ -1,5 +1,6 @@
 #include "sqldata/row_merge.h"
 
+#include "app/common/i18n.h"
 #include "sqldata/engine_statements.h"
 #include "sqldata/sql_data.h"
 
@@ -35,6 +36,12 @@ RowMerge MergeRow(const RowValues& loaded, const RowValues& edited, const RowVal
     }
   }
   return merge;
+}
+
+wxString ChangedElsewhereText(const wxArrayString& what) {
+  wxString named;
+  for (const wxString& name : what) named += (named.empty() ? "" : ", ") + name;
+  return wxString::Format(_("Na innym stanowisku zmieniono: %s."), named);
 }
 
 wxArrayString DifferingColumns(const RowValues& a, const RowValues& b) {

@@ -46,6 +46,10 @@ ValueMerge MergeValue(const wxString& loaded, const wxString& edited, const wxSt
 // from a side counts as an empty text there.
 RowMerge MergeRow(const RowValues& loaded, const RowValues& edited, const RowValues& stored);
 
+// The line of a refused save that names what another workstation changed, in the
+// words of the screen: "Na innym stanowisku zmieniono: Nazwa, NIP."
+wxString ChangedElsewhereText(const wxArrayString& what);
+
 // The columns of either row whose values differ, in column-name order.
 wxArrayString DifferingColumns(const RowValues& a, const RowValues& b);
 

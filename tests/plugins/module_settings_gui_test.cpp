@@ -104,7 +104,7 @@ TEST_F(ModuleSettings, TheModulesPageShowsTheSwitchesDependenciesMoved) {
   EXPECT_TRUE(list->IsChecked(0));
 }
 
-TEST_F(ModuleSettings, TheFormSavesEveryFieldAndTheValuesSurviveARestart) {
+TEST_F(ModuleSettings, TheFormSavesTheChangedFieldsAndTheValuesSurviveARestart) {
   Install("a", "mod_kasa");
   (*config_)->Write("/TestModules/kasa/mode", "EXACT");  // matches no choice value exactly
   Load().AddSettingsPages(tree_, nullptr, -1);
@@ -133,7 +133,7 @@ TEST_F(ModuleSettings, TheFormSavesEveryFieldAndTheValuesSurviveARestart) {
   EXPECT_FALSE(form->GetSaveButton()->IsEnabled());
   EXPECT_EQ(Stored("kasa/server"), "db.firma.pl");
   EXPECT_EQ(Stored("kasa/mode"), "exact");
-  EXPECT_EQ(Stored("kasa/kind"), "a");  // unchanged fields are written too
+  EXPECT_EQ(Stored("kasa/kind"), "<none>");  // a field the user left is not written
 
   Restart().AddSettingsPages(tree_, nullptr, -1);
   form = Open<PluginSettingsFormPanel>("Ustawienia Kasa");
@@ -259,10 +259,8 @@ TEST_F(ModuleSettings, AnXrcPageThatCannotBeLoadedSaysWhyOnThePage) {
   EXPECT_TRUE(told);
 }
 
-// A settings page loaded while its per-company values cannot be read says so and
-// stores nothing over them, not even through an action; read again, or loaded while
-// readable, an edit of one field keeps every other stored value.
-class CompanySettingsRead : public ModuleSettings, public IHostApplication, public ::testing::WithParamInterface<bool> {
+// The settings pages over the per-company path, in a SQLite program database.
+class CompanySettings : public ModuleSettings, public IHostApplication {
  protected:
   void SetUp() override {
     ModuleSettings::SetUp();
@@ -283,6 +281,11 @@ class CompanySettingsRead : public ModuleSettings, public IHostApplication, publ
     return wxJoin(cells, ',');
   }
 };
+
+// A settings page loaded while its per-company values cannot be read says so and
+// stores nothing over them, not even through an action; read again, or loaded while
+// readable, an edit of one field keeps every other stored value.
+class CompanySettingsRead : public CompanySettings, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CompanySettingsRead, AnEditStoresNoDefaultOverAValueItCouldNotRead) {
   const bool unreadable = GetParam();
@@ -332,6 +335,130 @@ TEST_P(CompanySettingsRead, AnEditStoresNoDefaultOverAValueItCouldNotRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CompanySettingsRead, ::testing::Bool());
+
+// Values stored while the settings pages are open, in the configuration file or in
+// the company table: by another workstation (straight into the store) or by the
+// module through the host.
+struct StoredElsewhere {
+  const char* what;
+  bool companyTable;
+  bool byModule;
+};
+
+class SettingsStoredElsewhere : public CompanySettings, public ::testing::WithParamInterface<StoredElsewhere> {
+ protected:
+  wxString Path(const wxString& module) const {
+    return GetParam().companyTable ? wxString("/KSeF") : "/TestModules/" + module;
+  }
+  void StoreElsewhere(const wxString& module, const wxString& key, const wxString& value) {
+    const wxString path = Path(module);
+    if (GetParam().byModule) {
+      const HostApi& host = manager_->GetHostApi();
+      host.setSetting(host.context, path.wc_str(), key.wc_str(), value.wc_str());
+    } else if (GetParam().companyTable) {
+      Sql("DELETE FROM ksef_ustawienia WHERE klucz='" + key + "'");
+      Sql("INSERT INTO ksef_ustawienia VALUES(1,'/KSeF','" + key + "','" + value + "',NULL)");
+    } else {
+      (*config_)->Write(path + "/" + key, value);
+    }
+  }
+  wxString StoredValue(const wxString& module, const wxString& key) {
+    if (!GetParam().companyTable) return (*config_)->Read(Path(module) + "/" + key, "<none>");
+    const wxString value = Sql("SELECT wartosc FROM ksef_ustawienia WHERE id_firmy=1 AND klucz='" + key + "'");
+    return value.empty() ? wxString("<none>") : value;
+  }
+};
+
+// The user changes one field while a value of another was stored elsewhere: the save
+// keeps that value and shows it. A field changed on both sides is refused, named,
+// with the user's typing kept.
+TEST_P(SettingsStoredElsewhere, ASaveWritesOnlyWhatTheUserChangedAndNeverOverWhatWasStoredSinceTheRead) {
+  const bool company = GetParam().companyTable;
+  const wxString kasa = company ? "ekasa" : "kasa";
+  const wxString notatki = company ? "enotatki" : "notatki";
+  Install("a", "mod_" + kasa);
+  Install("b", "mod_" + notatki);
+  Load().AddSettingsPages(tree_, nullptr, -1);
+  MessageBoxRecorder boxes;
+
+  StoreElsewhere(kasa, "server", "srv-read");
+  auto* form = Open<PluginSettingsFormPanel>(company ? "Ustawienia eKasa" : "Ustawienia Kasa");
+  ASSERT_NE(form, nullptr);
+  std::vector<wxTextCtrl*> edits;  // server, notes, active, token
+  for (wxWindow* child : form->GetChildren()) {
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(child)) edits.push_back(edit);
+  }
+  ASSERT_EQ(edits.size(), 4u);
+  EXPECT_EQ(edits[0]->GetValue(), "srv-read");
+  StoreElsewhere(kasa, "server", "srv-other");
+  edits[3]->SetValue("t-mine");
+  Press(form->GetSaveButton());
+  EXPECT_EQ(StoredValue(kasa, "server"), "srv-other");
+  EXPECT_EQ(StoredValue(kasa, "token"), "t-mine");
+  EXPECT_EQ(StoredValue(kasa, "kind"), "<none>");  // left as read, written by no one
+  EXPECT_EQ(edits[0]->GetValue(), "srv-other");
+  // Saved, the page holds what is stored as read: the server is the user's to change.
+  edits[0]->SetValue("srv-mine");
+  Press(form->GetSaveButton());
+  EXPECT_EQ(StoredValue(kasa, "server"), "srv-mine");
+  EXPECT_TRUE(boxes.shown().empty());
+
+  StoreElsewhere(kasa, "notes", "n-other");
+  edits[1]->SetValue("n-mine");
+  Press(form->GetSaveButton());
+  EXPECT_EQ(StoredValue(kasa, "notes"), "n-other");
+  EXPECT_EQ(edits[1]->GetValue(), "n-mine");
+  EXPECT_TRUE(form->GetSaveButton()->IsEnabled());
+  test::SaveScreenshot(settings_, "module_settings_changed_elsewhere_form");
+
+  StoreElsewhere(notatki, "server", "srv-read");
+  auto* page = Open<PluginSettingsXrcPanel>(company ? "Ustawienia eNotatki" : "Ustawienia Notatki");
+  ASSERT_TRUE(page && page->GetXrcPanel());
+  auto* server = Named<wxTextCtrl>(page, "txtServer");
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(server->GetValue(), "srv-read");
+  StoreElsewhere(notatki, "server", "srv-other");
+  Named<wxComboBox>(page, "cbKind")->SetValue("B");
+  Press(page->GetSaveButton());
+  EXPECT_EQ(StoredValue(notatki, "server"), "srv-other");
+  EXPECT_EQ(StoredValue(notatki, "kind"), "b");
+  EXPECT_EQ(server->GetValue(), "srv-other");
+  EXPECT_EQ(Named<wxStaticText>(page, "lblInfo")->GetLabel(), "Zapisany serwer: srv-other");
+
+  // An action saves first: refused, it does not run.
+  StoreElsewhere(notatki, "server", "srv-third");
+  server->SetValue("srv-mine");
+  Press(Named<wxButton>(page, "btnCheck"));
+  EXPECT_EQ(StoredValue(notatki, "server"), "srv-third");
+  EXPECT_EQ(server->GetValue(), "srv-mine");
+  test::SaveScreenshot(settings_, "module_settings_changed_elsewhere_xrc");
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  for (const auto& box : boxes.shown()) {
+    EXPECT_NE(box.message.BeforeFirst('\n').find_first_of(U8("ąćęłńóśźż")), wxString::npos) << box.message;
+  }
+  EXPECT_EQ(boxes.shown()[0].message.AfterFirst('\n'), "Na innym stanowisku zmieniono: Uwagi.");
+  EXPECT_EQ(boxes.shown()[1].message.AfterFirst('\n'), "Na innym stanowisku zmieniono: Serwer.");
+  EXPECT_EQ(boxes.shown()[1].caption, company ? "Ustawienia eNotatki" : "Ustawienia Notatki");
+
+  if (company) {
+    // What is stored cannot be read at the save: nothing is stored, and the box says so.
+    Sql("ALTER TABLE ksef_ustawienia RENAME TO niedostepna");
+    server->SetValue("srv-fourth");
+    Press(page->GetSaveButton());
+    Sql("ALTER TABLE niedostepna RENAME TO ksef_ustawienia");
+    EXPECT_EQ(StoredValue(notatki, "server"), "srv-third");
+    ASSERT_EQ(boxes.shown().size(), 3u);
+    ExpectPolishLeadThenDetail(boxes.shown()[2].message, "no such table: ksef_ustawienia");
+    EXPECT_TRUE(boxes.shown()[2].message.BeforeFirst('\n').Contains(U8("odczytać"))) << boxes.shown()[2].message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsStoredElsewhere,
+                         ::testing::Values(StoredElsewhere{"ConfigurationByAnotherProgram", false, false},
+                                           StoredElsewhere{"ConfigurationByTheModule", false, true},
+                                           StoredElsewhere{"CompanyTableByAnotherWorkstation", true, false},
+                                           StoredElsewhere{"CompanyTableByTheModule", true, true}),
+                         [](const ::testing::TestParamInfo<StoredElsewhere>& info) { return info.param.what; });
 
 }  // namespace
 }  // namespace veldrix
