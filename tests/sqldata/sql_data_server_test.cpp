@@ -940,6 +940,45 @@ TEST_P(SqlDataPostgreSqlRoute, OpensAndSavesATransaction) {
   for (const auto& held : sessions) EXPECT_EQ(held.transactionStart, "") << held.pid << " " << held.state;
 }
 
+// The bounds the program relies on inside a transaction (a lock wait, a session
+// left idle in it) are in force there whichever server session runs it, and stay
+// on none: a client after it on the same pooled session, here one without bounds
+// as the database worker's, works under the server's own.
+TEST_P(SqlDataPostgreSqlRoute, TheProgramsBoundsHoldInItsTransactionsAndStayOnNoPooledSession) {
+  Database database("bounds");
+  ASSERT_TRUE(database.ok()) << database.error();
+  const wxString bounds =
+      "SELECT current_setting('lock_timeout'), current_setting('idle_in_transaction_session_timeout')";
+  SQLData screen(database.ConnectionString(GetParam().variable));
+  screen.SetServerWaits(SQLData::ScreenWaits());
+  ASSERT_TRUE(screen.IniciujBazeDanych()) << screen.lastError;
+  wxArrayString inside;
+  EXPECT_TRUE(screen.RunTransaction([&] {
+    inside = screen.FrameData(bounds);
+    return !screen.errorFlag;
+  })) << screen.lastError;
+  ASSERT_EQ(inside.size(), 2u) << screen.lastError;
+  EXPECT_EQ(inside[0], "10s");
+  EXPECT_EQ(inside[1], "75s");
+
+  SQLData worker(database.ConnectionString(GetParam().variable));
+  worker.SetServerWaits(ServerWaits());
+  ASSERT_TRUE(worker.IniciujBazeDanych()) << worker.lastError;
+  for (const bool inTransaction : {false, true}) {
+    wxArrayString after;
+    if (inTransaction) {
+      worker.StartTransaction();
+      after = worker.FrameData(bounds);
+      worker.RollbackTransaction();
+    } else {
+      after = worker.FrameData(bounds);
+    }
+    ASSERT_EQ(after.size(), 2u) << worker.lastError;
+    EXPECT_EQ(after[0], "0") << inTransaction;
+    EXPECT_EQ(after[1], "0") << inTransaction;
+  }
+}
+
 // Texts stay what they are, byte for byte, also in a database whose default reads a
 // backslash in a literal as an escape, and a literal the program builds never ends
 // early: a login typed to break out of it matches no other account.
