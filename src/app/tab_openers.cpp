@@ -16,7 +16,6 @@
 #include "store/module_store_panel.h"
 
 #include <wx/aui/aui.h>
-#include <wx/dialog.h>
 #include <wx/splitter.h>
 #include <wx/wupdlock.h>
 
@@ -299,18 +298,6 @@ void VeldrixFrame::OnNotebookPageChanged(wxAuiNotebookEvent& event) {
   UpdateCloseButton();
   if (startPage_ && !removingTabs_ && notebook_->GetCurrentPage() == startPage_) startPage_->RefreshDashboard();
   event.Skip();
-}
-
-bool VeldrixFrame::EndModalDialogs() {
-  bool any = false;
-  for (wxWindow* window : wxTopLevelWindows) {
-    auto* dialog = dynamic_cast<wxDialog*>(window);
-    if (dialog && dialog->IsModal()) {
-      dialog->EndModal(wxID_CANCEL);
-      any = true;
-    }
-  }
-  return any;
 }
 
 void VeldrixFrame::CloseAfterModalDialogs() {

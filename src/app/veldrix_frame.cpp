@@ -21,11 +21,15 @@
 #include <wx/file.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/dialog.h>
 #include <wx/iconbndl.h>
 #include <wx/modalhook.h>
 #include <wx/socket.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 const wxColour kNotebookColour(118, 125, 136, wxALPHA_OPAQUE);
 
@@ -60,27 +64,46 @@ wxIconBundle WindowIcons() {
 
 }  // namespace
 
-class VeldrixFrame::ModalDialogCounter : public wxModalDialogHook {
+class VeldrixFrame::ModalDialogs : public wxModalDialogHook {
  public:
-  explicit ModalDialogCounter(VeldrixFrame* frame) : frame_(frame) { Register(); }
-  int Open() const { return open_; }
+  explicit ModalDialogs(VeldrixFrame* frame) : frame_(frame) { Register(); }
+  int Open() const { return static_cast<int>(shown_.size()); }
+  wxDialog* Innermost() const { return shown_.empty() ? nullptr : shown_.back(); }
 
  protected:
-  int Enter(wxDialog*) override {
-    ++open_;
+  int Enter(wxDialog* dialog) override {
+    // Under a close that cannot be called off nothing would answer it: it returns
+    // as cancelled without showing.
+    if (frame_->ForcedCloseWaits()) return wxID_CANCEL;
+    shown_.push_back(dialog);
     return wxID_NONE;
   }
-  void Exit(wxDialog*) override {
-    // Still inside the dialog's ShowModal: the close runs once the caller returned.
-    if (--open_ == 0 && frame_->closeAfterModal_) frame_->CallAfter(&VeldrixFrame::CloseAfterModalDialogs);
+  void Exit(wxDialog* dialog) override {
+    const auto it = std::find(shown_.rbegin(), shown_.rend(), dialog);
+    if (it != shown_.rend()) shown_.erase(std::next(it).base());
+    if (!frame_->closeAfterModal_ && !frame_->closeAfterLogin_) return;
+    // Still inside the dialog's ShowModal: the next step runs once the caller has
+    // returned, in the loop of the dialog under it, which only then can end.
+    if (!shown_.empty()) {
+      frame_->CallAfter([frame = frame_] { frame->EndModalDialogs(); });
+    } else if (frame_->closeAfterModal_) {
+      frame_->CallAfter(&VeldrixFrame::CloseAfterModalDialogs);
+    }
   }
 
  private:
   VeldrixFrame* frame_;
-  int open_ = 0;
+  std::vector<wxDialog*> shown_;  // innermost last
 };
 
 int VeldrixFrame::OpenModalDialogs() const { return modalDialogs_ ? modalDialogs_->Open() : 0; }
+
+void VeldrixFrame::EndModalDialogs() {
+  // Only the innermost loop is running; the dialogs under it end in turn as each
+  // returns (ModalDialogs::Exit).
+  wxDialog* dialog = modalDialogs_ ? modalDialogs_->Innermost() : nullptr;
+  if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+}
 
 VeldrixFrame::VeldrixFrame() : companyListFailures_(this, _("Baza programu")) {
   updateStatusText_ = _("Sprawdzanie aktualizacji...");
@@ -123,7 +146,7 @@ VeldrixFrame::VeldrixFrame() : companyListFailures_(this, _("Baza programu")) {
   Bind(wxEVT_SIZE, &VeldrixFrame::OnSize, this);
   veldrix::InstallPermissionCheck([this](const wxString& key) { return HasPermission(key); });
   veldrix::SetTabClosingTarget(this);
-  modalDialogs_ = std::make_unique<ModalDialogCounter>(this);
+  modalDialogs_ = std::make_unique<ModalDialogs>(this);
 }
 
 void VeldrixFrame::OpenConfiguration() {

@@ -170,8 +170,12 @@ class VeldrixFrame : public wxFrame,
   void OnNotebookPageClose(wxAuiNotebookEvent& event);
   void OnNotebookPageChanged(wxAuiNotebookEvent& event);
   void OnClose(wxCloseEvent& event);
-  // Ends the modal dialogs shown over the window; true when there were any.
-  bool EndModalDialogs();
+  // Ends the modal dialogs shown now, innermost first: each once the one over it
+  // has returned (a dialog ended while another's loop runs over it would hide but
+  // never return).
+  void EndModalDialogs();
+  // A close that cannot be called off waits for the dialogs to end.
+  bool ForcedCloseWaits() const { return closeAfterLogin_ || (closeAfterModal_ && forceAfterModal_); }
   // The close that waited for the modal dialogs, once the last has returned.
   void CloseAfterModalDialogs();
   int OpenModalDialogs() const;
@@ -207,10 +211,10 @@ class VeldrixFrame : public wxFrame,
   bool preparingDatabase_ = false;
   bool loginRunning_ = false;
   bool closeAfterLogin_ = false;
-  // Counts the modal dialogs shown now, native ones included: a close that comes
-  // while one is up (SIGTERM) waits for it (OnClose).
-  class ModalDialogCounter;
-  std::unique_ptr<ModalDialogCounter> modalDialogs_;
+  // The modal dialogs shown now, native ones included: a close that comes while
+  // one is up (SIGTERM) ends them and waits for them (OnClose).
+  class ModalDialogs;
+  std::unique_ptr<ModalDialogs> modalDialogs_;
   bool closeAfterModal_ = false;
   bool forceAfterModal_ = false;  // that close could not be called off (SIGTERM)
   bool loggedIn_ = false;

@@ -1,8 +1,13 @@
 // The built program started as a child process, with a temporary HOME.
+#include "../dbsetup/worker_test_support.h"
 #include "app/common/paths.h"
 #include "app/connection_settings.h"
 #include "app/common/config_access.h"
 #include "app/program_config.h"
+#include "auth/auth_service.h"
+#include "dbsetup/database_config_dialog.h"
+#include "gui_support.h"
+#include "sqldata/sql_data.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -25,7 +31,9 @@
 
 extern char** environ;
 
+using veldrix::test::IsolatedFolders;
 using veldrix::test::ReadFileBytes;
+using veldrix::test::ScopedWorkerRegistry;
 using veldrix::test::TempDir;
 
 namespace {
@@ -113,6 +121,40 @@ class ProgramRun {
     return true;
   }
 
+  // Runs `act` and returns once the program has worked on it: its processor time
+  // grew, and its main thread then waits, taking none. Keys typed while it is busy
+  // do not all arrive.
+  bool WorkedOn(const std::function<bool()>& act) {
+    bool waiting = false;
+    const long before = ProcessorTime(&waiting);
+    if (!act()) return false;
+    long last = -1;
+    wxStopWatch watch;
+    while (watch.Time() < 20000) {
+      wxMilliSleep(300);
+      const long now = ProcessorTime(&waiting);
+      if (waiting && now > before && now == last) return true;
+      last = now;
+    }
+    return false;
+  }
+
+  // The user and system time the program has taken, in clock ticks; `waiting` tells
+  // whether its main thread sleeps (a thread that is only held off the processor runs).
+  long ProcessorTime(bool* waiting) const {
+    const std::string stat = ReadFileBytes(wxString::Format("/proc/%d/stat", static_cast<int>(pid_)));
+    const size_t name = stat.rfind(')');  // the fields follow the name, which may hold anything
+    char state = 0;
+    long user = 0;
+    long system = 0;
+    if (name == std::string::npos || sscanf(stat.c_str() + name + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld",
+                                            &state, &user, &system) != 3) {
+      state = 0;
+    }
+    *waiting = state == 'S';
+    return user + system;
+  }
+
   void Terminate() { kill(pid_, SIGTERM); }
   std::string Status() const { return ReadFileBytes(wxString::Format("/proc/%d/status", static_cast<int>(pid_))); }
   bool ExitedNormally() const { return exited_ && WIFEXITED(status_); }
@@ -131,9 +173,89 @@ class ProgramRun {
   int status_ = 0;
 };
 
-// Whether the X server shows a top-level window of that title.
-bool Shown(const std::string& title) {
-  return system(("xwininfo -root -tree | grep -qF '\"" + title + "\":'").c_str()) == 0;
+// How many top-level windows of that title the X server shows.
+int ShownCount(const std::string& title) {
+  const std::string command = "xwininfo -root -tree | grep -cF '\"" + title + "\":'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return 0;
+  int count = 0;
+  if (fscanf(pipe, "%d", &count) != 1) count = 0;
+  pclose(pipe);
+  return count;
+}
+
+bool Shown(const std::string& title) { return ShownCount(title) > 0; }
+
+// Where the window of that title is on the screen; empty when none is shown.
+wxRect ShownRect(const std::string& title) {
+  FILE* pipe = popen(("xwininfo -name '" + title + "' 2>/dev/null").c_str(), "r");
+  if (!pipe) return wxRect();
+  wxRect rect;
+  char line[256];
+  while (fgets(line, sizeof line, pipe)) {
+    sscanf(line, " Absolute upper-left X: %d", &rect.x);
+    sscanf(line, " Absolute upper-left Y: %d", &rect.y);
+    sscanf(line, " Width: %d", &rect.width);
+    sscanf(line, " Height: %d", &rect.height);
+  }
+  pclose(pipe);
+  return rect;
+}
+
+// Types into the window of that title, the pointer over its middle (without a
+// window manager the keyboard goes to the window under the pointer).
+bool PressIn(const std::string& title, const char* keys) {
+  const wxRect rect = ShownRect(title);
+  if (rect.IsEmpty()) return false;
+  wxUIActionSimulator input;
+  input.MouseMove(rect.GetPosition() + rect.GetSize() / 2);
+  wxMilliSleep(200);
+  for (const char* key = keys; *key; ++key) input.Char(*key);  // "\t" and "\r" are Tab and Enter
+  return true;
+}
+
+// Clicks "Połącz" of the program's configuration window: where the button is in it
+// is read from a window of the same kind in this process, on the same screen.
+bool ClickConnect() {
+  const wxRect shown = ShownRect("Konfiguracja bazy danych");
+  if (shown.IsEmpty()) return false;
+  wxPoint offset;
+  {
+    DatabaseConfigDialog twin(nullptr, AdministratorCheckFunction(), nullptr, DatabaseProbeFunction(),
+                              EnsureDatabaseFunction());
+    twin.Show();
+    if (!veldrix::test::WaitFor([&] { return twin.IsShownOnScreen(); })) return false;
+    veldrix::test::PumpEvents(100);
+    wxWindow* button = twin.FindWindow("connectButton");
+    if (!button || twin.GetSize() != shown.GetSize()) return false;
+    const wxRect place = button->GetScreenRect();
+    offset = place.GetPosition() + place.GetSize() / 2 - twin.GetScreenPosition();
+  }
+  wxUIActionSimulator input;
+  input.MouseMove(shown.GetPosition() + offset);
+  wxMilliSleep(200);
+  input.MouseClick();
+  return true;
+}
+
+// What the whole screen shows, saved with the GUI tests' screenshots.
+void SaveScreen(const wxString& name) {
+  const wxString folder = veldrix::JoinPath(veldrix::test::ArtifactsDir(), "screenshots");
+  veldrix::EnsureFolder(folder);
+  veldrix::test::CaptureScreen(wxRect(wxPoint(), wxGetDisplaySize()))
+      .SaveFile(veldrix::JoinPath(folder, name + ".png"), wxBITMAP_TYPE_PNG);
+}
+
+// A program database whose one user is the administrator "admin".
+void CreateDatabaseWithAdministrator(const wxString& file, ScopedWorkerRegistry& workers) {
+  veldrix::SetProgramFolderOverride(veldrix::test::OutputDir());
+  ASSERT_FALSE(veldrix::test::RunWorker(false, file, workers).empty());
+  veldrix::SetProgramFolderOverride(wxString());
+  SQLData db(file);
+  ASSERT_TRUE(db.IniciujBazeDanych());
+  AuthService service(&db);
+  wxString error;
+  ASSERT_TRUE(service.CreateUser(AuthUser{"admin", "Administrator", true, true, 0}, "haslo-admina", &error)) << error;
 }
 
 }  // namespace
@@ -198,22 +320,67 @@ TEST(VeldrixProcess, TheSessionEndingWhileTheWindowIsBuiltClosesTheProgramNormal
   }
 }
 
-// Start-up cannot prepare the database: the box, then the configuration window. The
-// session ending (SIGTERM) there ends the program.
-TEST(VeldrixProcess, TheSessionEndingWhileTheStartUpConfigurationIsOpenEndsTheProgram) {
-  ProgramRun run({"-bd", "/nonexistent/dir/baza.db"});
-  ASSERT_TRUE(run.spawned());
-  ASSERT_TRUE(run.WaitFor([] { return Shown("Baza programu"); }, 20000)) << run.Output();
-  // The box's OK, under the pointer in the screen's middle (no window manager gives the focus).
-  wxUIActionSimulator input;
-  input.MouseMove(wxGetDisplaySize().x / 2, wxGetDisplaySize().y / 2);
-  wxMilliSleep(200);
-  input.Char(WXK_RETURN);
-  ASSERT_TRUE(run.WaitFor([] { return Shown("Konfiguracja bazy danych"); }, 20000));
-  run.Terminate();
-  ASSERT_TRUE(run.WaitExit(20000)) << run.Status() << run.Output();
-  EXPECT_TRUE(run.ExitedNormally());
-  EXPECT_EQ(run.ExitCode(), 0) << run.Output();
+// Every window of start-up that waits in a loop of its own, nested or not: the
+// session ending (SIGTERM) there ends the program within a few seconds.
+TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
+  IsolatedFolders folders;
+  ScopedWorkerRegistry workers;
+  const wxString notADatabase = folders.root() + "/notatki.db";
+  veldrix::test::WriteFileBytes(notADatabase, "To nie jest baza danych.\n");
+  const wxString withUsers = folders.root() + "/z_uzytkownikiem.db";
+  ASSERT_NO_FATAL_FAILURE(CreateDatabaseWithAdministrator(withUsers, workers));
+  const wxString created = folders.root() + "/nowa.db";
+
+  // Start-up cannot prepare the database: the box, then the configuration window.
+  const auto toConfiguration = [](ProgramRun& run) {
+    return run.WaitFor([] { return Shown("Baza programu"); }, 20000) && PressIn("Baza programu", "\r") &&
+           run.WaitFor([] { return Shown("Konfiguracja bazy danych"); }, 20000);
+  };
+  const struct {
+    const char* window;
+    wxString database;
+    std::function<bool(ProgramRun&)> reach;
+  } rows[] = {
+      {"configuration", "/nonexistent/dir/baza.db", toConfiguration},
+      {"connection_test_box", notADatabase,
+       [&](ProgramRun& run) {
+         // The test tells that the file is no database in its box.
+         return toConfiguration(run) && ClickConnect() &&
+                run.WaitFor([] { return Shown("Test połączenia"); }, 20000);
+       }},
+      {"login_box", withUsers,
+       [](ProgramRun& run) {
+         // The fifth wrong password: the box over the dialog says the program closes.
+         return run.WaitFor([] { return Shown("Logowanie"); }, 20000) &&
+                run.WorkedOn([] { return PressIn("Logowanie", "admin\tzle\r"); }) &&
+                run.WorkedOn([] { return PressIn("Logowanie", "zle\r"); }) &&
+                run.WorkedOn([] { return PressIn("Logowanie", "zle\r"); }) &&
+                run.WorkedOn([] { return PressIn("Logowanie", "zle\r"); }) && PressIn("Logowanie", "zle\r") &&
+                run.WaitFor([] { return ShownCount("Logowanie") == 2; }, 20000);
+       }},
+      {"first_administrator_box", created,
+       [](ProgramRun& run) {
+         return run.WaitFor([] { return Shown("Pierwsze uruchomienie"); }, 30000) &&
+                PressIn("Pierwsze uruchomienie", "admin\tadministrator\thaslo-jeden\thaslo-dwa\r") &&
+                run.WaitFor([] { return Shown("Administrator"); }, 20000);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.window);
+    ProgramRun run({"-bd", std::string(row.database.utf8_str())});
+    ASSERT_TRUE(run.spawned());
+    const bool reached = row.reach(run);
+    SaveScreen(wxString("process_sigterm_") + row.window);
+    ASSERT_TRUE(reached) << run.Output();
+    run.Terminate();
+    if (!run.WaitExit(5000)) {
+      SaveScreen(wxString("process_sigterm_") + row.window + "_still_running");
+      ADD_FAILURE() << "still running 5 s after SIGTERM: " << run.Status() << run.Output();
+      continue;
+    }
+    EXPECT_TRUE(run.ExitedNormally());
+    EXPECT_EQ(run.ExitCode(), 0) << run.Output();
+  }
 }
 
 TEST(VeldrixProcess, WhatTheGuiLibraryLogsGoesToTheLogFileNotIntoABox) {
