@@ -216,9 +216,11 @@ bool DaneFirmy::SaveCompany(const wxString& id) {
   CompanySaveOutcome outcome;
   wxString error;
   if (!store.Save(request, &outcome, &error)) {
+    const bool unknown = db_->LastConnectionFailure() == ConnectionFailure::Unknown;
     // The form keeps what the user typed; "Odśwież" shows what is stored.
     veldrix::ShowMessageBox(error, _("Dane firmy"), wxOK | (outcome.conflict ? wxICON_WARNING : wxICON_ERROR),
                             this);
+    if (unknown) ShowStoredAfterUnknownSave(id);
     return false;
   }
   currentId_ = outcome.companyId;
@@ -433,6 +435,18 @@ void DaneFirmy::ClearForm(bool focusName) {
 
 void DaneFirmy::EnableDeleteTool(bool enable) {
   if (host_) host_->EnableDeleteTool(enable);
+}
+
+// Whether the save was stored is not known (its commit's answer was lost and the
+// server could not tell): the list is read again, so that a new company stored
+// after all shows there before a second save stores it twice, and a stored company
+// is shown as it is now. A read that fails leaves the form as it was, typing kept.
+void DaneFirmy::ShowStoredAfterUnknownSave(const wxString& id) {
+  int row = -1;
+  if (!ReadCompanyList(wxString(), id, &row) || id == "0" || row < 0) return;
+  currentCompanyItem_ = companyModel_->GetItem(row);
+  SelectItemQuietly(currentCompanyItem_);
+  ShowSelectedCompany();
 }
 
 bool DaneFirmy::ShowSelectedCompany() {
