@@ -4,6 +4,7 @@
 #include "db/connection_info.h"
 #include "dbsetup/database_probe.h"
 #include "ordinary_user.h"
+#include "sqlite_file_holder.h"
 #include "sqldata/sql_data.h"
 #include "test_support.h"
 
@@ -13,7 +14,6 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -163,8 +163,8 @@ TEST(ProgramDatabase, AFileAnotherProgramHoldsIsWaitedForThenToldAsInUse) {
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << "held for " << row.heldFor);
     if (row.waitGivenUpBefore) std::this_thread::sleep_for(SQLData::kReconnectPause);
-    SQLData other(file);
-    ASSERT_TRUE(other.IniciujBazeDanych() && other.DeleteData("BEGIN EXCLUSIVE") >= 0) << other.lastError;
+    veldrix::test::SqliteFileHolder other(file);
+    ASSERT_TRUE(other.Take()) << other.lastError();
     if (row.waitGivenUpBefore) {
       SQLData impatient(file);
       ServerWaits waits = SQLData::ScreenWaits();
@@ -173,18 +173,10 @@ TEST(ProgramDatabase, AFileAnotherProgramHoldsIsWaitedForThenToldAsInUse) {
       ASSERT_TRUE(impatient.IniciujBazeDanych());
       EXPECT_TRUE(impatient.FrameData("select wersja from baza").empty());
     }
-    std::atomic<bool> release{false};
-    const auto start = std::chrono::steady_clock::now();
-    std::thread holder([&] {
-      while (!release && std::chrono::steady_clock::now() < start + std::chrono::duration<double>(row.heldFor)) {
-        wxMilliSleep(20);
-      }
-      other.DeleteData("ROLLBACK");
-    });
+    const auto start = other.HoldFor(std::chrono::duration<double>(row.heldFor));
     const wxString told = wxString::FromUTF8(Prepare(file));
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    release = true;
-    holder.join();
+    other.Release();
     if (row.heldFor < bound) {
       EXPECT_EQ(told, "ready: ");
       EXPECT_NEAR(took, row.heldFor, 1.0);

@@ -4,8 +4,8 @@
 #include "company_tab_fixture.h"
 #include "failure_box_check.h"
 #include "modal_script.h"
+#include "sqlite_file_holder.h"
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -289,23 +289,15 @@ TEST_F(CompanyTabTest, AnActionWhileAnotherProgramHoldsTheFileGivesUpAtTheLockBo
       ASSERT_GE(db->DeleteData("alter table firma_poprzednia rename to firma"), 0);
     }
     boxes.Clear();
-    SQLData other(dbPath);
-    ASSERT_TRUE(other.IniciujBazeDanych() && other.DeleteData("BEGIN EXCLUSIVE") >= 0) << other.lastError;
-    std::atomic<bool> release{false};
-    const auto start = std::chrono::steady_clock::now();
-    std::thread holder([&] {
-      while (!release && std::chrono::steady_clock::now() < start + std::chrono::duration<double>(row.heldFor)) {
-        wxMilliSleep(20);
-      }
-      other.DeleteData("ROLLBACK");
-    });
+    veldrix::test::SqliteFileHolder other(dbPath);
+    ASSERT_TRUE(other.Take()) << other.lastError();
+    const auto start = other.HoldFor(std::chrono::duration<double>(row.heldFor));
     if (row.action == Action::Open) OpenTab();
     if (row.action == Action::Save) Click(Find<wxButton>("ID_COMPANY_SAVE"));
     if (row.action == Action::RefreshOverStaleSchema) PressTool(DaneFirmyMainPanel::kRefreshToolId);
     PumpEvents(50);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    release = true;
-    holder.join();
+    other.Release();
     EXPECT_NEAR(took, row.waits, 2.5);
     if (row.heldFor < bound) {
       EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].message;
