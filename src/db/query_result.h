@@ -151,9 +151,9 @@ struct DbQueryResult {
   // Set with connectionLost when the server sent nothing for the connection's
   // answer bound: running the text again would only wait as long once more.
   bool answerTimedOut = false;
-  // Set with answerTimedOut when the server took the stop of the cut statement (or
-  // answered the connection that sent it) within its short bound: the server is
-  // alive, only this connection's answer was lost.
+  // Set with connectionLost when the server answered the second connection of the
+  // give-up (db/give_up.h) within its short bound: the server is alive, only this
+  // connection was lost.
   bool serverAlive = false;
   // Set with serverAlive when the server was not running the statement (its session
   // was idle or gone): the path of every connection held to the server may have
