@@ -334,15 +334,17 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     return executeLocked(sql, result, error, GiveUpPoint::Outside);
   }
 
-  // The session's server run is read in the begin's round trip, where a
+  // The session's server run is read in the first begin's round trip, where a
   // connection that takes several statements in one text allows it: a give-up
-  // inside the transaction ends the session only on that run.
+  // inside a transaction ends the session only on that run. The run does not
+  // change while the connection lives (a restart ends it).
   bool begin(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
-    const wxString text = several_ ? sql + "; " + kSessionSql + "; " + kUptimeSql : sql;
+    const bool readRun = several_ && !session_.known();
+    const wxString text = readRun ? sql + "; " + kSessionSql + "; " + kUptimeSql : sql;
     if (!executeLocked(text, result, error, GiveUpPoint::Outside)) return false;
     inTransaction_ = true;
-    if (several_ && result->resultSets.size() >= 2) {
+    if (readRun && result->resultSets.size() >= 2) {
       const std::size_t count = result->resultSets.size();
       session_ = SessionFrom(FirstRow(result->resultSets[count - 2]), FirstRow(result->resultSets[count - 1]));
       result->resultSets.resize(count - 2);
@@ -441,10 +443,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     }
   }
 
-  void leaveTransaction() {
-    inTransaction_ = false;
-    session_ = ServerSession();
-  }
+  void leaveTransaction() { inTransaction_ = false; }
 
   // Gives the connection up: what is done on the server is decided in one place
   // (PlanGiveUp) and carried out over a second connection, whose connect and
@@ -539,6 +538,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     }
     lostReason_.clear();
     leaveTransaction();
+    session_ = ServerSession();
   }
 
   // Why the connection is known to be gone; empty while it is not.
@@ -548,7 +548,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   bool ssl_ = false;
   bool several_ = false;  // the connection takes several statements in one text
   bool inTransaction_ = false;  // a transaction begun with begin runs
-  ServerSession session_;  // the server run and id its begin read; unknown outside a transaction
+  ServerSession session_;  // the server run and id the first begin read; unknown before it
   std::chrono::steady_clock::time_point started_;  // of the running execute
 };
 
