@@ -27,26 +27,34 @@ ServerAction PlanGiveUp(GiveUpCause cause, GiveUpPoint point, bool sessionEnded)
   return ServerAction::None;
 }
 
-GiveUpFindings CarryOutGiveUp(ServerAction action, int boundMs, std::function<GiveUpFindings(ServerAction)> work) {
+GiveUpFindings CarryOutGiveUp(ServerAction action, int boundMs,
+                              std::function<GiveUpFindings(ServerAction, const GiveUpReport&)> work) {
   if (action == ServerAction::None || !work) return GiveUpFindings();
   struct Shared {
     std::mutex lock;
     std::condition_variable done;
     bool finished = false;
+    bool late = false;
     GiveUpFindings findings;
+
+    void keep(const GiveUpFindings& found, bool last) {
+      std::lock_guard<std::mutex> guard(lock);
+      if (late) return;
+      findings = found;
+      finished = finished || last;
+      if (last) done.notify_all();
+    }
   };
   auto shared = std::make_shared<Shared>();
   std::thread([shared, action, work = std::move(work)] {
-    const GiveUpFindings findings = work(action);
-    std::lock_guard<std::mutex> guard(shared->lock);
-    shared->finished = true;
-    shared->findings = findings;
-    shared->done.notify_all();
+    const GiveUpReport report = [shared](const GiveUpFindings& found) { shared->keep(found, false); };
+    shared->keep(work(action, report), true);
   }).detach();
   std::unique_lock<std::mutex> guard(shared->lock);
   shared->done.wait_for(guard, std::chrono::milliseconds(boundMs > 0 ? boundMs : 0),
                         [&] { return shared->finished; });
-  return shared->finished ? shared->findings : GiveUpFindings();
+  shared->late = true;
+  return shared->findings;
 }
 
 void NoteGiveUp(GiveUpCause cause, const GiveUpFindings& findings, DbQueryResult* result) {

@@ -51,12 +51,18 @@ struct GiveUpFindings {
   CommitFate fate = CommitFate::Unknown;  // of LearnCommit
 };
 
+// What the work has found so far: each answer of the second connection is reported
+// as it comes, so that one that arrives just before the bound is not lost with a
+// later question the bound cuts.
+using GiveUpReport = std::function<void(const GiveUpFindings&)>;
+
 // Runs the driver's work for the action on a thread of its own and waits for it
 // boundMs at most: a server that answers nothing adds no more than that to the
 // wait the user already had. The work must own everything it uses (it may outlive
-// the connection); what it finds after the bound is dropped. None runs nothing.
+// the connection). After the bound the last reported findings count; what the work
+// finds later is dropped. None runs nothing.
 GiveUpFindings CarryOutGiveUp(ServerAction action, int boundMs,
-                              std::function<GiveUpFindings(ServerAction)> work);
+                              std::function<GiveUpFindings(ServerAction, const GiveUpReport&)> work);
 
 // Marks the failed result with what the give-up found: the connection lost (and,
 // after a silence, the answer timed out), the server alive when it answered, the

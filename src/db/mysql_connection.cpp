@@ -207,7 +207,8 @@ MYSQL* TryMySqlConnect(const ConnectValues& values, const char* host, bool ssl, 
 // was cut, which proves a running session with that id to be this one.
 GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const ServerWaits& waits,
                                const std::string& thread, const ServerSession& session, const std::string& sent,
-                               ServerAction action, std::chrono::steady_clock::time_point deadline) {
+                               ServerAction action, std::chrono::steady_clock::time_point deadline,
+                               const GiveUpReport& report) {
   GiveUpFindings findings;
   wxString ignored;
   MYSQL* other = TryMySqlConnect(values, values.host.c_str(), ssl, waits, &ignored, CLIENT_MULTI_STATEMENTS);
@@ -237,16 +238,19 @@ GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const Serv
     case ServerAction::StopStatement:
       // No run was read outside a transaction: the session is this one only while
       // it runs the very statement that was cut.
-      if (FirstRows(other, "SELECT COMMAND, INFO " + process, &rows) && rows.size() == 1 && rows[0].size() == 2 &&
-          rows[0][0] == "Query" && !rows[0][1].empty() && sent.find(rows[0][1]) != std::string::npos) {
+      if (!FirstRows(other, "SELECT COMMAND, INFO " + process, &rows)) break;
+      if (rows.size() == 1 && rows[0].size() == 2 && rows[0][0] == "Query" && !rows[0][1].empty() &&
+          sent.find(rows[0][1]) != std::string::npos) {
         findings.found = ServerFound::StillRunning;
-        kill();
       }
+      report(findings);
+      if (findings.found == ServerFound::StillRunning) kill();
       break;
     case ServerAction::EndSession:
     case ServerAction::Look: {
       const bool same = look("COMMAND", &row);
       if (!row.empty() && row[0] == "Query") findings.found = ServerFound::StillRunning;
+      report(findings);
       // The id is never reused while the server runs, and the session cannot have
       // left the transaction: no COMMIT or ROLLBACK was sent.
       if (action == ServerAction::EndSession && same && !row.empty()) kill();
@@ -265,6 +269,7 @@ GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const Serv
           findings.fate = CommitFate::Stored;
           break;
         }
+        report(findings);
         // Still running, or not yet read by the session: waited for within the bound.
         const auto pause = std::chrono::milliseconds(50);
         if (std::chrono::steady_clock::now() + pause >= deadline) break;
@@ -460,8 +465,8 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     const GiveUpFindings findings = CarryOutGiveUp(
         action, boundMs, [values = values_, ssl = ssl_, waits, thread, session = session_, sent,
-                          deadline](ServerAction what) {
-          return MySqlGiveUpWork(values, ssl, waits, thread, session, sent, what, deadline);
+                          deadline](ServerAction what, const GiveUpReport& report) {
+          return MySqlGiveUpWork(values, ssl, waits, thread, session, sent, what, deadline, report);
         });
     NoteGiveUp(cause, findings, result);
     closeLocked();

@@ -227,7 +227,7 @@ struct PgTransaction {
 // finds nothing); cancel: libpq's cancel request of the connection, if any.
 GiveUpFindings PgGiveUpWork(LibpqApi* api, const DbConnectionInfo& second, const PgTransaction& transaction, int pid,
                             const wxString& sent, LibpqCancel* cancel, ServerAction action,
-                            Clock::time_point deadline) {
+                            Clock::time_point deadline, const GiveUpReport& report) {
   GiveUpFindings findings;
   auto ender = MakePostgreSqlConnection(api);
   wxString error;
@@ -240,6 +240,7 @@ GiveUpFindings PgGiveUpWork(LibpqApi* api, const DbConnectionInfo& second, const
     *row = std::move(result.resultSets.back());
     return row->rowCount == 1;
   };
+
   const std::string session = transaction.known() ? transaction.stillInside() : "pid = " + std::to_string(pid);
   DbResultSet row;
   switch (action) {
@@ -258,6 +259,7 @@ GiveUpFindings PgGiveUpWork(LibpqApi* api, const DbConnectionInfo& second, const
           row.text(0, 0) != "0") {
         findings.found = ServerFound::StillRunning;
       }
+      report(findings);
       // The request carries the session's own key, so it stops nothing else; a
       // pooler passes it to the session running the statement.
       if (cancel) {
@@ -274,6 +276,7 @@ GiveUpFindings PgGiveUpWork(LibpqApi* api, const DbConnectionInfo& second, const
       const std::string sql = std::string("SELECT state") + (end ? ", pg_terminate_backend(pid)" : "") +
                               " FROM pg_stat_activity WHERE " + session;
       if (ask(sql, &row) && row.text(0, 0) == "active") findings.found = ServerFound::StillRunning;
+      report(findings);
       break;
     }
     case ServerAction::LearnCommit: {
@@ -287,6 +290,7 @@ GiveUpFindings PgGiveUpWork(LibpqApi* api, const DbConnectionInfo& second, const
         if (row.text(0, 1) == "active") findings.found = ServerFound::StillRunning;
         if (fate == "committed") findings.fate = CommitFate::Stored;
         if (fate == "aborted") findings.fate = CommitFate::NotStored;
+        report(findings);
         const auto pause = std::chrono::milliseconds(50);
         if (fate != "in progress" || Clock::now() + pause >= deadline) break;
         std::this_thread::sleep_for(pause);
@@ -614,9 +618,12 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     const int pid = api_->PQbackendPID(handle_);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(boundMs);
     const GiveUpFindings findings =
-        CarryOutGiveUp(action, boundMs, [api, second, transaction, pid, sent, cancel, deadline](ServerAction what) {
-          return PgGiveUpWork(api, second, transaction, pid, sent, cancel.get(), what, deadline);
-        });
+        CarryOutGiveUp(action, boundMs,
+                       [api, second, transaction, pid, sent, cancel, deadline](ServerAction what,
+                                                                              const GiveUpReport& report) {
+                         return PgGiveUpWork(api, second, transaction, pid, sent, cancel.get(), what, deadline,
+                                             report);
+                       });
     NoteGiveUp(cause, findings, result);
     wxString why = reason;
     if (why.empty()) why = error && !error->empty() ? *error : endReason();
