@@ -282,7 +282,11 @@ bool CompanyStore::Save(const CompanySaveRequest& request, CompanySaveOutcome* o
                      _("Firma nie została zapisana. Sprawdź wpisane dane i spróbuj ponownie; jeśli błąd się "
                        "powtarza, przekaż poniższy opis administratorowi."),
                      error)) {
-    if (outcome) outcome->conflict = conflict_;
+    if (!outcome) return false;
+    // The commit's answer was lost and the server could not tell its fate: what the
+    // save would have stored, so that the caller can look whether it is there.
+    if (db_.LastConnectionFailure() == ConnectionFailure::Unknown) *outcome = result;
+    outcome->conflict = conflict_;
     return false;
   }
   if (outcome) *outcome = result;

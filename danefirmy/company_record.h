@@ -179,7 +179,8 @@ class CompanyStore {
   // Every statement, the begin and the commit are checked; on any failure the
   // whole transaction is rolled back, *error gets the database's text (or says what
   // another workstation changed) and false is returned, so a second save repeats
-  // everything.
+  // everything. Where the commit's fate is unknown (SQLData::LastConnectionFailure),
+  // *outcome holds what the save would have stored, the new company's id included.
   bool Save(const CompanySaveRequest& request, CompanySaveOutcome* outcome, wxString* error = nullptr);
 
   // The firma row of the id; false when the id is not a number or no row came back.

@@ -127,7 +127,7 @@ class DaneFirmy : public CustomNotebookPanel {
   // Without a company read to show, the form is emptied and locked, and says why,
   // until a read succeeds; `wanted` is the company to show then.
   void ShowUnread(const wxString& wanted);
-  void ShowStoredAfterUnknownSave(const wxString& id);
+  bool ShowStoredAfterUnknownSave(const wxString& id, const wxString& newId);
   void SetUnread(bool unread);
 
   CompanyRecord ReadForm() const;

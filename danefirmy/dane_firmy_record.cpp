@@ -220,8 +220,9 @@ bool DaneFirmy::SaveCompany(const wxString& id) {
     // The form keeps what the user typed; "Odśwież" shows what is stored.
     veldrix::ShowMessageBox(error, _("Dane firmy"), wxOK | (outcome.conflict ? wxICON_WARNING : wxICON_ERROR),
                             this);
-    if (unknown) ShowStoredAfterUnknownSave(id);
-    return false;
+    // A new company found stored after all is taken as saved, so that a second
+    // "Zapisz" does not store it twice.
+    if (!unknown || !ShowStoredAfterUnknownSave(id, outcome.companyId)) return false;
   }
   currentId_ = outcome.companyId;
   domyslna_->SetValue(outcome.defaultCompany);
@@ -438,15 +439,19 @@ void DaneFirmy::EnableDeleteTool(bool enable) {
 }
 
 // Whether the save was stored is not known (its commit's answer was lost and the
-// server could not tell): the list is read again, so that a new company stored
-// after all shows there before a second save stores it twice, and a stored company
-// is shown as it is now. A read that fails leaves the form as it was, typing kept.
-void DaneFirmy::ShowStoredAfterUnknownSave(const wxString& id) {
+// server could not tell): the list is read again, and a stored company is shown as
+// it is now. True when the new company the save would have stored (newId) is
+// there. A read that fails, or a new company not there, leaves the form as it was,
+// typing kept.
+bool DaneFirmy::ShowStoredAfterUnknownSave(const wxString& id, const wxString& newId) {
+  const bool isNew = id == "0";
   int row = -1;
-  if (!ReadCompanyList(wxString(), id, &row) || id == "0" || row < 0) return;
+  if (!ReadCompanyList(wxString(), isNew && !newId.empty() ? newId : id, &row) || row < 0) return false;
+  if (isNew) return !newId.empty();
   currentCompanyItem_ = companyModel_->GetItem(row);
   SelectItemQuietly(currentCompanyItem_);
   ShowSelectedCompany();
+  return false;
 }
 
 bool DaneFirmy::ShowSelectedCompany() {

@@ -145,6 +145,71 @@ TEST_P(CompanyTabOnServer, ASaveCutByTheServerIsToldAndTheNextOneStores) {
   EXPECT_FALSE(editor->IsModified());
 }
 
+// The commit of a save outlasts the screen's answer bound and the second
+// connection's look at it, and finishes after all while the user reads the box
+// (PostgreSQL: a deferred trigger holds the commit). The form then shows the
+// company as stored, so that "Zapisz" does not store it again.
+TEST_P(CompanyTabOnServer, ASaveWhoseCommitOutlastsTheBoundShowsWhatTheServerStored) {
+  if (IsMySql()) GTEST_SKIP() << "a commit held by a deferred trigger needs PostgreSQL";
+  InsertAlfaAndBeta();
+  // Only the row this test types holds its commit, past the answer bound and the
+  // look that follows it.
+  const int answerMs = SQLData::ScreenWaits().answerMs;
+  const int holdSeconds = answerMs / 1000 + CutCancelMs(answerMs) / 1000 + 2;
+  std::shared_ptr<IDbConnection> owner = Connect(info_);
+  // Once in a transaction, whichever of its rows fire.
+  ASSERT_TRUE(Run(*owner, wxString::Format("CREATE FUNCTION hold_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                                           "$$BEGIN IF coalesce(current_setting('test.held', true), '') = '' THEN "
+                                           "PERFORM set_config('test.held', '1', true); PERFORM pg_sleep(%d); "
+                                           "END IF; RETURN NULL; END$$",
+                                           holdSeconds)));
+  for (const bool newCompany : {true, false}) {
+    SCOPED_TRACE(newCompany ? "a new company" : "a stored company");
+    if (frame) frame->Destroy();
+    frame = nullptr;
+    veldrix::test::PumpEvents(50);
+    ASSERT_TRUE(Run(*owner, "CREATE CONSTRAINT TRIGGER hold_commit AFTER INSERT OR UPDATE ON firma DEFERRABLE "
+                            "INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.telefon = '601 300 400') EXECUTE FUNCTION "
+                            "hold_commit()"));
+    app->workingId = "1";
+    OpenTab();
+    if (newCompany) {
+      PressTool(DaneFirmyMainPanel::kNewToolId);
+      TypeCompany("Gamma", "1234563218");
+    }
+    Type("telefon", "601 300 400");
+    const wxString name = newCompany ? "Gamma" : "Alfa";
+    const wxString stored = "select telefon from firma where nazwa='" + name + "'";
+    MessageBoxesAsDialogs boxes;
+    ModalScript answers;
+    answers.Then("dialog", [&](wxDialog* dialog) {
+      // The user reads the box while the server finishes the commit.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (Cell(stored) != "601 300 400" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      ModalScript::Click(dialog, wxID_OK);
+    });
+    Click(Find<wxButton>("ID_COMPANY_SAVE"));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    // Told as not known either way, with the reason below.
+    EXPECT_NE(boxes.shown[0].Find("wiadomo"), wxNOT_FOUND) << boxes.shown[0];
+    EXPECT_NE(boxes.shown[0].Find("\n\n"), wxNOT_FOUND) << boxes.shown[0];
+    ASSERT_EQ(Cell(stored), "601 300 400") << db->lastError << " / " << boxes.shown[0];
+    ASSERT_TRUE(Run(*owner, "DROP TRIGGER hold_commit ON firma"));
+    SaveScreenshot(frame, newCompany ? "danefirmy_new_company_stored_after_all" : "danefirmy_company_stored_after_all");
+
+    EXPECT_EQ(editor->GetRecordId(), Cell("select id_firmy from firma where nazwa='" + name + "'"));
+    EXPECT_FALSE(editor->IsModified());
+    EXPECT_EQ(Find<wxTextCtrl>("nazwa")->GetValue(), name);
+    EXPECT_EQ(Find<wxTextCtrl>("telefon")->GetValue(), "601 300 400");
+    MessageBoxRecorder recorder(wxID_OK);
+    Click(Find<wxButton>("ID_COMPANY_SAVE"));
+    EXPECT_EQ(Cell("select count(*) from firma where nazwa='" + name + "'"), "1");
+    EXPECT_EQ(Cell("select count(*) from firma"), "3");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, CompanyTabOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
                          veldrix::test::TestServerName);
 
