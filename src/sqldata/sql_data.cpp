@@ -227,6 +227,8 @@ bool SQLData::IniciujBazeDanych() {
     if (!OutsideServerPause("IniciujBazeDanych", true)) return false;
     wxString error;
     std::shared_ptr<IDbConnection> opened;
+    // Read before the open: a path that dies meanwhile counts against it.
+    const unsigned epoch = PathEpoch(connectionString);
     if (!OpenConnection(connectionString, &opened, nullptr, &error, waits_)) {
       NoteServerSilent(error, false);
       // The connection string goes to the log with its password masked.
@@ -236,7 +238,7 @@ bool SQLData::IniciujBazeDanych() {
     EndServerPause(connectionString);
     openFailed_ = false;
     connection = opened;
-    pathEpoch_ = PathEpoch(connectionString);
+    pathEpoch_ = epoch;
     inTransaction_ = false;
     ApplySessionOptions();
     return true;
@@ -399,6 +401,7 @@ bool SQLData::Reconnect(const wxString& context, const wxString& reason) {
   if (!OutsideServerPause(context, true)) return false;
   std::shared_ptr<IDbConnection> opened;
   wxString error;
+  const unsigned epoch = PathEpoch(connectionString);
   if (!OpenConnection(connectionString, &opened, nullptr, &error, waits_)) {
     NoteServerSilent(error, false);
     RecordDbFailure(context, connectionString, error, ConnectionFailure::Lost);
@@ -408,7 +411,7 @@ bool SQLData::Reconnect(const wxString& context, const wxString& reason) {
   const bool opening = !connection;
   if (connection) connection->close();
   connection = opened;
-  pathEpoch_ = PathEpoch(connectionString);
+  pathEpoch_ = epoch;
   openFailed_ = false;
   inTransaction_ = false;
   ApplySessionOptions();
