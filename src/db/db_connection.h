@@ -38,9 +38,11 @@ class IDbConnection {
     return execute(sql, result, error);
   }
   // Whether the server or the network has ended the connection since it was opened,
-  // told from what the connection already holds: nothing is sent, so it may be
-  // asked before every statement. *reason gets the engine's text. A connection that
-  // was closed, or whose end shows only when a statement is sent, is not lost.
+  // told from what the connection already holds: nothing is sent on it, so it may
+  // be asked before every statement. *reason gets the engine's text. A connection
+  // that was closed, or whose end shows only when a statement is sent, is not lost.
+  // One found broken inside a transaction is given up there (db/give_up.h), which
+  // may take a second connection's short bound.
   virtual bool lost(wxString* reason) {
     (void)reason;
     return false;

@@ -1,5 +1,8 @@
 #include "db/give_up.h"
 
+#include "db/connection_info.h"
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -25,6 +28,15 @@ ServerAction PlanGiveUp(GiveUpCause cause, GiveUpPoint point, bool sessionEnded)
       return cause == GiveUpCause::Silence && !sessionEnded ? ServerAction::Look : ServerAction::None;
   }
   return ServerAction::None;
+}
+
+int GiveUpBoundMs(int answerMs) {
+  // Without an answer bound the second connection still waits only briefly.
+  return std::max(1, CutCancelMs(answerMs > 0 ? answerMs : 6000));
+}
+
+bool IsIdDigits(const std::string& text) {
+  return !text.empty() && text.size() < 24 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 GiveUpFindings CarryOutGiveUp(ServerAction action, int boundMs,

@@ -10,6 +10,7 @@
 #include "db/query_result.h"
 
 #include <functional>
+#include <string>
 
 enum class GiveUpCause {
   Silence,  // the server sent nothing for the answer bound
@@ -35,6 +36,13 @@ enum class ServerAction {
   Look,
 };
 
+// How long a give-up's second connection may take, for a connection whose answer
+// bound is answerMs (0: none, as while a database is created).
+int GiveUpBoundMs(int answerMs);
+
+// A session or transaction id that goes into a statement: digits alone.
+bool IsIdDigits(const std::string& text);
+
 // sessionEnded: the server itself said that it ended the session (an
 // administrator's terminate, a shutdown), so nothing is left there to end.
 ServerAction PlanGiveUp(GiveUpCause cause, GiveUpPoint point, bool sessionEnded);
@@ -42,6 +50,7 @@ ServerAction PlanGiveUp(GiveUpCause cause, GiveUpPoint point, bool sessionEnded)
 // What the second connection found of the session that was given up.
 enum class ServerFound {
   NoAnswer,     // the server could not be reached or did not answer within the bound
+  Reached,      // the server took the second connection, but nothing was learnt of the session
   StillRunning, // the server was running the statement: it is slow, not cut off
   NotRunning,   // idle, or gone: the server never saw the statement, or the session's path died
 };

@@ -79,15 +79,11 @@ struct ServerSession {
 constexpr const char* kSessionSql = "SELECT CONNECTION_ID(), @@hostname, @@port, @@datadir, UNIX_TIMESTAMP()";
 constexpr const char* kUptimeSql = "SHOW GLOBAL STATUS LIKE 'Uptime'";
 
-bool Digits(const std::string& text) {
-  return !text.empty() && text.size() < 24 && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 // The session of the two rows read with kSessionSql and kUptimeSql.
 ServerSession SessionFrom(const std::vector<std::string>& own, const std::vector<std::string>& uptime) {
   ServerSession session;
   // The id goes into a KILL: digits alone.
-  if (own.size() != 5 || uptime.size() != 2 || !Digits(own[0])) return session;
+  if (own.size() != 5 || uptime.size() != 2 || !IsIdDigits(own[0])) return session;
   session.host = own[1];
   session.port = own[2];
   session.folder = own[3];
@@ -213,11 +209,13 @@ GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const Serv
   wxString ignored;
   MYSQL* other = TryMySqlConnect(values, values.host.c_str(), ssl, waits, &ignored, CLIENT_MULTI_STATEMENTS);
   if (!other) return findings;
-  findings.found = ServerFound::NotRunning;
+  findings.found = ServerFound::Reached;
   const std::string process = "FROM information_schema.PROCESSLIST WHERE ID = " + thread;
   std::vector<std::vector<std::string>> rows;
   // The run of the server there, then the row of the session (empty when gone).
-  auto look = [&](const std::string& columns, std::vector<std::string>* row) {
+  // False when no answer came (an error, a right refused); *same: the session's
+  // server run is the one its begin read.
+  auto look = [&](const std::string& columns, std::vector<std::string>* row, bool* same) {
     rows.clear();
     if (!FirstRows(other, std::string(kSessionSql) + "; " + kUptimeSql + "; SELECT " + columns + " " + process,
                    &rows) ||
@@ -225,13 +223,15 @@ GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const Serv
       return false;
     }
     *row = rows[2];
-    return session.known() && session.sameRun(SessionFrom(rows[0], rows[1]));
+    *same = session.sameRun(SessionFrom(rows[0], rows[1]));
+    return true;
   };
   auto kill = [&] {
     const std::string statement = "KILL CONNECTION " + thread;
     mysql_real_query(other, statement.c_str(), static_cast<unsigned long>(statement.size()));
   };
   std::vector<std::string> row;
+  bool same = false;
   switch (action) {
     case ServerAction::None:
       break;
@@ -239,17 +239,19 @@ GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const Serv
       // No run was read outside a transaction: the session is this one only while
       // it runs the very statement that was cut.
       if (!FirstRows(other, "SELECT COMMAND, INFO " + process, &rows)) break;
-      if (rows.size() == 1 && rows[0].size() == 2 && rows[0][0] == "Query" && !rows[0][1].empty() &&
-          sent.find(rows[0][1]) != std::string::npos) {
-        findings.found = ServerFound::StillRunning;
-      }
+      findings.found = rows.size() == 1 && rows[0].size() == 2 && rows[0][0] == "Query" && !rows[0][1].empty() &&
+                               sent.find(rows[0][1]) != std::string::npos
+                           ? ServerFound::StillRunning
+                           : ServerFound::NotRunning;
       report(findings);
       if (findings.found == ServerFound::StillRunning) kill();
       break;
     case ServerAction::EndSession:
     case ServerAction::Look: {
-      const bool same = look("COMMAND", &row);
-      if (!row.empty() && row[0] == "Query") findings.found = ServerFound::StillRunning;
+      // Without the run its begin read, the id tells nothing.
+      if (!session.known() || !look("COMMAND", &row, &same)) break;
+      // On another run of the server the session is gone with the one it had.
+      findings.found = same && !row.empty() && row[0] == "Query" ? ServerFound::StillRunning : ServerFound::NotRunning;
       report(findings);
       // The id is never reused while the server runs, and the session cannot have
       // left the transaction: no COMMIT or ROLLBACK was sent.
@@ -260,16 +262,20 @@ GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const Serv
       // A session idle without a transaction after its COMMIT was sent has
       // committed; one idle inside it has not got the COMMIT (and is left alone, as
       // the COMMIT may yet arrive); one gone took the outcome with it. The
-      // transaction list needs the PROCESS privilege: without it nothing is learnt.
+      // transaction list needs the PROCESS privilege: without it no answer comes
+      // and nothing is learnt.
+      if (!session.known()) break;
       const std::string columns =
           "COMMAND, (SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id = ID)";
-      while (look(columns, &row) && row.size() == 2) {
-        if (row[0] == "Query") findings.found = ServerFound::StillRunning;
-        if (row[0] == "Sleep" && row[1] == "0") {
-          findings.fate = CommitFate::Stored;
-          break;
+      while (look(columns, &row, &same)) {
+        if (same && row.size() == 2 && row[0] == "Query") {
+          findings.found = ServerFound::StillRunning;
+        } else if (findings.found != ServerFound::StillRunning) {
+          findings.found = ServerFound::NotRunning;
         }
+        if (same && row.size() == 2 && row[0] == "Sleep" && row[1] == "0") findings.fate = CommitFate::Stored;
         report(findings);
+        if (!same || row.size() != 2 || findings.fate == CommitFate::Stored) break;
         // Still running, or not yet read by the session: waited for within the bound.
         const auto pause = std::chrono::milliseconds(50);
         if (std::chrono::steady_clock::now() + pause >= deadline) break;
@@ -347,7 +353,15 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     std::lock_guard<std::mutex> guard(lock_);
     const bool readRun = several_ && !session_.known();
     const wxString text = readRun ? sql + "; " + kSessionSql + "; " + kUptimeSql : sql;
-    if (!executeLocked(text, result, error, GiveUpPoint::Outside)) return false;
+    if (!executeLocked(text, result, error, GiveUpPoint::Outside)) {
+      // The begin ran but the run could not be read (a proxy refusing one of the
+      // statements): the transaction goes on without it, a give-up inside it ends
+      // nothing, and later begins do not ask again.
+      if (!readRun || !handle_ || !(handle_->server_status & SERVER_STATUS_IN_TRANS)) return false;
+      several_ = false;
+      *result = DbQueryResult();
+      if (error) error->clear();
+    }
     inTransaction_ = true;
     if (readRun && result->resultSets.size() >= 2) {
       const std::size_t count = result->resultSets.size();
@@ -457,14 +471,17 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   void giveUp(GiveUpCause cause, GiveUpPoint point, bool sessionEnded, const std::string& sent,
               DbQueryResult* result) {
     const ServerAction action = PlanGiveUp(cause, point, sessionEnded);
-    const int boundMs = CutCancelMs(answerMs_ > 0 ? answerMs_ : 6000);
+    const int boundMs = GiveUpBoundMs(answerMs_);
     ServerWaits waits;
     waits.answerMs = boundMs;
     waits.connectSeconds = static_cast<int>(WholeSeconds(boundMs));
     const std::string thread = std::to_string(mysql_thread_id(handle_));
+    // A proxy that answers the handshake itself gives its own id, not the server's
+    // session's: there the run read by the begin does not vouch for the id.
+    const ServerSession session = session_.thread == thread ? session_ : ServerSession();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     const GiveUpFindings findings = CarryOutGiveUp(
-        action, boundMs, [values = values_, ssl = ssl_, waits, thread, session = session_, sent,
+        action, boundMs, [values = values_, ssl = ssl_, waits, thread, session, sent,
                           deadline](ServerAction what, const GiveUpReport& report) {
           return MySqlGiveUpWork(values, ssl, waits, thread, session, sent, what, deadline, report);
         });

@@ -184,10 +184,6 @@ wxString EscapeLiteral(const wxString& text) {
   return "E'" + escaped + "'";
 }
 
-bool Digits(const std::string& text) {
-  return !text.empty() && text.size() < 24 && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 // A transaction that a begin read (kTransactionSql); every part digits alone, as
 // they go into statements.
 struct PgTransaction {
@@ -203,7 +199,7 @@ struct PgTransaction {
     std::string* parts[] = {&read.pid, &read.sessionStart, &read.transactionStart, &read.serverStart, &read.id};
     for (int column = 0; column < 5; ++column) {
       *parts[column] = set.text(0, column).utf8_string();
-      if (!Digits(*parts[column])) return PgTransaction();
+      if (!IsIdDigits(*parts[column])) return PgTransaction();
     }
     return read;
   }
@@ -225,39 +221,43 @@ struct PgTransaction {
 // (db/give_up.h). transaction: the one given up, when its begin read it; pid: the
 // session's process as libpq knows it (behind a pooler, the pooler's number, which
 // finds nothing); cancel: libpq's cancel request of the connection, if any.
+std::shared_ptr<IDbConnection> MakeGiveUpConnection(LibpqApi* api);
+
 GiveUpFindings PgGiveUpWork(LibpqApi* api, const DbConnectionInfo& second, const PgTransaction& transaction, int pid,
                             const wxString& sent, LibpqCancel* cancel, ServerAction action,
                             Clock::time_point deadline, const GiveUpReport& report) {
   GiveUpFindings findings;
-  auto ender = MakePostgreSqlConnection(api);
+  auto ender = MakeGiveUpConnection(api);
   wxString error;
   if (!ender->open(second, &error)) return findings;
-  findings.found = ServerFound::NotRunning;
-  // The first row of the answer, or false.
-  auto ask = [&](const std::string& sql, DbResultSet* row) {
+  findings.found = ServerFound::Reached;
+  // The answer's rows, or false when none came (an error, a right refused).
+  auto ask = [&](const std::string& sql, DbResultSet* rows) {
     DbQueryResult result;
     if (!ender->execute(wxString::FromUTF8(sql), &result, &error) || result.resultSets.empty()) return false;
-    *row = std::move(result.resultSets.back());
-    return row->rowCount == 1;
+    *rows = std::move(result.resultSets.back());
+    return true;
   };
 
   const std::string session = transaction.known() ? transaction.stillInside() : "pid = " + std::to_string(pid);
-  DbResultSet row;
+  DbResultSet rows;
   switch (action) {
     case ServerAction::None:
       break;
     case ServerAction::StopStatement: {
       // Behind a pooler the process libpq knows is the pooler's own number: there
-      // the statement's text, which the server keeps whole up to a thousand bytes
-      // by default, finds the session running it.
-      std::string running = session;
-      if (sent.utf8_string().size() < 1000) {
-        running = "(" + session + " OR (usename = current_user AND query = " +
-                  EscapeLiteral(sent).utf8_string() + "))";
-      }
-      if (ask("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND " + running, &row) &&
-          row.text(0, 0) != "0") {
-        findings.found = ServerFound::StillRunning;
+      // the statement's text finds the session running it. The server keeps the
+      // text cut at a thousand bytes or so by default: a long one is found by its
+      // beginning.
+      const std::size_t head = 200;
+      const std::string text = sent.length() <= head
+                                   ? "query = " + EscapeLiteral(sent).utf8_string()
+                                   : wxString::Format("left(query, %zu) = ", head).utf8_string() +
+                                         EscapeLiteral(sent.Left(head)).utf8_string();
+      const std::string running = "(" + session + " OR (usename = current_user AND " + text + "))";
+      if (ask("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND " + running, &rows) &&
+          rows.rowCount == 1) {
+        findings.found = rows.text(0, 0) != "0" ? ServerFound::StillRunning : ServerFound::NotRunning;
       }
       report(findings);
       // The request carries the session's own key, so it stops nothing else; a
@@ -270,12 +270,17 @@ GiveUpFindings PgGiveUpWork(LibpqApi* api, const DbConnectionInfo& second, const
     }
     case ServerAction::EndSession:
     case ServerAction::Look: {
-      // Without the transaction's identity nothing is ended: the process alone may
-      // by now serve another client.
-      const bool end = action == ServerAction::EndSession && transaction.known();
+      // Without the transaction's identity nothing is ended, nor learnt: the
+      // process alone may by now serve another client.
+      if (!transaction.known()) break;
+      const bool end = action == ServerAction::EndSession;
       const std::string sql = std::string("SELECT state") + (end ? ", pg_terminate_backend(pid)" : "") +
                               " FROM pg_stat_activity WHERE " + session;
-      if (ask(sql, &row) && row.text(0, 0) == "active") findings.found = ServerFound::StillRunning;
+      if (ask(sql, &rows)) {
+        // No row: the session, or its transaction, is gone.
+        findings.found = rows.rowCount == 1 && rows.text(0, 0) == "active" ? ServerFound::StillRunning
+                                                                           : ServerFound::NotRunning;
+      }
       report(findings);
       break;
     }
@@ -285,9 +290,13 @@ GiveUpFindings PgGiveUpWork(LibpqApi* api, const DbConnectionInfo& second, const
                               session + ")";
       // A commit still running, or not yet read by the session, is waited for
       // within the bound.
-      while (ask(sql, &row)) {
-        const wxString fate = row.text(0, 0);
-        if (row.text(0, 1) == "active") findings.found = ServerFound::StillRunning;
+      while (ask(sql, &rows) && rows.rowCount == 1) {
+        const wxString fate = rows.text(0, 0);
+        if (rows.text(0, 1) == "active") {
+          findings.found = ServerFound::StillRunning;
+        } else if (findings.found != ServerFound::StillRunning) {
+          findings.found = ServerFound::NotRunning;
+        }
         if (fate == "committed") findings.fate = CommitFate::Stored;
         if (fate == "aborted") findings.fate = CommitFate::NotStored;
         report(findings);
@@ -332,7 +341,9 @@ wxString SetConfigSelect(const std::vector<PgSessionSetting>& settings, bool loc
 
 class PostgreSqlConnection : public LockedConnection<LibpqConn> {
  public:
-  explicit PostgreSqlConnection(LibpqApi* api) : api_(api) {}
+  // ofGiveUp: the second connection of a give-up, which gives itself up with no
+  // third one: its own bound already counts against the user's wait.
+  PostgreSqlConnection(LibpqApi* api, bool ofGiveUp) : api_(api), ofGiveUp_(ofGiveUp) {}
 
   ~PostgreSqlConnection() override {
     std::lock_guard<std::mutex> guard(lock_);
@@ -597,7 +608,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   bool giveUp(GiveUpCause cause, GiveUpPoint point, const wxString& sent, const wxString& reason,
               DbQueryResult* result, wxString* error) {
     const bool sessionEnded = serverEnded_ || !farewell_.empty();
-    const ServerAction action = PlanGiveUp(cause, point, sessionEnded);
+    const ServerAction action = ofGiveUp_ ? ServerAction::None : PlanGiveUp(cause, point, sessionEnded);
     LibpqCancel* request = nullptr;
     {
       std::lock_guard<std::mutex> cancelGuard(cancelLock_);
@@ -607,9 +618,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     std::shared_ptr<LibpqCancel> cancel(request, [api](LibpqCancel* c) {
       if (c) api->PQfreeCancel(c);
     });
-    // A connection without an answer bound (creating a database) still waits only
-    // briefly for the second one.
-    const int boundMs = CutCancelMs(answerMs_ > 0 ? answerMs_ : 6000);
+    const int boundMs = GiveUpBoundMs(answerMs_);
     DbConnectionInfo second = info_;
     second.waits.connectSeconds = (boundMs + 999) / 1000;
     second.waits.answerMs = boundMs;
@@ -761,6 +770,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   }
 
   LibpqApi* api_;
+  const bool ofGiveUp_;
   // Guards cancel_ against close while cancel() uses it; never held during a query.
   std::mutex cancelLock_;
   LibpqCancel* cancel_ = nullptr;
@@ -788,7 +798,15 @@ class PostgreSqlDriver : public IDatabaseDriver {
 }  // namespace
 
 std::shared_ptr<IDbConnection> MakePostgreSqlConnection(LibpqApi* api) {
-  return std::make_shared<PostgreSqlConnection>(api);
+  return std::make_shared<PostgreSqlConnection>(api, false);
 }
+
+namespace {
+
+std::shared_ptr<IDbConnection> MakeGiveUpConnection(LibpqApi* api) {
+  return std::make_shared<PostgreSqlConnection>(api, true);
+}
+
+}  // namespace
 
 std::unique_ptr<IDatabaseDriver> MakePostgreSqlDriver() { return std::make_unique<PostgreSqlDriver>(); }

@@ -56,7 +56,9 @@ TEST_P(GiveUpBound, WhatTheServerAnsweredWithinTheBoundCounts) {
   EXPECT_EQ(findings.found, row.found);
   EXPECT_EQ(findings.fate, row.fate);
   EXPECT_LT(waitedMs, boundMs + 150.0);
-  if (row.outlivesTheBound) EXPECT_GE(waitedMs, boundMs - 5.0);
+  if (row.outlivesTheBound) {
+    EXPECT_GE(waitedMs, boundMs - 5.0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

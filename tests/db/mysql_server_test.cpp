@@ -308,6 +308,45 @@ TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
   EXPECT_EQ(slept.resultSets[0].text(0, 0), "0");
 }
 
+// A COMMIT whose answer a reset took is told as what the second connection could
+// learn of it: stored, where the login may read the transaction list; unknown where
+// it may not, with the server alive and the path of the other connections not taken
+// for dead on an answer that was never given.
+TEST_F(MySqlServer, ACutCommitIsToldAsWhatTheLoginMayLearnOfIt) {
+  const wxString table = TableName("commit_fate");
+  Run("CREATE TABLE " + table + " (id INT PRIMARY KEY)");
+  const wxString login = veldrix::test::UniqueServerName("bez_process");
+  Run("CREATE USER '" + login + "'@'%' IDENTIFIED BY 'haslo-zwykle'");
+  DropAtEnd("DROP USER IF EXISTS '" + login + "'@'%'");
+  Run("GRANT SELECT, INSERT ON " + info_.database + "." + table + " TO '" + login + "'@'%'");
+  for (const bool mayReadTransactions : {true, false}) {
+    SCOPED_TRACE(mayReadTransactions ? "a login with the PROCESS right" : "a login without it");
+    veldrix::test::TcpRelay relay(info_.server, info_.port);
+    DbConnectionInfo info = ShortWaits(relay.port());
+    if (!mayReadTransactions) {
+      info.user = login;
+      info.password = "haslo-zwykle";
+    }
+    wxString error;
+    auto cut = OpenWith(info, &error);
+    ASSERT_NE(cut, nullptr) << error;
+    // Set before the transaction: the relay takes it up with its next look.
+    relay.CutOnceSent("COMMIT", veldrix::test::TcpRelay::AfterMarker::Reset);
+    DbQueryResult result;
+    ASSERT_TRUE(cut->begin("START TRANSACTION", &result, &error)) << error;
+    const int id = mayReadTransactions ? 1 : 2;
+    ASSERT_TRUE(cut->execute(wxString::Format("INSERT INTO %s VALUES (%d)", table, id), &result, &error)) << error;
+    result = DbQueryResult();
+    EXPECT_FALSE(cut->end(IDbConnection::End::Commit, "COMMIT", &result, &error));
+    EXPECT_TRUE(result.connectionLost) << error;
+    EXPECT_TRUE(result.serverAlive) << error;
+    EXPECT_EQ(result.commitFate, mayReadTransactions ? CommitFate::Stored : CommitFate::Unknown);
+    EXPECT_EQ(result.pathDied, mayReadTransactions);
+    EXPECT_EQ(Run(wxString::Format("SELECT COUNT(*) FROM %s WHERE id = %d", table, id)).resultSets[0].text(0, 0),
+              "1");
+  }
+}
+
 }  // namespace
 
 TEST_F(MySqlServer, EncryptsExactlyWhenAsked) {

@@ -305,4 +305,28 @@ TEST_F(PostgreSqlServer, AStatementCutByTheAnswerBoundEndsOnTheServer) {
                                      "SELECT count(*) FROM pg_stat_activity WHERE pid = %s AND state = 'active'");
 }
 
+// The second connection of a give-up gets into the server but no answer: it is
+// given up alone, within its own bound, and opens no third connection after it.
+TEST_F(PostgreSqlServer, TheSecondConnectionOfAGiveUpIsGivenUpAlone) {
+  veldrix::test::TcpRelay relay(info_.server, info_.port);
+  const DbConnectionInfo info = ShortWaits(relay.port());
+  wxString error;
+  auto cut = OpenWith(info, &error);
+  ASSERT_NE(cut, nullptr) << error;
+  // Every connection that asks about the sessions is held, the second one's included.
+  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "pg_stat_activity");
+  const auto start = std::chrono::steady_clock::now();
+  DbQueryResult result;
+  EXPECT_FALSE(cut->execute("SELECT pg_sleep(4)", &result, &error));
+  EXPECT_TRUE(result.answerTimedOut) << error;
+  // The server answered nothing within the second connection's bound.
+  EXPECT_FALSE(result.serverAlive) << error;
+  const int boundMs = CutCancelMs(info.waits.answerMs);
+  EXPECT_LT(SecondsSince(start), (info.waits.answerMs + boundMs) / 1000.0 + 1.0);
+  // Long enough for the whole chain a second connection giving itself up would start.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * boundMs));
+  // The connection, the second one, and the cancel request the second one sends.
+  EXPECT_EQ(relay.ConnectionsRelayed(), 3);
+}
+
 }  // namespace

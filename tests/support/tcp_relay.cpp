@@ -268,6 +268,11 @@ int TcpRelay::StatementsSent() {
   return statements_;
 }
 
+int TcpRelay::ConnectionsRelayed() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return relayed_;
+}
+
 void TcpRelay::DropConnections() {
   std::lock_guard<std::mutex> guard(lock_);
   drop_ = true;
@@ -427,6 +432,10 @@ void TcpRelay::Run() {
       }
       SetNonBlocking(client);
       SetNonBlocking(server);
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++relayed_;
+      }
       Pair pair;
       pair.client.fd = client;
       pair.server.fd = server;

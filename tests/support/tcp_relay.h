@@ -64,6 +64,8 @@ class TcpRelay {
   // The statements (Query and Parse messages) clients sent after their start-up
   // while the relay stood as that front.
   int StatementsSent();
+  // The connections relayed since the relay started.
+  int ConnectionsRelayed();
 
  private:
   void Run();
@@ -89,6 +91,7 @@ class TcpRelay {
   StartupParameter frontRule_ = StartupParameter::Pass;
   std::string frontParameter_;
   int statements_ = 0;
+  int relayed_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
