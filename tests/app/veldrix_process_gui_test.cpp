@@ -333,8 +333,14 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
 
   // Start-up cannot prepare the database: the box, then the configuration window.
   const auto toConfiguration = [](ProgramRun& run) {
-    return run.WaitFor([] { return Shown("Baza programu"); }, 20000) && PressIn("Baza programu", "\r") &&
-           run.WaitFor([] { return Shown("Konfiguracja bazy danych"); }, 20000);
+    if (!run.WaitFor([] { return Shown("Baza programu"); }, 20000)) return false;
+    // An Enter that came before the box took the keyboard is pressed again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      if (PressIn("Baza programu", "\r") && run.WaitFor([] { return Shown("Konfiguracja bazy danych"); }, 5000)) {
+        return true;
+      }
+    }
+    return false;
   };
   const struct {
     const char* window;
@@ -344,9 +350,17 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
       {"configuration", "/nonexistent/dir/baza.db", toConfiguration},
       {"connection_test_box", notADatabase,
        [&](ProgramRun& run) {
-         // The test tells that the file is no database in its box.
-         return toConfiguration(run) && ClickConnect() &&
-                run.WaitFor([] { return Shown("Test połączenia"); }, 20000);
+         // The test tells that the file is no database in its box. A click that came
+         // while the window still settled is made again.
+         if (!toConfiguration(run)) return false;
+         for (int attempt = 0; attempt < 4; ++attempt) {
+           if (!ClickConnect()) {
+             wxMilliSleep(1000);
+           } else if (run.WaitFor([] { return Shown("Test połączenia"); }, 5000)) {
+             return true;
+           }
+         }
+         return false;
        }},
       {"login_box", withUsers,
        [](ProgramRun& run) {
