@@ -217,12 +217,13 @@ struct PgTransaction {
 
 #undef VELDRIX_PG_MICROS
 
+// A connection that gives itself up alone (PostgreSqlConnection::ofGiveUp_).
+std::shared_ptr<IDbConnection> MakeGiveUpConnection(LibpqApi* api);
+
 // What a second connection does on the server for a connection given up
 // (db/give_up.h). transaction: the one given up, when its begin read it; pid: the
 // session's process as libpq knows it (behind a pooler, the pooler's number, which
 // finds nothing); cancel: libpq's cancel request of the connection, if any.
-std::shared_ptr<IDbConnection> MakeGiveUpConnection(LibpqApi* api);
-
 GiveUpFindings PgGiveUpWork(LibpqApi* api, const DbConnectionInfo& second, const PgTransaction& transaction, int pid,
                             const wxString& sent, LibpqCancel* cancel, ServerAction action,
                             Clock::time_point deadline, const GiveUpReport& report) {

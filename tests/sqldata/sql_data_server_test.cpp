@@ -761,7 +761,9 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   ASSERT_EQ(screen->FrameData("SELECT 1").size(), 1u) << screen->lastError;
   const wxString screenSession = SessionId(*screen);
   const int slowSeconds = ShortWaits().answerMs / 1000 + 1;
-  const wxString sleep = wxString::Format(pg_ ? "SELECT pg_sleep(%d)" : "SELECT SLEEP(%d)", slowSeconds);
+  // Longer than the text the server keeps of a statement (a thousand bytes or so).
+  const wxString sleep = wxString::Format(pg_ ? "SELECT pg_sleep(%d) /* %s */" : "SELECT SLEEP(%d) /* %s */",
+                                          slowSeconds, wxString('x', 1500));
   if (row.by == CutBy::SlowStatement && row.at == CutAt::Commit) SlowCommits(slowSeconds);
 
   // The other client: its transaction begins while the cut one waits for its answer.
