@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <string>
 
 class IDbConnection {
  public:
@@ -29,13 +30,25 @@ class IDbConnection {
   virtual bool begin(const wxString& sql, DbQueryResult* result, wxString* error) {
     return execute(sql, result, error);
   }
-  // Runs the engine's COMMIT or ROLLBACK of a transaction begun with begin. Once it
-  // is sent the session is never ended from outside; a commit whose answer is lost
-  // reports what the server says became of it (DbQueryResult::commitFate).
+  // Runs the engine's COMMIT or ROLLBACK of a transaction begun with begin. A commit
+  // whose answer is lost reports what the server says became of it
+  // (DbQueryResult::commitFate); its session is ended from outside only where it is
+  // provably still inside the program's own transaction, so that its locks go.
   enum class End { Commit, Rollback };
   virtual bool end(End how, const wxString& sql, DbQueryResult* result, wxString* error) {
     (void)how;
     return execute(sql, result, error);
+  }
+  // Asks, on this connection, what became of a commit given up on another one of
+  // the same login (DbQueryResult::lostCommit): Stored or NotStored once the server
+  // tells it, Ended once its session is gone (ending it first where it is provably
+  // still the program's own), Unknown while it may still change. False when no
+  // answer came (*error says why); *fate is then Unknown.
+  virtual bool askLostCommit(const std::string& lostCommit, CommitFate* fate, wxString* error) {
+    (void)lostCommit;
+    *fate = CommitFate::Unknown;
+    if (error) *error = "The engine cannot tell what became of a lost commit.";
+    return false;
   }
   // Whether the server or the network has ended the connection since it was opened,
   // told from what the connection already holds: nothing is sent on it, so it may

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -39,6 +40,50 @@ bool IsIdDigits(const std::string& text) {
   return !text.empty() && text.size() < 24 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+namespace {
+
+// The give-up threads still at work, and until when the exit waits for them.
+struct GiveUpThreads {
+  std::mutex lock;
+  std::condition_variable done;
+  int running = 0;
+  std::chrono::steady_clock::time_point latest;
+};
+
+GiveUpThreads& Threads() {
+  // Never destroyed: a thread may end after the exit stopped waiting for it.
+  static auto* threads = new GiveUpThreads;
+  return *threads;
+}
+
+void WaitForGiveUpThreads() {
+  GiveUpThreads& threads = Threads();
+  std::unique_lock<std::mutex> guard(threads.lock);
+  threads.done.wait_until(guard, threads.latest, [&] { return threads.running == 0; });
+}
+
+}  // namespace
+
+void StartGiveUpThread(int boundMs, std::function<void()> work) {
+  static std::once_flag atExit;
+  // Registered after whatever the work uses was set up, so it runs before that
+  // is torn down.
+  std::call_once(atExit, [] { std::atexit(WaitForGiveUpThreads); });
+  GiveUpThreads& threads = Threads();
+  {
+    std::lock_guard<std::mutex> guard(threads.lock);
+    ++threads.running;
+    threads.latest = std::max(threads.latest, std::chrono::steady_clock::now() +
+                                                  std::chrono::milliseconds(2 * std::max(boundMs, 0) + 1000));
+  }
+  std::thread([work = std::move(work)] {
+    work();
+    GiveUpThreads& threads = Threads();
+    std::lock_guard<std::mutex> guard(threads.lock);
+    if (--threads.running == 0) threads.done.notify_all();
+  }).detach();
+}
+
 GiveUpFindings CarryOutGiveUp(ServerAction action, int boundMs,
                               std::function<GiveUpFindings(ServerAction, const GiveUpReport&)> work) {
   if (action == ServerAction::None || !work) return GiveUpFindings();
@@ -58,10 +103,10 @@ GiveUpFindings CarryOutGiveUp(ServerAction action, int boundMs,
     }
   };
   auto shared = std::make_shared<Shared>();
-  std::thread([shared, action, work = std::move(work)] {
+  StartGiveUpThread(boundMs, [shared, action, work = std::move(work)] {
     const GiveUpReport report = [shared](const GiveUpFindings& found) { shared->keep(found, false); };
     shared->keep(work(action, report), true);
-  }).detach();
+  });
   std::unique_lock<std::mutex> guard(shared->lock);
   shared->done.wait_for(guard, std::chrono::milliseconds(boundMs > 0 ? boundMs : 0),
                         [&] { return shared->finished; });

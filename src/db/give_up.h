@@ -29,8 +29,10 @@ enum class ServerAction {
   // Ends the session, only while it is still inside the transaction that was given
   // up (the one whose begin read its identity), and finds whether it was running.
   EndSession,
-  // Finds what became of the COMMIT: the session is left alone, as the commit may
-  // have finished and the session serve another client behind a pooler.
+  // Finds what became of the COMMIT. A session provably still inside the program's
+  // own transaction (the COMMIT never arrived) is ended; one running the COMMIT is
+  // waited for; one that left the transaction (behind a pooler it may serve
+  // another client) is left alone.
   LearnCommit,
   // Only finds whether the session still runs the statement.
   Look,
@@ -50,7 +52,10 @@ ServerAction PlanGiveUp(GiveUpCause cause, GiveUpPoint point, bool sessionEnded)
 // What the second connection found of the session that was given up.
 enum class ServerFound {
   NoAnswer,     // the server could not be reached or did not answer within the bound
-  Reached,      // the server took the second connection, but nothing was learnt of the session
+  // The server answered (took the second connection, or refused it with a reason:
+  // too many connections, a pool's limit, a login refused), but nothing was learnt
+  // of the session.
+  Reached,
   StillRunning, // the server was running the statement: it is slow, not cut off
   NotRunning,   // idle, or gone: the server never saw the statement, or the session's path died
 };
@@ -72,6 +77,11 @@ using GiveUpReport = std::function<void(const GiveUpFindings&)>;
 // finds later is dropped. None runs nothing.
 GiveUpFindings CarryOutGiveUp(ServerAction action, int boundMs,
                               std::function<GiveUpFindings(ServerAction, const GiveUpReport&)> work);
+
+// Runs work on a detached thread that the program's exit waits for, boundMs twice
+// over at most (a connect and an answer), so that no give-up is still inside a
+// client library while the process tears it down. The work must own what it uses.
+void StartGiveUpThread(int boundMs, std::function<void()> work);
 
 // Marks the failed result with what the give-up found: the connection lost (and,
 // after a silence, the answer timed out), the server alive when it answered, the

@@ -46,8 +46,9 @@ bool LibpqApi::load(wxString* error) {
 std::vector<wxString> LibpqCandidatePaths() { return LibraryCandidatePaths("libpq.so.5"); }
 
 LibpqApi& ProcessLibpq() {
-  static LibpqApi api(LibpqCandidatePaths());
-  return api;
+  // Never unloaded: a give-up's thread may still be inside libpq as the process exits.
+  static auto* api = new LibpqApi(LibpqCandidatePaths());
+  return *api;
 }
 
 bool LoadLibpq(wxString* error) { return ProcessLibpq().load(error); }

@@ -22,7 +22,9 @@ constexpr int kLibpqConnectionOk = 0;
 constexpr int kLibpqEmptyQuery = 0;
 constexpr int kLibpqCommandOk = 1;
 constexpr int kLibpqTuplesOk = 2;
-// Values of PGTransactionStatusType: a transaction block open, or open and failed.
+// Values of PGTransactionStatusType: idle outside a transaction, a transaction
+// block open, or open and failed.
+constexpr int kLibpqTransactionIdle = 0;
 constexpr int kLibpqTransactionOpen = 2;
 constexpr int kLibpqTransactionFailed = 3;
 // PG_DIAG_SQLSTATE, the field code of an error's SQLSTATE.

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -56,41 +57,40 @@ std::string MySqlSessionSettings(const ServerWaits& waits) {
 namespace {
 
 // Who a session is: its thread id, never reused while its server runs, and that
-// server's run (its host name, port, data folder and start), which a fail-over to
-// another server behind the same address or a restart changes.
+// server's run. UUID_SHORT() without its low 24 bits (a counter) is the run: the
+// server's start, to the second, and the low byte of its id; a restart, or a
+// fail-over to another server behind the same address, changes it. (A counter that
+// overflowed into it since changes it too: the session is then not proven.)
 struct ServerSession {
   std::string thread;
-  std::string host;
-  std::string port;
-  std::string folder;
-  long long started = 0;  // seconds since the epoch
+  std::string run;
 
   bool known() const { return !thread.empty(); }
-  // The start is told from the uptime, read a moment apart from the clock and
-  // both in whole seconds: two reads of one run differ by two seconds at most.
-  bool sameRun(const ServerSession& other) const {
-    const long long apart = started > other.started ? started - other.started : other.started - started;
-    return host == other.host && port == other.port && folder == other.folder && apart <= 2;
+
+  // As DbQueryResult::lostCommit keeps it, and back.
+  std::string key() const { return known() ? thread + "," + run : std::string(); }
+  static ServerSession FromKey(const std::string& key) {
+    const std::size_t comma = key.find(',');
+    if (comma == std::string::npos) return ServerSession();
+    return From({key.substr(0, comma), key.substr(comma + 1)});
+  }
+
+  // The row of kSessionSql read on the session itself.
+  static ServerSession From(const std::vector<std::string>& own) {
+    ServerSession session;
+    // The id goes into a KILL: digits alone.
+    if (own.size() != 2 || !IsIdDigits(own[0]) || !IsIdDigits(own[1])) return session;
+    session.thread = own[0];
+    session.run = own[1];
+    return session;
   }
 };
 
-// Read with the begin of a transaction, in its round trip, and by the second
-// connection of a give-up before it acts.
-constexpr const char* kSessionSql = "SELECT CONNECTION_ID(), @@hostname, @@port, @@datadir, UNIX_TIMESTAMP()";
-constexpr const char* kUptimeSql = "SHOW GLOBAL STATUS LIKE 'Uptime'";
-
-// The session of the two rows read with kSessionSql and kUptimeSql.
-ServerSession SessionFrom(const std::vector<std::string>& own, const std::vector<std::string>& uptime) {
-  ServerSession session;
-  // The id goes into a KILL: digits alone.
-  if (own.size() != 5 || uptime.size() != 2 || !IsIdDigits(own[0])) return session;
-  session.host = own[1];
-  session.port = own[2];
-  session.folder = own[3];
-  session.started = std::atoll(own[4].c_str()) - std::atoll(uptime[1].c_str());
-  session.thread = own[0];
-  return session;
-}
+// Read with the open's settings, in their round trip (two functions, which cost the
+// server next to nothing), and the run alone by the second connection of a give-up
+// before it acts.
+constexpr const char* kSessionSql = "SELECT CONNECTION_ID(), UUID_SHORT() >> 24";
+constexpr const char* kRunSql = "SELECT UUID_SHORT() >> 24";
 
 std::vector<std::string> FirstRow(const DbResultSet& set) {
   std::vector<std::string> cells;
@@ -100,10 +100,9 @@ std::vector<std::string> FirstRow(const DbResultSet& set) {
   return cells;
 }
 
-// Runs the text and appends the first row of each of its result sets (empty for a
-// set without rows). False when a statement failed.
-bool FirstRows(MYSQL* handle, const std::string& text, std::vector<std::vector<std::string>>* rows) {
-  if (mysql_real_query(handle, text.c_str(), static_cast<unsigned long>(text.size())) != 0) return false;
+// Appends the first row of the result set at hand and of each after it (empty for
+// a set without rows), of a text already sent. False when a statement failed.
+bool ReadFirstRows(MYSQL* handle, std::vector<std::vector<std::string>>* rows) {
   for (;;) {
     if (MYSQL_RES* stored = mysql_store_result(handle)) {
       std::vector<std::string> cells;
@@ -118,6 +117,12 @@ bool FirstRows(MYSQL* handle, const std::string& text, std::vector<std::vector<s
     const int next = mysql_next_result(handle);
     if (next != 0) return next < 0;
   }
+}
+
+// Runs the text and appends the first rows of its result sets as ReadFirstRows.
+bool FirstRows(MYSQL* handle, const std::string& text, std::vector<std::vector<std::string>>* rows) {
+  return mysql_real_query(handle, text.c_str(), static_cast<unsigned long>(text.size())) == 0 &&
+         ReadFirstRows(handle, rows);
 }
 
 // mysql_init initialises the library on its first call, which is not thread-safe.
@@ -183,8 +188,9 @@ struct ConnectValues {
   const char* databaseOrNull() const { return database.empty() ? nullptr : database.c_str(); }
 };
 
+// *code, when given, gets the error's number (below 2000: the server's own answer).
 MYSQL* TryMySqlConnect(const ConnectValues& values, const char* host, bool ssl, const ServerWaits& waits,
-                       wxString* error, unsigned long flags = 0) {
+                       wxString* error, unsigned long flags = 0, unsigned int* code = nullptr) {
   MYSQL* handle = InitHandle();
   if (!handle) return nullptr;
   ApplyMySqlOptions(ssl, waits, handle);
@@ -193,95 +199,126 @@ MYSQL* TryMySqlConnect(const ConnectValues& values, const char* host, bool ssl, 
     return handle;
   }
   *error = MySqlError(handle);
+  if (code) *code = mysql_errno(handle);
   mysql_close(handle);
   return nullptr;
 }
 
+// Client errors are numbered from 2000; below that the server refused with a reason.
+constexpr unsigned int kFirstClientError = 2000;
+
+// Runs the look at a session: the run of the server answering, then the session's
+// row (empty when gone). False when no answer came.
+using MySqlLook = std::function<bool(const std::string& columns, std::vector<std::string>* row, bool* sameRun)>;
+
+// The text of that look, for the session's thread.
+std::string SessionLookSql(const std::string& thread, const std::string& columns) {
+  return std::string(kRunSql) + "; SELECT " + columns + " FROM information_schema.PROCESSLIST WHERE ID = " + thread;
+}
+
+// The rows of the look as FirstRows read them: false unless both came.
+bool ReadLook(const std::vector<std::vector<std::string>>& rows, const ServerSession& session,
+              std::vector<std::string>* row, bool* sameRun) {
+  if (rows.size() != 2) return false;
+  *row = rows[1];
+  *sameRun = rows[0].size() == 1 && rows[0][0] == session.run;
+  return true;
+}
+
+// Nothing live tells a commit's fate on this engine: its session, provably the
+// program's own (its id and its server run), is ended, and once the server no
+// longer lists it the outcome is final (Ended) and what the transaction wrote tells
+// it. Until then, or the deadline, it stays Unknown.
+void EndMySqlCommit(const MySqlLook& look, const std::function<void()>& kill,
+                    std::chrono::steady_clock::time_point deadline, GiveUpFindings* findings,
+                    const GiveUpReport& report) {
+  std::vector<std::string> row;
+  bool same = false;
+  bool killed = false;
+  while (look("COMMAND", &row, &same)) {
+    if (!same || row.empty()) {
+      // Gone, with the run it had or by itself.
+      findings->fate = CommitFate::Ended;
+      if (findings->found != ServerFound::StillRunning) findings->found = ServerFound::NotRunning;
+      report(*findings);
+      return;
+    }
+    if (!killed && row[0] == "Query") {
+      findings->found = ServerFound::StillRunning;  // running the COMMIT
+    } else if (findings->found != ServerFound::StillRunning) {
+      findings->found = ServerFound::NotRunning;  // the COMMIT or its answer was lost on the way
+    }
+    report(*findings);
+    if (!killed) {
+      kill();
+      killed = true;
+    }
+    const auto pause = std::chrono::milliseconds(50);
+    if (std::chrono::steady_clock::now() + pause >= deadline) return;
+    std::this_thread::sleep_for(pause);
+  }
+}
+
 // What a second connection does on the server for a connection given up
-// (db/give_up.h). thread: the session's id, from the handshake; session: the server
-// run and id a begin read, unknown outside a transaction; sent: the statement that
-// was cut, which proves a running session with that id to be this one.
+// (db/give_up.h). thread: the session's id, from the handshake; session: the
+// server run and id the open read, unknown unless they name this very session (the
+// id the handshake gave, read from the server itself); sent: the statement that
+// was cut.
 GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const ServerWaits& waits,
                                const std::string& thread, const ServerSession& session, const std::string& sent,
                                ServerAction action, std::chrono::steady_clock::time_point deadline,
                                const GiveUpReport& report) {
   GiveUpFindings findings;
-  wxString ignored;
-  MYSQL* other = TryMySqlConnect(values, values.host.c_str(), ssl, waits, &ignored, CLIENT_MULTI_STATEMENTS);
-  if (!other) return findings;
+  wxString refused;
+  unsigned int code = 0;
+  MYSQL* other =
+      TryMySqlConnect(values, values.host.c_str(), ssl, waits, &refused, CLIENT_MULTI_STATEMENTS, &code);
+  if (!other) {
+    // Too many connections, a login refused: the server is alive.
+    if (code > 0 && code < kFirstClientError) findings.found = ServerFound::Reached;
+    return findings;
+  }
   findings.found = ServerFound::Reached;
-  const std::string process = "FROM information_schema.PROCESSLIST WHERE ID = " + thread;
   std::vector<std::vector<std::string>> rows;
-  // The run of the server there, then the row of the session (empty when gone).
-  // False when no answer came (an error, a right refused); *same: the session's
-  // server run is the one its begin read.
-  auto look = [&](const std::string& columns, std::vector<std::string>* row, bool* same) {
+  const MySqlLook look = [&](const std::string& columns, std::vector<std::string>* row, bool* same) {
     rows.clear();
-    if (!FirstRows(other, std::string(kSessionSql) + "; " + kUptimeSql + "; SELECT " + columns + " " + process,
-                   &rows) ||
-        rows.size() != 3) {
-      return false;
-    }
-    *row = rows[2];
-    *same = session.sameRun(SessionFrom(rows[0], rows[1]));
-    return true;
+    return FirstRows(other, SessionLookSql(thread, columns), &rows) && ReadLook(rows, session, row, same);
   };
-  auto kill = [&] {
+  const auto kill = [&] {
     const std::string statement = "KILL CONNECTION " + thread;
     mysql_real_query(other, statement.c_str(), static_cast<unsigned long>(statement.size()));
   };
   std::vector<std::string> row;
   bool same = false;
-  switch (action) {
-    case ServerAction::None:
-      break;
-    case ServerAction::StopStatement:
-      // No run was read outside a transaction: the session is this one only while
-      // it runs the very statement that was cut.
-      if (!FirstRows(other, "SELECT COMMAND, INFO " + process, &rows)) break;
-      findings.found = rows.size() == 1 && rows[0].size() == 2 && rows[0][0] == "Query" && !rows[0][1].empty() &&
-                               sent.find(rows[0][1]) != std::string::npos
-                           ? ServerFound::StillRunning
-                           : ServerFound::NotRunning;
-      report(findings);
-      if (findings.found == ServerFound::StillRunning) kill();
-      break;
-    case ServerAction::EndSession:
-    case ServerAction::Look: {
-      // Without the run its begin read, the id tells nothing.
-      if (!session.known() || !look("COMMAND", &row, &same)) break;
-      // On another run of the server the session is gone with the one it had.
-      findings.found = same && !row.empty() && row[0] == "Query" ? ServerFound::StillRunning : ServerFound::NotRunning;
-      report(findings);
-      // The id is never reused while the server runs, and the session cannot have
-      // left the transaction: no COMMIT or ROLLBACK was sent.
-      if (action == ServerAction::EndSession && same && !row.empty()) kill();
-      break;
-    }
-    case ServerAction::LearnCommit: {
-      // A session idle without a transaction after its COMMIT was sent has
-      // committed; one idle inside it has not got the COMMIT (and is left alone, as
-      // the COMMIT may yet arrive); one gone took the outcome with it. The
-      // transaction list needs the PROCESS privilege: without it no answer comes
-      // and nothing is learnt.
-      if (!session.known()) break;
-      const std::string columns =
-          "COMMAND, (SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id = ID)";
-      while (look(columns, &row, &same)) {
-        if (same && row.size() == 2 && row[0] == "Query") {
-          findings.found = ServerFound::StillRunning;
-        } else if (findings.found != ServerFound::StillRunning) {
-          findings.found = ServerFound::NotRunning;
-        }
-        if (same && row.size() == 2 && row[0] == "Sleep" && row[1] == "0") findings.fate = CommitFate::Stored;
+  // Without the id of this very session and the run it was opened on, the id tells
+  // nothing: after a restart or a fail-over, or behind a proxy, it may be another
+  // workstation's.
+  if (session.known()) {
+    switch (action) {
+      case ServerAction::None:
+        break;
+      case ServerAction::StopStatement:
+        if (!look("COMMAND, INFO", &row, &same)) break;
+        findings.found = same && row.size() == 2 && row[0] == "Query" && !row[1].empty() &&
+                                 sent.find(row[1]) != std::string::npos
+                             ? ServerFound::StillRunning
+                             : ServerFound::NotRunning;
         report(findings);
-        if (!same || row.size() != 2 || findings.fate == CommitFate::Stored) break;
-        // Still running, or not yet read by the session: waited for within the bound.
-        const auto pause = std::chrono::milliseconds(50);
-        if (std::chrono::steady_clock::now() + pause >= deadline) break;
-        std::this_thread::sleep_for(pause);
-      }
-      break;
+        if (findings.found == ServerFound::StillRunning) kill();
+        break;
+      case ServerAction::EndSession:
+      case ServerAction::Look:
+        if (!look("COMMAND", &row, &same)) break;
+        // On another run of the server the session is gone with the one it had.
+        findings.found =
+            same && !row.empty() && row[0] == "Query" ? ServerFound::StillRunning : ServerFound::NotRunning;
+        report(findings);
+        // The session cannot have left the transaction: no COMMIT or ROLLBACK was sent.
+        if (action == ServerAction::EndSession && same && !row.empty()) kill();
+        break;
+      case ServerAction::LearnCommit:
+        EndMySqlCommit(look, kill, deadline, &findings, report);
+        break;
     }
   }
   mysql_close(other);
@@ -345,29 +382,10 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     return executeLocked(sql, result, error, GiveUpPoint::Outside);
   }
 
-  // The session's server run is read in the first begin's round trip, where a
-  // connection that takes several statements in one text allows it: a give-up
-  // inside a transaction ends the session only on that run. The run does not
-  // change while the connection lives (a restart ends it).
   bool begin(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
-    const bool readRun = several_ && !session_.known();
-    const wxString text = readRun ? sql + "; " + kSessionSql + "; " + kUptimeSql : sql;
-    if (!executeLocked(text, result, error, GiveUpPoint::Outside)) {
-      // The begin ran but the run could not be read (a proxy refusing one of the
-      // statements): the transaction goes on without it, a give-up inside it ends
-      // nothing, and later begins do not ask again.
-      if (!readRun || !handle_ || !(handle_->server_status & SERVER_STATUS_IN_TRANS)) return false;
-      several_ = false;
-      *result = DbQueryResult();
-      if (error) error->clear();
-    }
+    if (!executeLocked(sql, result, error, GiveUpPoint::Outside)) return false;
     inTransaction_ = true;
-    if (readRun && result->resultSets.size() >= 2) {
-      const std::size_t count = result->resultSets.size();
-      session_ = SessionFrom(FirstRow(result->resultSets[count - 2]), FirstRow(result->resultSets[count - 1]));
-      result->resultSets.resize(count - 2);
-    }
     return true;
   }
 
@@ -381,6 +399,38 @@ class MySqlConnection : public LockedConnection<MYSQL> {
 
   // A running statement of this engine cannot be interrupted from its connection.
   void cancel() override {}
+
+  bool askLostCommit(const std::string& lostCommit, CommitFate* fate, wxString* error) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    *fate = CommitFate::Unknown;
+    const ServerSession session = ServerSession::FromKey(lostCommit);
+    if (!session.known()) {
+      if (error) *error = "MySQL cannot tell what became of the commit: its session is not known.";
+      return false;
+    }
+    bool answered = false;
+    const MySqlLook look = [&](const std::string& columns, std::vector<std::string>* row, bool* same) {
+      DbQueryResult result;
+      if (!executeLocked(wxString::FromUTF8(SessionLookSql(session.thread, columns)), &result, error,
+                         GiveUpPoint::Outside)) {
+        return false;
+      }
+      std::vector<std::vector<std::string>> rows;
+      for (const DbResultSet& set : result.resultSets) rows.push_back(FirstRow(set));
+      answered = ReadLook(rows, session, row, same);
+      return answered;
+    };
+    const auto kill = [&] {
+      DbQueryResult ignored;
+      executeLocked("KILL CONNECTION " + session.thread, &ignored, nullptr, GiveUpPoint::Outside);
+    };
+    GiveUpFindings findings;
+    // A session ended now goes within moments.
+    EndMySqlCommit(look, kill, std::chrono::steady_clock::now() + std::chrono::seconds(1), &findings,
+                   [](const GiveUpFindings&) {});
+    *fate = findings.fate;
+    return answered;
+  }
 
   bool lost(wxString* reason) override {
     std::lock_guard<std::mutex> guard(lock_);
@@ -415,18 +465,32 @@ class MySqlConnection : public LockedConnection<MYSQL> {
       mysql_close(handle);
       return false;
     }
-    const std::string settings = MySqlSessionSettings(info.waits);
+    // Who the session is goes with the settings (on its own where the connection
+    // takes one statement a text): a give-up acts on the session only on that proof.
+    std::string settings = MySqlSessionSettings(info.waits);
+    if (several) settings += std::string("; ") + kSessionSql;
     if (mysql_real_query(handle, settings.c_str(), static_cast<unsigned long>(settings.size())) != 0) {
       if (error) *error = MySqlError(handle);
       mysql_close(handle);
       return false;
     }
+    if (!several) mysql_real_query(handle, kSessionSql, static_cast<unsigned long>(std::strlen(kSessionSql)));
+    session_ = ReadSession(handle);
     handle_ = handle;
     answerMs_ = info.waits.answerMs;
     values_ = values;
     ssl_ = info.ssl;
-    several_ = several;
     return true;
+  }
+
+  // The session the open's text read after its settings; unknown where a statement
+  // of it failed (a proxy that refuses one), or the id it read is not the one the
+  // handshake gave (a proxy answering the handshake itself).
+  static ServerSession ReadSession(MYSQL* handle) {
+    std::vector<std::vector<std::string>> rows;
+    if (!ReadFirstRows(handle, &rows) || rows.size() != 1) return ServerSession();
+    ServerSession session = ServerSession::From(rows[0]);
+    return session.thread == std::to_string(mysql_thread_id(handle)) ? session : ServerSession();
   }
 
   // point: AtCommit or AtRollback for the end of a transaction, otherwise Outside,
@@ -476,9 +540,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     waits.answerMs = boundMs;
     waits.connectSeconds = static_cast<int>(WholeSeconds(boundMs));
     const std::string thread = std::to_string(mysql_thread_id(handle_));
-    // A proxy that answers the handshake itself gives its own id, not the server's
-    // session's: there the run read by the begin does not vouch for the id.
-    const ServerSession session = session_.thread == thread ? session_ : ServerSession();
+    const ServerSession session = session_;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     const GiveUpFindings findings = CarryOutGiveUp(
         action, boundMs, [values = values_, ssl = ssl_, waits, thread, session, sent,
@@ -486,6 +548,10 @@ class MySqlConnection : public LockedConnection<MYSQL> {
           return MySqlGiveUpWork(values, ssl, waits, thread, session, sent, what, deadline, report);
         });
     NoteGiveUp(cause, findings, result);
+    if (point == GiveUpPoint::AtCommit &&
+        (findings.fate == CommitFate::Unknown || findings.fate == CommitFate::Ended)) {
+      result->lostCommit = session.key();
+    }
     closeLocked();
   }
 
@@ -548,7 +614,12 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     const bool silence =
         answerMs_ > 0 && waited >= std::chrono::milliseconds(WholeSeconds(answerMs_) * 1000);
     const bool sessionEnded = code == ER_CONNECTION_KILLED || code == ER_SERVER_SHUTDOWN || code == kIdleTimeoutNotice;
-    giveUp(silence ? GiveUpCause::Silence : GiveUpCause::Loss, point, sessionEnded, sent, result);
+    // Connector/C says "gone" only where it could not send: a COMMIT that never left
+    // stored nothing, and its session is still inside the transaction.
+    const bool commitNotSent = point == GiveUpPoint::AtCommit && code == CR_SERVER_GONE_ERROR;
+    giveUp(silence ? GiveUpCause::Silence : GiveUpCause::Loss, commitNotSent ? GiveUpPoint::InTransaction : point,
+           sessionEnded, sent, result);
+    if (commitNotSent) result->commitFate = CommitFate::NotStored;
     lostReason_ = reason;
     return false;
   }
@@ -568,9 +639,9 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   int answerMs_ = 0;  // the open's answer bound; 0: none
   ConnectValues values_;  // of the open, for the second connection of a give-up
   bool ssl_ = false;
-  bool several_ = false;  // the connection takes several statements in one text
   bool inTransaction_ = false;  // a transaction begun with begin runs
-  ServerSession session_;  // the server run and id the first begin read; unknown before it
+  // The id and run the open read, where they name this very session.
+  ServerSession session_;
   std::chrono::steady_clock::time_point started_;  // of the running execute
 };
 

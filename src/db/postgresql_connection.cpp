@@ -7,6 +7,7 @@
 #include "db/libpq_api.h"
 #include "db/locked_connection.h"
 
+#include <wx/arrstr.h>
 #include <wx/utils.h>
 
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -206,110 +208,196 @@ struct PgTransaction {
 
   bool known() const { return !pid.empty(); }
 
+  // As DbQueryResult::lostCommit keeps it, and back: the parts joined by ",".
+  std::string key() const {
+    return known() ? pid + "," + sessionStart + "," + transactionStart + "," + serverStart + "," + id : std::string();
+  }
+  static PgTransaction FromKey(const std::string& key) {
+    PgTransaction read;
+    std::string* parts[] = {&read.pid, &read.sessionStart, &read.transactionStart, &read.serverStart, &read.id};
+    std::size_t from = 0;
+    for (std::string* part : parts) {
+      const std::size_t comma = key.find(',', from);
+      *part = key.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+      if (!IsIdDigits(*part) || (comma == std::string::npos) != (part == parts[4])) return PgTransaction();
+      from = comma + 1;
+    }
+    return read;
+  }
+
   // The condition on pg_stat_activity that finds the session while it is still
-  // inside this transaction, on this run of the server.
+  // inside this transaction, on this run of the server. A transaction that failed
+  // (a statement of it cancelled) shows no start while the session waits for its
+  // end; a pooler keeps the session to its client until then.
   std::string stillInside() const {
     return "pid = " + pid + " AND " VELDRIX_PG_MICROS("backend_start") " = " + sessionStart +
-           " AND " VELDRIX_PG_MICROS("xact_start") " = " + transactionStart +
+           " AND (" VELDRIX_PG_MICROS("xact_start") " = " + transactionStart +
+           " OR (xact_start IS NULL AND state = 'idle in transaction (aborted)'))"
            " AND " VELDRIX_PG_MICROS("pg_postmaster_start_time()") " = " + serverStart;
   }
 };
 
 #undef VELDRIX_PG_MICROS
 
+// How long ago, in ms, the session's state last changed, by the server's clock.
+#define VELDRIX_PG_STATE_AGE "(extract(epoch FROM clock_timestamp() - state_change) * 1000)::bigint"
+
 // A connection that gives itself up alone (PostgreSqlConnection::ofGiveUp_).
 std::shared_ptr<IDbConnection> MakeGiveUpConnection(LibpqApi* api);
+// Whether such a connection's last open got through the login, failing after it.
+bool LoginTaken(IDbConnection* connection);
+
+// The session of a connection outside a transaction, where its identity is known:
+// its server process, from a login that reached the server itself (behind a pooler
+// libpq knows only the pooler's number), and when the connection was opened, before
+// which the session started. A process that ended and whose number came back later
+// started after that.
+struct PgSession {
+  std::string pid;
+  Clock::time_point openedAt;
+
+  bool known() const { return !pid.empty(); }
+
+  std::string condition() const {
+    const auto open = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - openedAt).count();
+    // A second of slack for the login's own round trips.
+    const long long seconds = open > 1000 ? (open - 1000) / 1000 : 0;
+    return "pid = " + pid + " AND backend_start <= clock_timestamp() - make_interval(secs => " +
+           std::to_string(seconds) + ")";
+  }
+};
+
+// The look at a commit whose answer was lost: what the server says of the
+// transaction, the state of its session while that is still inside it, and the end
+// of the session where it is idle there with the transaction's own id: its COMMIT
+// never arrived, and it would hold its locks until the server's idle bound. A
+// session behind a pooler that went on to another client never matches.
+std::string CommitLookSql(const PgTransaction& transaction) {
+  const unsigned long long id = std::strtoull(transaction.id.c_str(), nullptr, 10);
+  const std::string xid = std::to_string(id % 4294967296ULL);
+  return "SELECT txid_status(" + transaction.id +
+         "), state, CASE WHEN state IN ('idle in transaction', 'idle in transaction (aborted)') AND "
+         "backend_xid::text = '" +
+         xid + "' THEN pg_terminate_backend(pid) END FROM (SELECT 1) AS one LEFT JOIN pg_stat_activity ON " +
+         transaction.stillInside();
+}
+
+// Runs a statement on a connection of the give-up: the rows of its last set, or
+// false when no answer came (an error, a right refused, the bound).
+using PgAsk = std::function<bool(const std::string& sql, DbResultSet* rows)>;
+
+// Looks at the commit until the server tells its fate or the deadline comes: a
+// commit still running, or one whose session is being ended, is waited for.
+void LearnPgCommit(const PgAsk& ask, const PgTransaction& transaction, Clock::time_point deadline,
+                   GiveUpFindings* findings, const GiveUpReport& report) {
+  const std::string sql = CommitLookSql(transaction);
+  DbResultSet rows;
+  while (ask(sql, &rows) && rows.rowCount == 1) {
+    const wxString fate = rows.text(0, 0);
+    if (rows.text(0, 1) == "active") {
+      findings->found = ServerFound::StillRunning;
+    } else if (findings->found != ServerFound::StillRunning) {
+      // Idle, inside the transaction or out of it: the COMMIT or its answer was
+      // lost on the way.
+      findings->found = ServerFound::NotRunning;
+    }
+    if (fate == "committed") findings->fate = CommitFate::Stored;
+    if (fate == "aborted") findings->fate = CommitFate::NotStored;
+    report(*findings);
+    const auto pause = std::chrono::milliseconds(50);
+    if (fate != "in progress" || Clock::now() + pause >= deadline) break;
+    std::this_thread::sleep_for(pause);
+  }
+}
+
+// Whether a login that failed was refused by the server (or a pooler) with its
+// reason: an answer, unlike a silence or a path that does not lead to it.
+bool RefusedByServer(const wxString& reason) { return reason.Contains("FATAL") || reason.Contains("ERROR:"); }
+
+// What a give-up's second connection works with.
+struct PgGiveUp {
+  LibpqApi* api = nullptr;
+  DbConnectionInfo second;
+  // The transaction given up, when its begin read it; the session outside one.
+  PgTransaction transaction;
+  PgSession session;
+  // The cancel request went out at the give-up: a statement that was running then
+  // may have stopped since.
+  bool cancelSent = false;
+  Clock::time_point givenUpAt;
+  Clock::time_point deadline;
+};
+
+// Whether the session found was running the statement when it was given up: it
+// still runs it, or its state changed since (the cancel stopped it).
+bool WasRunning(const DbResultSet& rows, const PgGiveUp& work) {
+  if (rows.rowCount != 1) return false;
+  if (rows.text(0, 0) == "active") return true;
+  long long agoMs = 0;
+  const auto sinceMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - work.givenUpAt).count();
+  return work.cancelSent && rows.text(0, 1).ToLongLong(&agoMs) && agoMs <= sinceMs + 250;
+}
 
 // What a second connection does on the server for a connection given up
-// (db/give_up.h). transaction: the one given up, when its begin read it; pid: the
-// session's process as libpq knows it (behind a pooler, the pooler's number, which
-// finds nothing); cancel: libpq's cancel request of the connection, if any.
-GiveUpFindings PgGiveUpWork(LibpqApi* api, const DbConnectionInfo& second, const PgTransaction& transaction, int pid,
-                            const wxString& sent, LibpqCancel* cancel, ServerAction action,
-                            Clock::time_point deadline, const GiveUpReport& report) {
+// (db/give_up.h).
+GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const GiveUpReport& report) {
   GiveUpFindings findings;
-  auto ender = MakeGiveUpConnection(api);
+  auto ender = MakeGiveUpConnection(work.api);
   wxString error;
-  if (!ender->open(second, &error)) return findings;
+  if (!ender->open(work.second, &error)) {
+    // Too many connections, a pool's limit, a login refused, or a login taken by a
+    // pooler whose server sessions are all busy: the server is alive.
+    if (RefusedByServer(error) || LoginTaken(ender.get())) findings.found = ServerFound::Reached;
+    return findings;
+  }
   findings.found = ServerFound::Reached;
-  // The answer's rows, or false when none came (an error, a right refused).
-  auto ask = [&](const std::string& sql, DbResultSet* rows) {
+  const PgAsk ask = [&](const std::string& sql, DbResultSet* rows) {
     DbQueryResult result;
     if (!ender->execute(wxString::FromUTF8(sql), &result, &error) || result.resultSets.empty()) return false;
     *rows = std::move(result.resultSets.back());
     return true;
   };
 
-  const std::string session = transaction.known() ? transaction.stillInside() : "pid = " + std::to_string(pid);
   DbResultSet rows;
   switch (action) {
     case ServerAction::None:
       break;
-    case ServerAction::StopStatement: {
-      // Behind a pooler the process libpq knows is the pooler's own number: there
-      // the statement's text finds the session running it. The server keeps the
-      // text cut at a thousand bytes or so by default: a long one is found by its
-      // beginning.
-      const std::size_t head = 200;
-      const std::string text = sent.length() <= head
-                                   ? "query = " + EscapeLiteral(sent).utf8_string()
-                                   : wxString::Format("left(query, %zu) = ", head).utf8_string() +
-                                         EscapeLiteral(sent.Left(head)).utf8_string();
-      const std::string running = "(" + session + " OR (usename = current_user AND " + text + "))";
-      if (ask("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND " + running, &rows) &&
-          rows.rowCount == 1) {
-        findings.found = rows.text(0, 0) != "0" ? ServerFound::StillRunning : ServerFound::NotRunning;
+    case ServerAction::StopStatement:
+      // Only the session's own identity tells whether it ran the statement: behind
+      // a pooler it is not known outside a transaction, and nothing is concluded.
+      if (!work.session.known()) break;
+      if (ask("SELECT state, " VELDRIX_PG_STATE_AGE " FROM pg_stat_activity WHERE " + work.session.condition(),
+              &rows)) {
+        // Idle before the give-up, or gone: the statement or its answer was lost.
+        findings.found = WasRunning(rows, work) ? ServerFound::StillRunning : ServerFound::NotRunning;
       }
       report(findings);
-      // The request carries the session's own key, so it stops nothing else; a
-      // pooler passes it to the session running the statement.
-      if (cancel) {
-        char buffer[256] = {};
-        api->PQcancel(cancel, buffer, static_cast<int>(sizeof buffer));
-      }
       break;
-    }
     case ServerAction::EndSession:
     case ServerAction::Look: {
       // Without the transaction's identity nothing is ended, nor learnt: the
       // process alone may by now serve another client.
-      if (!transaction.known()) break;
+      if (!work.transaction.known()) break;
       const bool end = action == ServerAction::EndSession;
-      const std::string sql = std::string("SELECT state") + (end ? ", pg_terminate_backend(pid)" : "") +
-                              " FROM pg_stat_activity WHERE " + session;
+      const std::string sql = std::string("SELECT state, " VELDRIX_PG_STATE_AGE) +
+                              (end ? ", pg_terminate_backend(pid)" : "") + " FROM pg_stat_activity WHERE " +
+                              work.transaction.stillInside();
       if (ask(sql, &rows)) {
         // No row: the session, or its transaction, is gone.
-        findings.found = rows.rowCount == 1 && rows.text(0, 0) == "active" ? ServerFound::StillRunning
-                                                                           : ServerFound::NotRunning;
+        findings.found = WasRunning(rows, work) ? ServerFound::StillRunning : ServerFound::NotRunning;
       }
       report(findings);
       break;
     }
-    case ServerAction::LearnCommit: {
-      if (!transaction.known()) break;
-      const std::string sql = "SELECT txid_status(" + transaction.id + "), (SELECT state FROM pg_stat_activity WHERE " +
-                              session + ")";
-      // A commit still running, or not yet read by the session, is waited for
-      // within the bound.
-      while (ask(sql, &rows) && rows.rowCount == 1) {
-        const wxString fate = rows.text(0, 0);
-        if (rows.text(0, 1) == "active") {
-          findings.found = ServerFound::StillRunning;
-        } else if (findings.found != ServerFound::StillRunning) {
-          findings.found = ServerFound::NotRunning;
-        }
-        if (fate == "committed") findings.fate = CommitFate::Stored;
-        if (fate == "aborted") findings.fate = CommitFate::NotStored;
-        report(findings);
-        const auto pause = std::chrono::milliseconds(50);
-        if (fate != "in progress" || Clock::now() + pause >= deadline) break;
-        std::this_thread::sleep_for(pause);
-      }
+    case ServerAction::LearnCommit:
+      if (work.transaction.known()) LearnPgCommit(ask, work.transaction, work.deadline, &findings, report);
       break;
-    }
   }
   return findings;
 }
+
+#undef VELDRIX_PG_STATE_AGE
 
 // A pooler's refusal of the start-up parameter: "unsupported startup parameter: options".
 bool RefusesOptions(const wxString& reason) {
@@ -326,6 +414,59 @@ bool PoolerKeeps(const wxString& name) {
     if (name.IsSameAs(kept, false)) return true;
   }
   return false;
+}
+
+// Whether the statement may run with the settings in one transaction: not those that
+// may not run inside a transaction block (a transaction's own control, VACUUM,
+// REINDEX or CLUSTER of many tables, a database or tablespace made or dropped, an
+// index built concurrently, ALTER SYSTEM), nor a block or procedure that may end its
+// transaction itself (DO, CALL), nor a SET, which sets the session as it is asked.
+bool RunsWithSettings(const wxString& sql) {
+  wxString text = sql;
+  // Past blanks and comments to the first word.
+  for (bool skipped = true; skipped;) {
+    text.Trim(false);
+    skipped = false;
+    if (text.StartsWith("--")) {
+      const int end = text.Find('\n');
+      text = end == wxNOT_FOUND ? wxString() : text.Mid(end + 1);
+      skipped = true;
+    } else if (text.StartsWith("/*")) {
+      const int end = text.Find("*/");
+      text = end == wxNOT_FOUND ? wxString() : text.Mid(end + 2);
+      skipped = true;
+    }
+  }
+  text.MakeLower();
+  wxString first;
+  for (const wxUniChar c : text) {
+    if (c < 'a' || c > 'z') break;
+    first += c;
+  }
+  for (const char* alone : {"begin", "start", "commit", "end", "rollback", "abort", "savepoint", "release", "prepare",
+                            "vacuum", "reindex", "cluster", "discard", "checkpoint", "do", "call", "set", "reset"}) {
+    if (first == alone) return false;
+  }
+  if (first == "create" || first == "drop" || first == "alter") {
+    for (const char* object : {"database", "tablespace", "concurrently", "subscription", "system"}) {
+      if (text.Contains(object)) return false;
+    }
+  }
+  return true;
+}
+
+// The server's error for a statement sent after a line of the program's own: the
+// line it names counted within the statement, as the user wrote it.
+wxString WithoutLeadingLine(const wxString& error) {
+  wxArrayString lines = wxSplit(error, '\n', '\0');
+  for (wxString& line : lines) {
+    wxString rest;
+    long number = 0;
+    if (line.StartsWith("LINE ", &rest) && rest.BeforeFirst(':').ToLong(&number) && number > 1) {
+      line = wxString::Format("LINE %ld:", number - 1) + rest.AfterFirst(':');
+    }
+  }
+  return wxJoin(lines, '\n', '\0');
 }
 
 // One SELECT of set_config for each setting, local to the transaction or not; E''
@@ -366,7 +507,9 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       startup = PgStartup::WithoutOptions;
       conn = connect(info, startup, bound.bounded() ? bound.leftSecondsRoundedUp() : 0, &reason);
     }
-    if (conn && !startSession(conn, info.waits, startup, bound, &reason)) {
+    int serverPid = 0;
+    loginTaken_ = conn != nullptr;
+    if (conn && !startSession(conn, info.waits, startup, bound, &reason, &serverPid)) {
       api_->PQfinish(conn);
       conn = nullptr;
     }
@@ -376,6 +519,11 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     }
     answerMs_ = info.waits.answerMs;
     info_ = info;
+    // The session's process is the one of libpq's cancel key only where the login
+    // reached the server itself: behind a pooler the key is the pooler's.
+    const int keyPid = api_->PQbackendPID(conn);
+    session_ = PgSession();
+    if (keyPid > 0 && (serverPid == 0 || serverPid == keyPid)) session_ = PgSession{std::to_string(keyPid), Clock::now()};
     previousReceiver_ = api_->PQsetNoticeReceiver(conn, &PostgreSqlConnection::OnNotice, this);
     std::lock_guard<std::mutex> cancelGuard(cancelLock_);
     handle_ = conn;
@@ -383,9 +531,20 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     return true;
   }
 
+  // Outside a transaction a statement runs in one of its own. Where the login could
+  // not carry the session settings, they go with it, local to that transaction, in
+  // its round trip: whichever pooled session runs it works under them, and none
+  // keeps them for its next client.
   bool execute(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
-    return executeLocked(sql, result, error, GiveUpPoint::Outside);
+    if (transactionSettings_.empty() || !handle_ || api_->PQtransactionStatus(handle_) != kLibpqTransactionIdle ||
+        !RunsWithSettings(sql)) {
+      return executeLocked(sql, result, error, GiveUpPoint::Outside);
+    }
+    // On a line of their own: the position an error names stays on the statement's.
+    const bool ok = executeLocked(transactionSettings_ + ";\n" + sql, result, error, GiveUpPoint::Outside, 1);
+    if (!ok && error) *error = WithoutLeadingLine(*error);
+    return ok;
   }
 
   // The begin, the settings the login could not carry (local to the transaction,
@@ -394,26 +553,27 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   bool begin(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
     wxString text = sql;
-    if (!transactionSettings_.empty()) text += "; " + transactionSettings_;
-    if (!identityRefused_ && executeLocked(text + "; " + kTransactionSql, result, error, GiveUpPoint::Outside)) {
+    const int settingsSets = transactionSettings_.empty() ? 0 : 1;
+    if (settingsSets > 0) text += "; " + transactionSettings_;
+    if (!identityRefused_ &&
+        executeLocked(text + "; " + kTransactionSql, result, error, GiveUpPoint::Outside, settingsSets)) {
       if (!result->resultSets.empty()) {
         transaction_ = PgTransaction::From(result->resultSets.back());
         result->resultSets.pop_back();
       }
-      if (!transactionSettings_.empty() && !result->resultSets.empty()) result->resultSets.pop_back();
       return true;
     }
-    // The begin ran and the read after it failed (a server that keeps its sessions
-    // from the user): the transaction begins without it.
-    if (!identityRefused_ &&
-        (!handle_ || result->connectionLost || api_->PQtransactionStatus(handle_) != kLibpqTransactionFailed)) {
+    // The begin and its settings ran and the read after them failed (a server that
+    // keeps its sessions from the user): the transaction begins without it. A
+    // failure of the begin or of its settings is the begin's.
+    if (!identityRefused_ && (!handle_ || result->connectionLost ||
+                              api_->PQtransactionStatus(handle_) != kLibpqTransactionFailed ||
+                              readSets_ != settingsSets)) {
       return false;
     }
     if (!identityRefused_) text = "ROLLBACK; " + text;
     identityRefused_ = true;
-    if (!executeLocked(text, result, error, GiveUpPoint::Outside)) return false;
-    if (!transactionSettings_.empty() && !result->resultSets.empty()) result->resultSets.pop_back();
-    return true;
+    return executeLocked(text, result, error, GiveUpPoint::Outside, settingsSets);
   }
 
   bool end(End how, const wxString& sql, DbQueryResult* result, wxString* error) override {
@@ -422,6 +582,33 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
         executeLocked(sql, result, error, how == End::Commit ? GiveUpPoint::AtCommit : GiveUpPoint::AtRollback);
     transaction_ = PgTransaction();
     return ok;
+  }
+
+  bool askLostCommit(const std::string& lostCommit, CommitFate* fate, wxString* error) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    *fate = CommitFate::Unknown;
+    const PgTransaction transaction = PgTransaction::FromKey(lostCommit);
+    if (!transaction.known()) {
+      if (error) *error = "PostgreSQL cannot tell what became of the commit: its transaction is not known.";
+      return false;
+    }
+    bool answered = false;
+    const PgAsk ask = [&](const std::string& sql, DbResultSet* rows) {
+      DbQueryResult result;
+      if (!executeLocked(wxString::FromUTF8(sql), &result, error, GiveUpPoint::Outside) ||
+          result.resultSets.empty()) {
+        return false;
+      }
+      answered = true;
+      *rows = std::move(result.resultSets.back());
+      return true;
+    };
+    GiveUpFindings findings;
+    // A session ended now goes within moments; a commit still running is waited for
+    // as briefly.
+    LearnPgCommit(ask, transaction, Clock::now() + std::chrono::seconds(1), &findings, [](const GiveUpFindings&) {});
+    *fate = findings.fate;
+    return answered;
   }
 
   bool lost(wxString* reason) override {
@@ -436,7 +623,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     // statement that broke.
     if (transaction_.known()) {
       DbQueryResult ignored;
-      giveUp(GiveUpCause::Loss, GiveUpPoint::InTransaction, wxString(), why, &ignored, nullptr);
+      giveUp(GiveUpCause::Loss, GiveUpPoint::InTransaction, why, &ignored, nullptr);
     }
     if (reason) *reason = why;
     return true;
@@ -491,8 +678,9 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   // transaction may run on another session). One round trip under what is left of
   // the bound sets the first and tries the others; the session is used only when
   // the server answers that strings are standard.
+  // *serverPid gets the server process that answered the round trip (0 without one).
   bool startSession(LibpqConn* conn, const ServerWaits& waits, PgStartup startup, const OpenBound& bound,
-                    wxString* reason) {
+                    wxString* reason, int* serverPid) {
     std::vector<PgSessionSetting> settings = PgSessionSettings(waits);
     if (startup == PgStartup::WithOptions && reported(conn, settings.front().name) == settings.front().value &&
         reported(conn, "standard_conforming_strings") == "on") {
@@ -504,7 +692,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     std::vector<PgSessionSetting> local;
     for (const PgSessionSetting& setting : all) (PoolerKeeps(setting.name) ? kept : local).push_back(setting);
     wxString sql = SetConfigSelect(kept, false) + (kept.empty() ? "" : ", ") +
-                   "current_setting('standard_conforming_strings')";
+                   "pg_backend_pid(), current_setting('standard_conforming_strings')";
     if (!local.empty()) sql += "; " + SetConfigSelect(local, true);
     if (!api_->PQsendQuery(conn, sql.utf8_str())) {
       *reason = "PostgreSQL session settings failed: " + FromLibpqText(api_->PQerrorMessage(conn));
@@ -525,8 +713,10 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       const int rows = api_->PQntuples(result);
       if (api_->PQresultStatus(result) != kLibpqTuplesOk) {
         failure = FromLibpqText(api_->PQresultErrorMessage(result));
-      } else if (first && rows == 1) {
-        standardStrings = FromLibpqText(api_->PQgetvalue(result, 0, api_->PQnfields(result) - 1));
+      } else if (first && rows == 1 && api_->PQnfields(result) >= 2) {
+        const int fields = api_->PQnfields(result);
+        standardStrings = FromLibpqText(api_->PQgetvalue(result, 0, fields - 1));
+        *serverPid = std::atoi(api_->PQgetvalue(result, 0, fields - 2));
       }
       first = false;
       api_->PQclear(result);
@@ -566,8 +756,12 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   }
 
   // point: AtCommit or AtRollback for the end of a transaction, otherwise Outside,
-  // which becomes InTransaction inside one whose begin read its identity.
-  bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error, GiveUpPoint point) {
+  // which becomes InTransaction inside one whose begin read its identity. The first
+  // `leading` sets of rows are the program's own (settings sent with the text) and
+  // are dropped; readSets_ counts every set read, those included.
+  bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error, GiveUpPoint point,
+                     int leading = 0) {
+    readSets_ = 0;
     if (!startExecute(result, "PostgreSQL is not connected.", error)) return false;
     const int status = api_->PQtransactionStatus(handle_);
     // The transaction read with a begin is over once the session is outside it: a
@@ -580,7 +774,12 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
         if (error) *error = FromLibpqText(api_->PQerrorMessage(handle_));
         return false;
       }
-      return giveUp(GiveUpCause::Loss, point, sql, endReason(), result, error);
+      // Provably never sent: a COMMIT that did not leave stored nothing, and its
+      // session is still inside the transaction.
+      const bool commit = point == GiveUpPoint::AtCommit;
+      giveUp(GiveUpCause::Loss, commit ? GiveUpPoint::InTransaction : point, endReason(), result, error);
+      if (commit) result->commitFate = CommitFate::NotStored;
+      return false;
     }
     running_ = true;
     bool ok = true;
@@ -589,14 +788,16 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       LibpqResult* pgResult = api_->PQgetResult(handle_);
       if (!pgResult) {
         running_ = false;
-        if (!ok && !connectionOk()) return giveUp(GiveUpCause::Loss, point, sql, wxString(), result, error);
+        if (!ok && !connectionOk()) return giveUp(GiveUpCause::Loss, point, wxString(), result, error);
         return ok;
       }
-      if (ok) ok = readResult(pgResult, result, error);
+      const bool rows = api_->PQresultStatus(pgResult) == kLibpqTuplesOk;
+      if (rows) ++readSets_;
+      if (ok && !(rows && readSets_ <= leading)) ok = readResult(pgResult, result, error);
       api_->PQclear(pgResult);
     }
     running_ = false;
-    return giveUp(GiveUpCause::Silence, point, sql,
+    return giveUp(GiveUpCause::Silence, point,
                   wxString::Format("PostgreSQL server sent no answer for %d ms; the connection was closed.", answerMs_),
                   result, error);
   }
@@ -605,9 +806,8 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   // (PlanGiveUp) and carried out over a second connection; the connection is then
   // closed. reason replaces the error, unless empty (the failed result's own text
   // stays). False, as the statement failed.
-  // sent: the statement that was cut.
-  bool giveUp(GiveUpCause cause, GiveUpPoint point, const wxString& sent, const wxString& reason,
-              DbQueryResult* result, wxString* error) {
+  bool giveUp(GiveUpCause cause, GiveUpPoint point, const wxString& reason, DbQueryResult* result,
+              wxString* error) {
     const bool sessionEnded = serverEnded_ || !farewell_.empty();
     const ServerAction action = ofGiveUp_ ? ServerAction::None : PlanGiveUp(cause, point, sessionEnded);
     LibpqCancel* request = nullptr;
@@ -620,21 +820,32 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       if (c) api->PQfreeCancel(c);
     });
     const int boundMs = GiveUpBoundMs(answerMs_);
-    DbConnectionInfo second = info_;
-    second.waits.connectSeconds = (boundMs + 999) / 1000;
-    second.waits.answerMs = boundMs;
-    second.waits.rowLockMs = 0;
-    const PgTransaction transaction = transaction_;
-    const int pid = api_->PQbackendPID(handle_);
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(boundMs);
-    const GiveUpFindings findings =
-        CarryOutGiveUp(action, boundMs,
-                       [api, second, transaction, pid, sent, cancel, deadline](ServerAction what,
-                                                                              const GiveUpReport& report) {
-                         return PgGiveUpWork(api, second, transaction, pid, sent, cancel.get(), what, deadline,
-                                             report);
-                       });
+    PgGiveUp work;
+    work.api = api_;
+    work.second = info_;
+    work.second.waits.connectSeconds = (boundMs + 999) / 1000;
+    work.second.waits.answerMs = boundMs;
+    work.second.waits.rowLockMs = 0;
+    work.transaction = transaction_;
+    work.session = session_;
+    work.givenUpAt = Clock::now();
+    work.deadline = work.givenUpAt + std::chrono::milliseconds(boundMs);
+    // A statement that may still run is cancelled at once, whatever the second
+    // connection then manages: the request needs no connection slot, carries the
+    // session's own key (so it stops nothing else), and a pooler passes it on.
+    // libpq has no bound on it, but stays loaded to the end and uses nothing else
+    // for it than a socket of its own: the exit does not wait for it.
+    if (cancel && (action == ServerAction::StopStatement || action == ServerAction::EndSession)) {
+      work.cancelSent = true;
+      std::thread([api, cancel] {
+        char buffer[256] = {};
+        api->PQcancel(cancel.get(), buffer, static_cast<int>(sizeof buffer));
+      }).detach();
+    }
+    const GiveUpFindings findings = CarryOutGiveUp(
+        action, boundMs, [work](ServerAction what, const GiveUpReport& report) { return PgGiveUpWork(work, what, report); });
     NoteGiveUp(cause, findings, result);
+    if (point == GiveUpPoint::AtCommit && findings.fate == CommitFate::Unknown) result->lostCommit = transaction_.key();
     wxString why = reason;
     if (why.empty()) why = error && !error->empty() ? *error : endReason();
     if (error) *error = why;
@@ -783,7 +994,13 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   // The settings that go with each begin (a SELECT of local set_config), where
   // the login could not carry them; empty where it did.
   wxString transactionSettings_;
+  // The session outside a transaction, where the login reached the server itself.
+  PgSession session_;
+  int readSets_ = 0;  // sets of rows the last statement read
   bool identityRefused_ = false;  // the server refused the transaction's read: begins go without it
+  bool loginTaken_ = false;       // the last open got through the login
+
+  friend bool LoginTaken(IDbConnection* connection);
   bool serverEnded_ = false;      // the running statement's error said the server ended the session
   LibpqNoticeReceiver previousReceiver_ = nullptr;
   wxString farewell_;  // the server's FATAL message before it closed the session
@@ -806,6 +1023,11 @@ namespace {
 
 std::shared_ptr<IDbConnection> MakeGiveUpConnection(LibpqApi* api) {
   return std::make_shared<PostgreSqlConnection>(api, true);
+}
+
+bool LoginTaken(IDbConnection* connection) {
+  const auto* pg = dynamic_cast<PostgreSqlConnection*>(connection);
+  return pg && pg->loginTaken_;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -134,8 +135,11 @@ struct DbResultSet {
 };
 
 // What became of a COMMIT whose answer was lost, as the server told a second
-// connection: Unknown where it could not be learned within the bound.
-enum class CommitFate { Unknown, Stored, NotStored };
+// connection: Unknown where it could not be learned within the bound (it may still
+// change: the commit still runs, or its session could not be ended). Ended: the
+// session is gone, so it will not change, but nothing on the server tells which
+// way it went; what the transaction wrote does.
+enum class CommitFate { Unknown, Stored, NotStored, Ended };
 
 struct DbQueryResult {
   std::vector<DbResultSet> resultSets;
@@ -161,6 +165,9 @@ struct DbQueryResult {
   bool pathDied = false;
   // For a COMMIT whose connection was lost: what the server says became of it.
   CommitFate commitFate = CommitFate::Unknown;
+  // With commitFate Unknown or Ended: what the driver needs to ask about the commit
+  // again later (IDbConnection::askLostCommit); empty where nothing can tell.
+  std::string lostCommit;
   // Set with a failure when the statement waited for a lock another session holds
   // for the connection's row-lock bound; the connection stays usable.
   bool lockTimeout = false;
@@ -175,6 +182,7 @@ struct DbQueryResult {
     serverAlive = false;
     pathDied = false;
     commitFate = CommitFate::Unknown;
+    lostCommit.clear();
     lockTimeout = false;
   }
 };

@@ -521,6 +521,7 @@ bool SQLData::SprawdzBazeDanych(wxString& message, DatabaseCheck* found) {
     return true;
   }
   if (result.answerTimedOut && !result.serverAlive) NoteServerSilent(error, true);
+  if (result.pathDied || (result.answerTimedOut && !result.serverAlive)) NotePathDied();
   if (result.connectionLost) {
     probe->close();
     return fail(DatabaseCheck::ConnectionFailed, select, error);
@@ -547,6 +548,30 @@ void SQLData::ClearError() {
 
 ConnectionFailure SQLData::LastConnectionFailure() const {
   return errorFlag && lastError == connectionFailureText_ ? connectionFailure_ : ConnectionFailure::None;
+}
+
+std::string SQLData::LostCommitKey() const {
+  return LastConnectionFailure() == ConnectionFailure::Unknown ? lostCommit_ : std::string();
+}
+
+LostCommitOutcome SQLData::AskLostCommit(const std::string& key) {
+  if (key.empty() || IsSQLite()) return LostCommitOutcome::Untold;
+  const Session session = PrepareSession("AskLostCommit");
+  if (session == Session::Closed) RecordNotOpen("AskLostCommit");
+  if (session != Session::Open) return LostCommitOutcome::Pending;
+  CommitFate fate = CommitFate::Unknown;
+  wxString error;
+  if (!connection->askLostCommit(key, &fate, &error)) {
+    RecordDbFailure("AskLostCommit", wxString(), error, ConnectionFailure::None);
+    return LostCommitOutcome::Pending;
+  }
+  switch (fate) {
+    case CommitFate::Stored: return LostCommitOutcome::Stored;
+    case CommitFate::NotStored: return LostCommitOutcome::NotStored;
+    case CommitFate::Ended: return LostCommitOutcome::Final;
+    case CommitFate::Unknown: break;
+  }
+  return LostCommitOutcome::Pending;
 }
 
 bool SQLData::LastFailureWasRowLock() const {

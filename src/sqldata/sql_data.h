@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class DVModel;
@@ -55,6 +56,18 @@ enum class ConnectionFailure {
   // The answer to a commit, or to a change made outside a transaction, was lost on
   // the way: the server may or may not have stored it.
   Unknown,
+};
+
+// What is known now of a commit whose answer was lost (ConnectionFailure::Unknown),
+// as SQLData::AskLostCommit learns it.
+enum class LostCommitOutcome {
+  Pending,    // it may still change (the commit still runs), or nothing could be learnt now
+  Stored,     // the server says it was carried out
+  NotStored,  // the server says it was not
+  // It will not change any more (its session is gone), but the server cannot tell
+  // which way it went: what the transaction wrote tells it.
+  Final,
+  Untold,  // nothing on the server can tell it
 };
 
 // What SQLData::SprawdzBazeDanych found, for callers that act on it.
@@ -230,6 +243,15 @@ class SQLData : public wxObject {
   // Whether the last failure was the connection's (None once errorFlag or
   // lastError have been cleared or replaced by another failure).
   ConnectionFailure LastConnectionFailure() const;
+  // The commit of the last failure, where that is ConnectionFailure::Unknown, as
+  // AskLostCommit takes it; empty where nothing on the server can tell its fate
+  // (and for any other failure).
+  std::string LostCommitKey() const;
+  // Asks the server, on this object's connection, what became of the lost commit
+  // the key names (LostCommitKey, kept by the caller for as long as it needs). A
+  // session of it still inside the program's transaction is ended first. Pending,
+  // with the error state set, where no answer came.
+  LostCommitOutcome AskLostCommit(const std::string& key);
   // Whether the last failure was a wait for a lock another session holds, given
   // up after the row-lock bound; nothing of the failed statement was done.
   bool LastFailureWasRowLock() const;
@@ -328,6 +350,8 @@ class SQLData : public wxObject {
   bool rowLockFailure_ = false;
   // lastError as the driver failure set it: its kind holds only while it stays.
   wxString connectionFailureText_;
+  // The driver's key of the commit of that failure, where its fate is unknown.
+  std::string lostCommit_;
   ServerWaits waits_ = ScreenWaits();
   // The last open of this server object failed and no close came since.
   bool openFailed_ = false;

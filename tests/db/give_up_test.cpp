@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -67,5 +71,31 @@ INSTANTIATE_TEST_SUITE_P(
                       WorkRow{"NothingAnsweredWithinTheBound", false, true, ServerFound::NoAnswer, CommitFate::Unknown},
                       WorkRow{"FinishedWithinTheBound", true, false, ServerFound::StillRunning, CommitFate::Stored}),
     [](const ::testing::TestParamInfo<WorkRow>& info) { return std::string(info.param.name); });
+
+// The program exits while a give-up's thread is still at work (inside a client
+// library, which the exit tears down): the exit waits for it within its bound.
+TEST(GiveUpThreads, TheExitWaitsForTheWorkWithinItsBound) {
+  int done[2];
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(done[0]);
+    StartGiveUpThread(1000, [out = done[1]] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const char finished = 1;
+      (void)!write(out, &finished, 1);
+    });
+    std::exit(0);
+  }
+  close(done[1]);
+  char finished = 0;
+  const ssize_t read = ::read(done[0], &finished, 1);
+  close(done[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(read, 1);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
 }  // namespace

@@ -308,10 +308,9 @@ TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
   EXPECT_EQ(slept.resultSets[0].text(0, 0), "0");
 }
 
-// A COMMIT whose answer a reset took is told as what the second connection could
-// learn of it: stored, where the login may read the transaction list; unknown where
-// it may not, with the server alive and the path of the other connections not taken
-// for dead on an answer that was never given.
+// A COMMIT whose answer a reset took: nothing live tells its fate on this engine, so
+// its session is ended, also by a login that may not read the transaction list, and
+// the outcome is final once the server no longer lists it; what it wrote tells it.
 TEST_F(MySqlServer, ACutCommitIsToldAsWhatTheLoginMayLearnOfIt) {
   const wxString table = TableName("commit_fate");
   Run("CREATE TABLE " + table + " (id INT PRIMARY KEY)");
@@ -340,11 +339,24 @@ TEST_F(MySqlServer, ACutCommitIsToldAsWhatTheLoginMayLearnOfIt) {
     EXPECT_FALSE(cut->end(IDbConnection::End::Commit, "COMMIT", &result, &error));
     EXPECT_TRUE(result.connectionLost) << error;
     EXPECT_TRUE(result.serverAlive) << error;
-    EXPECT_EQ(result.commitFate, mayReadTransactions ? CommitFate::Stored : CommitFate::Unknown);
-    EXPECT_EQ(result.pathDied, mayReadTransactions);
+    EXPECT_EQ(result.commitFate, CommitFate::Ended);
+    EXPECT_FALSE(result.lostCommit.empty());
     EXPECT_EQ(Run(wxString::Format("SELECT COUNT(*) FROM %s WHERE id = %d", table, id)).resultSets[0].text(0, 0),
               "1");
   }
+  // A COMMIT that could not even be sent (the connection was reset before it) stored nothing.
+  veldrix::test::TcpRelay relay(info_.server, info_.port);
+  wxString error;
+  auto cut = OpenWith(ShortWaits(relay.port()), &error);
+  ASSERT_NE(cut, nullptr) << error;
+  DbQueryResult result;
+  ASSERT_TRUE(cut->begin("START TRANSACTION", &result, &error)) << error;
+  ASSERT_TRUE(cut->execute("INSERT INTO " + table + " VALUES (3)", &result, &error)) << error;
+  relay.ResetConnections();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(cut->end(IDbConnection::End::Commit, "COMMIT", &result, &error));
+  EXPECT_EQ(result.commitFate, CommitFate::NotStored) << error;
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM " + table + " WHERE id = 3").resultSets[0].text(0, 0), "0");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 using veldrix::test::AwkwardCompanyName;
 using veldrix::test::IsolatedFolders;
@@ -618,7 +619,13 @@ TEST(SqlDataPostgreSql, ACommitWhoseAnswerWasLostIsReportedAndNotRunAgain) {
 // program on the same path, and another client on a path of its own whose
 // transaction begins while the first waits for its answer (behind a transaction
 // pooler it gets the server session the first one's finished COMMIT released).
-enum class CutBy { Silence, Reset, CutAll, SlowStatement };
+// Held: the statement never reaches the server, where the other cuts lose its
+// answer on the way back. NetworkBack: nothing gets through, new connections
+// included, until the network comes back while the connections held from before
+// stay silent. SecondRefused: the server refuses the give-up's second connection
+// (the database's connection limit), or a pooler has no server session free for
+// it. RowHeld: nothing is cut; a change waits for a row another session holds.
+enum class CutBy { Silence, Reset, CutAll, SlowStatement, Held, NetworkBack, SecondRefused, RowHeld };
 enum class CutAt { Outside, Inside, Commit };
 enum class PathTo { Direct, SessionPooler, TransactionPooler };
 
@@ -642,6 +649,10 @@ std::vector<CutRow> CutRows() {
           rows.push_back(CutRow{engine, path, by, at});
         }
       }
+      rows.push_back(CutRow{engine, path, CutBy::Held, CutAt::Commit});
+      rows.push_back(CutRow{engine, path, CutBy::NetworkBack, CutAt::Outside});
+      rows.push_back(CutRow{engine, path, CutBy::RowHeld, CutAt::Outside});
+      if (pg && path != PathTo::SessionPooler) rows.push_back(CutRow{engine, path, CutBy::SecondRefused, CutAt::Outside});
     }
   }
   return rows;
@@ -649,7 +660,8 @@ std::vector<CutRow> CutRows() {
 
 std::string CutRowName(const ::testing::TestParamInfo<CutRow>& info) {
   static const char* paths[] = {"Direct", "SessionPooler", "TransactionPooler"};
-  static const char* cuts[] = {"Silence", "Reset", "CutAll", "SlowStatement"};
+  static const char* cuts[] = {"Silence",     "Reset",         "CutAll", "SlowStatement",
+                               "Held", "NetworkBack", "SecondRefused", "RowHeld"};
   static const char* places[] = {"Outside", "Inside", "AtCommit"};
   const CutRow& row = info.param;
   return std::string(row.engine) + "_" + paths[static_cast<int>(row.path)] + "_" + cuts[static_cast<int>(row.by)] +
@@ -746,11 +758,14 @@ class SqlDataCut : public ::testing::TestWithParam<CutRow> {
 };
 
 // Each row: what the user is told and what is stored; that the action waited one
-// answer bound at most; that the session the program gave up inside a transaction
-// is ended within seconds (where the server can be reached at all; else by the
-// server's own idle bound), while after a COMMIT nothing is ended; that the second
-// screen goes on without waiting the bound again; and that the other client's
-// transaction goes on untouched.
+// answer bound at most; that the session the program gave up inside its transaction,
+// or whose COMMIT never arrived, is ended within seconds (where the server can be
+// reached at all; else by the server's own idle bound), while on PostgreSQL a COMMIT
+// that arrived is left alone (on MariaDB only the end of its session makes its fate
+// final); that the second screen goes on without waiting the bound again; and that
+// the other client's transaction goes on untouched. On MariaDB a monitor reads the
+// transaction list all along; outside a transaction another workstation of the same
+// login runs the very read that is cut.
 TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransaction) {
   const CutRow& row = GetParam();
   DbConnectionInfo target;
@@ -760,17 +775,39 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   auto screen = Workstation(path_, relay.port());
   ASSERT_EQ(screen->FrameData("SELECT 1").size(), 1u) << screen->lastError;
   const wxString screenSession = SessionId(*screen);
-  const int slowSeconds = ShortWaits().answerMs / 1000 + 1;
+  const bool pooled = pg_ && row.path != PathTo::Direct;
+  const int slowSeconds = row.by == CutBy::SecondRefused ? 10 : ShortWaits().answerMs / 1000 + 1;
   // Longer than the text the server keeps of a statement (a thousand bytes or so).
   const wxString sleep = wxString::Format(pg_ ? "SELECT pg_sleep(%d) /* %s */" : "SELECT SLEEP(%d) /* %s */",
                                           slowSeconds, wxString('x', 1500));
+  // The read that is cut: slow only for the other workstation, which runs it too.
+  const wxString read =
+      pg_ ? wxString::Format("SELECT name FROM %s, (SELECT pg_sleep(CASE WHEN current_setting('application_name') = "
+                             "'obok' THEN %d ELSE 0 END)) AS pause WHERE id = 1",
+                             table_, slowSeconds)
+          : wxString::Format("SELECT name FROM %s WHERE id = 1 AND SLEEP(IF(@obok = 1, %d, 0)) = 0", table_,
+                             slowSeconds);
   if (row.by == CutBy::SlowStatement && row.at == CutAt::Commit) SlowCommits(slowSeconds);
 
-  // The other client: its transaction begins while the cut one waits for its answer.
+  // The other clients, each on a thread of its own until the row ends: one whose
+  // transaction begins while the cut one waits for its answer (behind a transaction
+  // pooler it gets the server session the cut one's finished COMMIT released), a
+  // monitor of the transaction list, and a workstation running the same read.
   std::atomic<bool> release{false};
+  std::atomic<bool> reading{false};
   std::atomic<int> bystander{0};  // 0 running, 1 its transaction went through, -1 it failed
+  std::atomic<bool> bystanderIn{false};  // its transaction holds its row (and its pooled session)
   wxString bystanderError;
-  std::thread other([&] {
+  std::vector<std::thread> others;
+  struct JoinAll {
+    std::atomic<bool>& release;
+    std::vector<std::thread>& threads;
+    ~JoinAll() {
+      release = true;
+      for (std::thread& thread : threads) thread.join();
+    }
+  } join{release, others};
+  others.emplace_back([&] {
     // Without an answer bound, so that no idle bound of the server ends its
     // transaction while the test looks at the others.
     SQLData db(path_);
@@ -779,36 +816,82 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     ok = ok && db.RunTransaction([&] {
       db.ExecPrepared("UPDATE " + table_ + " SET name = ? WHERE id = 2", {SqlValue("obok")});
+      bystanderIn = true;
       while (!release && !db.errorFlag) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       return !db.errorFlag && db.FrameData("SELECT 1").size() == 1;
     });
     bystanderError = db.lastError;
+    bystanderIn = true;
     bystander = ok ? 1 : -1;
   });
-  struct Join {
-    std::atomic<bool>& release;
-    std::thread& thread;
-    ~Join() {
-      release = true;
-      thread.join();
+  if (!pg_) {
+    others.emplace_back([&] {
+      SQLData monitor(server_);
+      while (!release && monitor.IniciujBazeDanych()) {
+        monitor.FrameData("SELECT COUNT(*) FROM information_schema.INNODB_TRX");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  const bool sameRead = row.at == CutAt::Outside && (row.by == CutBy::Silence || row.by == CutBy::Reset ||
+                                                     row.by == CutBy::CutAll || row.by == CutBy::NetworkBack);
+  if (sameRead) {
+    others.emplace_back([&] {
+      SQLData db(server_);
+      db.SetServerWaits(ServerWaits());
+      if (!db.IniciujBazeDanych()) return;
+      db.DeleteData(pg_ ? "SET application_name = 'obok'" : "SET @obok = 1");
+      while (!reading && !release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      db.FrameData(read);
+    });
+  }
+
+  // The give-up's second connection gets no connection slot, or no server session.
+  std::vector<std::unique_ptr<SQLData>> holders;
+  if (row.by == CutBy::SecondRefused) {
+    while (!bystanderIn) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (row.path == PathTo::Direct) {
+      DbQueryResult count;
+      ASSERT_TRUE(database_->Run("SELECT count(*) FROM pg_stat_activity WHERE datname = '" + database_->name() + "'",
+                                 &count));
+      ASSERT_TRUE(database_->Run("ALTER DATABASE " + database_->name() + " CONNECTION LIMIT " +
+                                 count.resultSets.at(0).text(0, 0)));
+    } else {
+      // With the other client's, two of the pooler's three server sessions are held:
+      // the slow statement takes the last.
+      holders.push_back(Workstation(path_, 0));
+      holders.back()->StartTransaction();
+      ASSERT_EQ(holders.back()->FrameData("SELECT 1").size(), 1u) << holders.back()->lastError;
     }
-  } join{release, other};
+  }
 
   auto cutNow = [&] {
     if (row.by == CutBy::Silence) relay.SetForwarding(false);
     if (row.by == CutBy::Reset) relay.ResetConnections();
     if (row.by == CutBy::CutAll) relay.CutConnections();
+    if (row.by == CutBy::NetworkBack) {
+      relay.SetAccepting(false);
+      relay.CutConnections();
+    }
   };
   wxString cutSession;
   bool acted = false;
   const Clock::time_point start = Clock::now();
-  if (row.at == CutAt::Outside) {
+  if (row.by == CutBy::RowHeld) {
+    observer_->StartTransaction();
+    ASSERT_EQ(observer_->FrameData(locked_).size(), 1u) << observer_->lastError;
+    acted = cut->DeleteData("UPDATE " + table_ + " SET name = 'nowy' WHERE id = 1") != -1;
+    observer_->RollbackTransaction();
+  } else if (row.at == CutAt::Outside) {
     cutSession = SessionId(*cut);
     cutNow();
-    acted = cut->FrameData(row.by == CutBy::SlowStatement ? sleep : "SELECT name FROM " + table_ + " WHERE id = 1")
-                .size() == 1;
+    reading = true;
+    const bool slow = row.by == CutBy::SlowStatement || row.by == CutBy::SecondRefused;
+    acted = cut->FrameData(slow ? sleep : read).size() == 1;
   } else {
-    if (row.at == CutAt::Commit && row.by != CutBy::SlowStatement) {
+    if (row.at == CutAt::Commit && row.by == CutBy::Held) {
+      relay.HoldOnceSent(TcpRelay::Sender::Client, "COMMIT");
+    } else if (row.at == CutAt::Commit && row.by != CutBy::SlowStatement) {
       relay.CutOnceSent("COMMIT", row.by == CutBy::Silence ? TcpRelay::AfterMarker::Silence
                                   : row.by == CutBy::Reset ? TcpRelay::AfterMarker::Reset
                                                            : TcpRelay::AfterMarker::CutAll);
@@ -827,26 +910,57 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   const double took = SecondsSince(start);
   std::printf("%s: the action ended after %.2f s\n", CutRowName({row, 0}).c_str(), took);
   EXPECT_LT(took, (ShortWaits().answerMs + CutCancelMs(ShortWaits().answerMs)) / 1000.0 + 1.5);
+  if (row.by == CutBy::NetworkBack) relay.SetAccepting(true);
+  if (row.by == CutBy::SecondRefused) {
+    for (auto& holder : holders) holder->RollbackTransaction();
+    holders.clear();
+    ASSERT_TRUE(database_->Run("ALTER DATABASE " + database_->name() + " CONNECTION LIMIT -1"));
+    // Stopped by the cancel request, which needs no connection slot.
+    const wxString running = "SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND state = "
+                             "'active' AND query LIKE '%pg_sleep(10) /*%'";
+    const Clock::time_point looked = Clock::now();
+    while (observer_->FrameData(running) != wxArrayString(1, "0") && SecondsSince(looked) < 1.0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(observer_->FrameData(running), wxArrayString(1, "0"));
+  }
 
-  // What the user is told: a read the server never ran runs again; a commit the
-  // server finished is told as stored; one whose fate could not be learnt (a
-  // server gone silent, a commit still running) as unknown; anything else failed.
-  const bool storedForSure = row.at == CutAt::Commit && (row.by == CutBy::Reset || row.by == CutBy::CutAll);
-  const bool readAgain = row.at == CutAt::Outside && (row.by == CutBy::Reset || row.by == CutBy::CutAll);
+  // What the user is told: a read the server never ran runs again (where the
+  // session's own identity proves it: not behind a pooler outside a transaction);
+  // a commit the server tells as finished is told as stored, and one that never
+  // arrived as not stored (PostgreSQL); any other commit as unknown; a change that
+  // waited for a held row as a lock wait; anything else failed.
+  const bool storedForSure =
+      pg_ && row.at == CutAt::Commit && (row.by == CutBy::Reset || row.by == CutBy::CutAll);
+  const bool readAgain = row.at == CutAt::Outside &&
+                         (row.by == CutBy::Reset || (row.by == CutBy::CutAll && !pooled));
   EXPECT_EQ(acted, storedForSure || readAgain) << cut->lastError;
-  const ConnectionFailure told = acted                  ? ConnectionFailure::None
-                                 : row.at == CutAt::Commit ? ConnectionFailure::Unknown
-                                                           : ConnectionFailure::Lost;
+  const ConnectionFailure told = acted || row.by == CutBy::RowHeld                ? ConnectionFailure::None
+                                 : row.at == CutAt::Commit && !(pg_ && row.by == CutBy::Held) ? ConnectionFailure::Unknown
+                                                                                 : ConnectionFailure::Lost;
   EXPECT_EQ(cut->LastConnectionFailure(), told) << cut->lastError;
+  EXPECT_EQ(cut->LastFailureWasRowLock(), row.by == CutBy::RowHeld) << cut->lastError;
+  const std::string lostCommit = cut->LostCommitKey();
 
   // The second screen: paused at once where the server went silent, else going on
-  // without waiting (on a new connection where its own was cut too).
-  const Clock::time_point next = Clock::now();
+  // without waiting (on a new connection where its own was cut too, but for one a
+  // pooler hides: that waits its own bound).
+  const bool screenWaits = pooled && row.by == CutBy::CutAll && row.at == CutAt::Outside;
+  const bool paused = row.by == CutBy::Silence || row.by == CutBy::NetworkBack;
+  Clock::time_point next = Clock::now();
   const bool screenRan = screen->FrameData("SELECT 1").size() == 1;
-  EXPECT_LT(SecondsSince(next), 1.0);
-  EXPECT_EQ(screenRan, row.by != CutBy::Silence) << screen->lastError;
+  EXPECT_LT(SecondsSince(next), screenWaits ? ShortWaits().answerMs / 1000.0 + 1.5 : 1.0);
+  EXPECT_EQ(screenRan, !paused && !screenWaits) << screen->lastError;
   if (row.by == CutBy::SlowStatement && row.path != PathTo::TransactionPooler) {
     EXPECT_EQ(SessionId(*screen), screenSession);
+  }
+  if (row.by == CutBy::NetworkBack) {
+    // Once the pause is over, the screen's connection, as silent as the cut one, is
+    // replaced, not waited on.
+    std::this_thread::sleep_until(next + SQLData::kReconnectPause + std::chrono::milliseconds(200));
+    next = Clock::now();
+    EXPECT_EQ(screen->FrameData("SELECT 1").size(), 1u) << screen->lastError;
+    EXPECT_LT(SecondsSince(next), 1.0);
   }
 
   // The row is free within seconds: the session given up inside the transaction is
@@ -861,8 +975,17 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
     freed = free->RunTransaction([&] { return free->FrameData(locked_).size() == 1; });
   } while (!freed && SecondsSince(given) < freedWithin);
   EXPECT_TRUE(freed) << free->lastError;
-  EXPECT_EQ(Stored(1), row.at == CutAt::Commit ? "nowy" : "stary");
-  if (row.at == CutAt::Inside) {
+  const bool stored = row.at == CutAt::Commit && row.by != CutBy::Held;
+  EXPECT_EQ(Stored(1), stored ? "nowy" : "stary");
+  // A commit told as unknown is asked about again, on another connection: on
+  // PostgreSQL the server tells it; on MariaDB its session is ended and its fate
+  // is final, to be learnt from what it wrote.
+  relay.SetForwarding(true);
+  if (told == ConnectionFailure::Unknown) {
+    EXPECT_EQ(free->AskLostCommit(lostCommit), pg_ ? LostCommitOutcome::Stored : LostCommitOutcome::Final)
+        << free->lastError;
+  }
+  if (row.at == CutAt::Inside || (row.at == CutAt::Commit && (row.by == CutBy::Held || !pg_))) {
     EXPECT_FALSE(SessionExists(cutSession)) << cutSession;
   } else if (row.at == CutAt::Commit && row.by != CutBy::SlowStatement) {
     // Ended by nobody: behind a transaction pooler it may serve another client. (A
@@ -870,7 +993,6 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
     EXPECT_TRUE(SessionExists(cutSession)) << cutSession;
   }
 
-  relay.SetForwarding(true);
   release = true;
   const Clock::time_point waiting = Clock::now();
   while (bystander == 0 && SecondsSince(waiting) < 5) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -1028,21 +1150,36 @@ TEST_P(SqlDataPostgreSqlRoute, TextsAndTypedLoginsStayLiteralAlsoWhereTheDefault
   }
 }
 
-// An administrator's PGOPTIONS (a statement time-out set for every program of the
-// office) is in force in the program's transactions, whether the pooler refuses the
-// start-up options or drops them.
+// An administrator's PGOPTIONS (a statement time-out and a schema set for every
+// program of the office) is in force in the program's statements, in a transaction
+// and outside one, whether the pooler refuses the start-up options or drops them.
 TEST_P(SqlDataPostgreSqlRoute, TheAdministratorsPgOptionsAreInForceInATransaction) {
   Database database("pgoptions");
   ASSERT_TRUE(database.ok()) << database.error();
-  veldrix::test::ScopedEnv administrators("PGOPTIONS", "-c statement_timeout=123456");
+  auto server = Open(database, true);
+  for (const wxString schema : {"public", "biuro"}) {
+    ASSERT_NE(server->DeleteData("CREATE SCHEMA IF NOT EXISTS " + schema), -1) << server->lastError;
+    ASSERT_NE(server->DeleteData("CREATE TABLE " + schema + ".firma AS SELECT '" + schema + "' AS nazwa"), -1)
+        << server->lastError;
+  }
+  veldrix::test::ScopedEnv administrators("PGOPTIONS", "-c statement_timeout=123456 -c search_path=biuro");
   auto db = Open(database);
-  wxArrayString shown;
-  EXPECT_TRUE(db->RunTransaction([&] {
-    shown = db->FrameData("SHOW statement_timeout");
-    return !db->errorFlag;
-  })) << db->lastError;
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], "123456ms");
+  for (const bool inTransaction : {true, false}) {
+    SCOPED_TRACE(inTransaction ? "in a transaction" : "outside one");
+    wxArrayString shown;
+    const auto read = [&] {
+      shown = db->FrameData("SELECT current_setting('statement_timeout'), nazwa FROM firma");
+      return !db->errorFlag;
+    };
+    EXPECT_TRUE(inTransaction ? db->RunTransaction(read) : read()) << db->lastError;
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "123456ms");
+    EXPECT_EQ(shown[1], "biuro");
+  }
+  // What ends its own transaction runs as it is, and an error names the statement's line.
+  EXPECT_NE(db->DeleteData("DO $$BEGIN CREATE TABLE biuro.zrobione (id INT); COMMIT; END$$"), -1) << db->lastError;
+  EXPECT_TRUE(db->FrameData("SELECT nazwa FROM brak").empty());
+  EXPECT_NE(db->lastError.Find("LINE 1: SELECT nazwa FROM brak"), wxNOT_FOUND) << db->lastError;
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, SqlDataPostgreSqlRoute, ::testing::ValuesIn(veldrix::test::PostgreSqlRoutes()),
