@@ -1,6 +1,7 @@
 #include "danefirmy/company_accounts.h"
 
 #include "danefirmy/bank_account.h"
+#include "danefirmy/company_columns.h"
 #include "sqldata/dv_model.h"
 
 #include <wx/variant.h>
@@ -44,6 +45,17 @@ void WriteFields(DVModel& model, int row, const CompanyAccountRow& a) {
   model.SetValueByRow(a.iban, row, AccountColIban);
   model.SetValueByRow(wxVariant(a.aktywny), row, AccountColAktywny);
   model.SetValueByRow(a.opis, row, AccountColOpis);
+}
+
+bool SameValues(const CompanyAccountRow& a, const CompanyAccountRow& b) {
+  return AccountRowValues(a) == AccountRowValues(b);
+}
+
+const CompanyAccountRow* RowOfId(const std::vector<CompanyAccountRow>& rows, long id) {
+  for (const CompanyAccountRow& row : rows) {
+    if (id > 0 && row.idRachunku == id) return &row;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -143,6 +155,57 @@ int RemoveAccountRow(DVModel& model, int row, std::vector<long>* removedIds) {
   model.DeleteRow(model.GetItem(row));
   if (model.rowCount <= 0) return -1;
   return std::min(row, model.rowCount - 1);
+}
+
+std::vector<CompanyAccountRow> AccountEditsOver(const std::vector<CompanyAccountRow>& stored,
+                                                const std::vector<CompanyAccountRow>& sent,
+                                                const std::vector<long>& newIds,
+                                                const std::vector<CompanyAccountRow>& now, std::vector<long>* removed) {
+  std::vector<long> ids(now.size(), 0);
+  std::vector<bool> asSent(now.size(), false);
+  std::vector<bool> taken(sent.size(), false);
+  const auto free = [&](size_t j) { return j < newIds.size() && newIds[j] > 0 && !taken[j]; };
+  const auto take = [&](size_t i, size_t j) {
+    ids[i] = newIds[j];
+    taken[j] = true;
+  };
+  for (size_t i = 0; i < now.size(); ++i) {
+    for (size_t j = 0; now[i].rodzaj == kAccountAdded && !ids[i] && j < sent.size(); ++j) {
+      if (free(j) && SameValues(sent[j], now[i])) take(i, j);
+    }
+    asSent[i] = ids[i] != 0;
+  }
+  size_t next = 0;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (now[i].rodzaj != kAccountAdded || ids[i]) continue;
+    while (next < sent.size() && !free(next)) ++next;
+    if (next < sent.size()) take(i, next);
+  }
+  for (size_t j = 0; j < sent.size(); ++j) {
+    if (free(j)) removed->push_back(newIds[j]);
+  }
+  std::vector<CompanyAccountRow> rows;
+  for (size_t i = 0; i < now.size(); ++i) {
+    const CompanyAccountRow* was = RowOfId(stored, ids[i] ? ids[i] : now[i].idRachunku);
+    if (was && (now[i].rodzaj == kAccountLoaded || SameValues(*was, now[i]))) {
+      rows.push_back(*was);
+    } else if (was) {
+      CompanyAccountRow changed = now[i];
+      changed.idRachunku = was->idRachunku;
+      changed.rodzaj = kAccountChanged;
+      rows.push_back(changed);
+    } else if (now[i].rodzaj != kAccountLoaded && !asSent[i]) {
+      // Gone from the database since, yet changed here: the next save tells or adds it.
+      rows.push_back(now[i]);
+    }
+  }
+  for (const CompanyAccountRow& row : stored) {
+    if (!RowOfId(rows, row.idRachunku) &&
+        std::find(removed->begin(), removed->end(), row.idRachunku) == removed->end()) {
+      rows.push_back(row);
+    }
+  }
+  return rows;
 }
 
 bool IsBlankAccount(const CompanyAccountRow& account) {

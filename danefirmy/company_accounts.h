@@ -36,6 +36,18 @@ void CopyFieldsIntoAccountRow(DVModel& model, int row, const CompanyAccountRow& 
 // -1 when no row is left or the row did not exist.
 int RemoveAccountRow(DVModel& model, int row, std::vector<long>* removedIds);
 
+// The rows of a save found stored after all, its commit's fate unknown when it
+// failed, with what the user changed in the list since over them. stored: the rows
+// stored now; sent: the rows the save sent, newIds the ids its inserts got (0 for a
+// row not inserted); now: the list as it is. A row the save added takes its id: one
+// left as sent first, then, in order, the added rows changed since (or added since).
+// A row left as loaded or holding what is stored shows what is stored; a stored row
+// the list lacks joins it. An added row the list no longer holds goes to *removed.
+std::vector<CompanyAccountRow> AccountEditsOver(const std::vector<CompanyAccountRow>& stored,
+                                                const std::vector<CompanyAccountRow>& sent,
+                                                const std::vector<long>& newIds,
+                                                const std::vector<CompanyAccountRow>& now, std::vector<long>* removed);
+
 // Whether nothing is typed into the account's text fields (blanks count as nothing).
 bool IsBlankAccount(const CompanyAccountRow& account);
 

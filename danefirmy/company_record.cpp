@@ -13,6 +13,8 @@
 #include <wx/variant.h>
 #include <wx/wxsqlite3.h>
 
+#include <algorithm>
+
 // What the save of a stored company writes, decided by PlanUpdate.
 struct CompanyWritePlan {
   wxArrayString columns;  // of the firma row
@@ -293,6 +295,66 @@ bool CompanyStore::Save(const CompanySaveRequest& request, CompanySaveOutcome* o
   return true;
 }
 
+LostSaveFate CompanyStore::LearnLostSave(const CompanySaveRequest& request, const CompanySaveOutcome& attempted,
+                                         const std::string& key, bool untoldIsFinal) {
+  switch (db_.AskLostCommit(key)) {
+    case LostCommitOutcome::Stored: return LostSaveFate::Stored;
+    case LostCommitOutcome::NotStored: return LostSaveFate::NotStored;
+    case LostCommitOutcome::Pending: return LostSaveFate::Unknown;
+    case LostCommitOutcome::Untold:
+      // Right after the failure the commit may still be running.
+      if (!untoldIsFinal) return LostSaveFate::Unknown;
+      break;
+    case LostCommitOutcome::Final: break;
+  }
+  bool stored = false;
+  if (!FindSaveStored(request, attempted, &stored)) return LostSaveFate::Unknown;
+  return stored ? LostSaveFate::Stored : LostSaveFate::NotStored;
+}
+
+bool CompanyStore::FindSaveStored(const CompanySaveRequest& request, const CompanySaveOutcome& attempted,
+                                  bool* stored) {
+  long id = 0;
+  wxString inserted;
+  if (request.companyId == "0") {
+    // The insert of the company came first: without its id the save never got further.
+    if (!ReadId(attempted.companyId, &id)) {
+      *stored = false;
+      return true;
+    }
+    inserted = wxString::Format("select 1 from firma where id_firmy=%ld", id);
+  } else if (attempted.historyId > 0) {
+    inserted = wxString::Format("select 1 from firma_historia where id_firma_historia=%ld", attempted.historyId);
+  } else {
+    for (long account : attempted.accountIds) {
+      if (account <= 0) continue;
+      inserted = wxString::Format("select 1 from firma_rachunek where id_rachunku=%ld", account);
+      break;
+    }
+  }
+  if (!inserted.empty()) return db_.IsExistsData(inserted, stored);
+  if (!ReadId(request.companyId, &id)) {
+    *stored = false;
+    return true;
+  }
+  // The plan's locked reads end with the rollback; nothing is written.
+  db_.StartTransaction();
+  if (db_.errorFlag) return false;
+  failure_.clear();
+  refused_ = false;
+  CompanyWritePlan plan;
+  const bool planned = PlanUpdate(request, id, &plan);
+  const bool readFailed = !planned && !refused_;
+  db_.RollbackTransaction();
+  if (readFailed) return false;
+  const auto writes = [](const wxArrayString& columns) { return !columns.IsEmpty(); };
+  // A refused plan (the company gone, a value changed elsewhere since) is taken as not
+  // stored: the next save, planned the same way, tells why.
+  *stored = planned && plan.columns.IsEmpty() && !plan.logo && plan.removedAccounts.empty() &&
+            std::none_of(plan.accountColumns.begin(), plan.accountColumns.end(), writes);
+  return true;
+}
+
 bool CompanyStore::ReadStoredAccount(long accountId, long companyId, CompanyAccountRow* account, bool* found) {
   const wxArrayString cells =
       db_.FrameData(LockedSelectStatement(db_.GetEngine(), kAccountRowColumns, "firma_rachunek",
@@ -513,11 +575,13 @@ bool CompanyStore::SaveInTransaction(const CompanySaveRequest& request, CompanyS
     const bool dateChanged = !validFrom.ParseISODate(company.dataOd) || !request.loadedValidFrom.IsValid() ||
                              validFrom != request.loadedValidFrom;
     if (Has(plan.columns, "data_od") && dateChanged) {
-      if (db_.InsertData(kCopyToHistory + wxString::Format("%ld", companyId)) < 0) {
+      const long historyId = db_.InsertData(kCopyToHistory + wxString::Format("%ld", companyId));
+      if (historyId < 0) {
         Fail(db_.lastError.empty() ? wxString("CopyCompanyToHistory | DB not open") : db_.lastError);
         return false;
       }
       outcome->historyWritten = true;
+      outcome->historyId = historyId;
     }
     // Only the columns this user changed: the others keep what is stored.
     std::vector<SqlValue> values;
@@ -542,16 +606,19 @@ bool CompanyStore::SaveInTransaction(const CompanySaveRequest& request, CompanyS
       break;
     }
   }
+  outcome->accountIds.assign(request.accounts.size(), 0);
   for (size_t i = 0; i < request.accounts.size(); ++i) {
     const CompanyAccountRow& account = request.accounts[i];
     if (account.rodzaj == kAccountAdded) {
       std::vector<SqlValue> params = {idValue};
       for (const wxString& column : AccountColumnNames()) params.push_back(AccountColumnValue(account, column));
+      long long newRowId = 0;
       if (!Run("insert into firma_rachunek(id_firmy,nazwa,numer,nazwa_banku,waluta,swift,iban,aktywny,opis,"
                "domyslny) values(?,?,?,?,?,?,?,?,?,?)",
-               params)) {
+               params, &newRowId)) {
         return false;
       }
+      outcome->accountIds[i] = static_cast<long>(newRowId);
     } else if (account.rodzaj == kAccountChanged && !plan.accountColumns[i].IsEmpty()) {
       std::vector<SqlValue> params;
       for (const wxString& column : plan.accountColumns[i]) params.push_back(AccountColumnValue(account, column));

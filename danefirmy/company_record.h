@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 class SQLData;
@@ -149,7 +150,15 @@ struct CompanySaveOutcome {
   bool historyWritten = false;
   // Set also by a failed save: another workstation's change stood in the way.
   bool conflict = false;
+  // The ids the save's inserts got (0 for none): the identity history row, and a new
+  // account's for each row of the request. With the company's id they tell whether a
+  // save whose commit's fate was unknown is stored, and which rows it added.
+  long historyId = 0;
+  std::vector<long> accountIds;
 };
+
+// What became of a save whose commit's fate was unknown when it failed.
+enum class LostSaveFate { Unknown, Stored, NotStored };
 
 // The "month" of the default numbering row: 1 for January to 12 for December.
 int NumberingMonth(const wxDateTime& date);
@@ -183,6 +192,15 @@ class CompanyStore {
   // *outcome holds what the save would have stored, the new company's id included.
   bool Save(const CompanySaveRequest& request, CompanySaveOutcome* outcome, wxString* error = nullptr);
 
+  // What became of a save that failed with its commit's fate unknown (the request
+  // and outcome as Save left them, key its SQLData::LostCommitKey): the server's
+  // answer where it has one; where the commit can no longer change (its session is
+  // gone, or with untoldIsFinal where nothing on the server can tell), what the save
+  // wrote tells it. Unknown while the commit may still change or a read failed (the
+  // error state then set).
+  LostSaveFate LearnLostSave(const CompanySaveRequest& request, const CompanySaveOutcome& attempted,
+                             const std::string& key, bool untoldIsFinal);
+
   // The firma row of the id; false when the id is not a number or no row came back.
   bool Load(const wxString& companyId, CompanyRecord* company);
 
@@ -203,6 +221,11 @@ class CompanyStore {
   // Reads the stored rows under a row lock and decides what the update of a stored
   // company writes; false when the company is gone, on a conflict or a failure.
   bool PlanUpdate(const CompanySaveRequest& request, long companyId, CompanyWritePlan* plan);
+  // Whether the save is stored, read from what it wrote: a row one of its inserts
+  // added, by the id the insert got (ids are never given twice); for a save that only
+  // updated rows, whether planning it again over the stored rows writes nothing.
+  // False when a read failed.
+  bool FindSaveStored(const CompanySaveRequest& request, const CompanySaveOutcome& attempted, bool* stored);
   // Stops the save: another workstation changed what the list names.
   bool RefuseChangedElsewhere(const wxArrayString& changedElsewhere);
   // The account row of the company under a row lock; *found false when it is gone.

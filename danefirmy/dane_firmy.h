@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CompanyLookupTarget;
@@ -78,6 +79,13 @@ class DaneFirmy : public CustomNotebookPanel {
   // Record operations below the CustomNotebookPanel ones.
   bool ValidateCompany();
   bool SaveCompany(const wxString& id);
+  // Before "Zapisz" or "Odśwież" acts on a form whose last save failed with its
+  // commit's fate unknown: learns that fate. Still unknown: a box says so and false
+  // comes back (nothing else may happen; the form keeps the typing). Stored: the form
+  // shows the company as stored, with what the user typed since put over it
+  // (modified where that differs) and *stored set. Not stored: nothing changes, the
+  // next save is the first. True too when no such save waits.
+  bool SettleLostSave(bool* stored = nullptr);
   void DeleteCompany();
   void ClearForm(bool focusName);
   // Both false when the row's company was not shown: the list row is then the one
@@ -127,8 +135,44 @@ class DaneFirmy : public CustomNotebookPanel {
   // Without a company read to show, the form is emptied and locked, and says why,
   // until a read succeeds; `wanted` is the company to show then.
   void ShowUnread(const wxString& wanted);
-  bool ShowStoredAfterUnknownSave(const wxString& id, const wxString& newId);
+  // Shows the company read whole, unmodified.
+  void ShowStoredCompany(const wxString& id, StoredCompany& stored);
   void SetUnread(bool unread);
+  // After a stored save: the new company announced, the logo taken as stored, the
+  // company shown as stored (the one given, else read here), the working company
+  // set. False when the logo could not be stored.
+  bool FinishSave(const CompanySaveRequest& request, const CompanySaveOutcome& outcome,
+                  StoredCompany* shown = nullptr);
+  // What the user has in the form: the values, the account list and the logo.
+  struct Typing {
+    CompanyRecord form;  // ReadForm()
+    std::vector<CompanyAccountRow> accounts;
+    std::vector<long> removedAccounts;
+    wxString logoFile;
+    wxString logoBase64;
+    wxString logoFormat;
+    bool logoRemoved = false;
+  };
+  Typing CurrentTyping() const;
+  // A save whose commit's fate was unknown when it failed.
+  struct LostSave {
+    CompanySaveRequest request;
+    CompanySaveOutcome attempted;  // with the ids its inserts got
+    std::string key;               // SQLData::LostCommitKey
+    wxString reason;               // the failure's
+    Typing typing;                 // the form as it was saved
+  };
+  // Asks what became of lostSave_ (later: at the next "Zapisz" or "Odśwież"); a box
+  // tells a fate still unknown.
+  LostSaveFate LearnLostSave(bool later);
+  // Drops lostSave_ as the form leaves it, announcing a new company it stored.
+  void ForgetLostSave();
+  // What the user typed since the lost save (now against lost's typing) put over the
+  // stored company the form shows.
+  void PutTypingOver(const LostSave& lost, const Typing& now);
+  // Fills the form and the account list without marking an edit.
+  void RefillForm(const CompanyRecord& values, const std::vector<CompanyAccountRow>& accounts,
+                  const std::vector<long>& removed);
 
   CompanyRecord ReadForm() const;
   void FillForm(const CompanyRecord& company);
@@ -244,6 +288,8 @@ class DaneFirmy : public CustomNotebookPanel {
   std::optional<CompanySnapshot> loaded_;
   wxString loadedLogoFormat_;
   CompanyRecord shown_;
+  // Until its fate is learnt the form keeps the typing; dropped with the form's record.
+  std::optional<LostSave> lostSave_;
   // The default company as the form was loaded or cleared (CompanyStore::
   // DefaultCompanies); none when it could not be read.
   std::optional<wxString> loadedDefaultCompanies_;

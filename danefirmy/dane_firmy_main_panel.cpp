@@ -198,6 +198,8 @@ void DaneFirmyMainPanel::OnCancel() {
 }
 
 void DaneFirmyMainPanel::OnRefresh(wxCommandEvent&) {
+  auto* companies = dynamic_cast<DaneFirmy*>(editor_);
+  if (companies && !companies->SettleLostSave()) return;
   if (ConfirmSaveChanges()) SearchAgain();
 }
 

@@ -4,6 +4,7 @@
 #include "danefirmy/dane_firmy.h"
 
 #include "app/common/date_text.h"
+#include "app/common/failure_notice.h"
 #include "app/common/i18n.h"
 #include "app/common/message_box.h"
 #include "app/common/scoped_flag.h"
@@ -172,6 +173,10 @@ void DaneFirmy::FillForm(const CompanyRecord& c) {
 // Not frozen: the validation and the save show their messages, and a frozen window
 // is drawn blank behind a message. The refill after the save freezes itself.
 bool DaneFirmy::SaveRecord() {
+  bool storedAfterAll = false;
+  if (!SettleLostSave(&storedAfterAll)) return false;
+  // Stored after all: only what was typed since is left to save.
+  if (storedAfterAll && !modified_) return true;
   const wxString id = currentId_;
   if (!ValidateCompany() || !ApplyTypedAccount() || !ValidateAccounts()) return false;
   return SaveCompany(id);
@@ -215,15 +220,35 @@ bool DaneFirmy::SaveCompany(const wxString& id) {
 
   CompanySaveOutcome outcome;
   wxString error;
-  if (!store.Save(request, &outcome, &error)) {
-    const bool unknown = db_->LastConnectionFailure() == ConnectionFailure::Unknown;
+  if (store.Save(request, &outcome, &error)) return FinishSave(request, outcome);
+  if (db_->LastConnectionFailure() != ConnectionFailure::Unknown) {
     // The form keeps what the user typed; "Odśwież" shows what is stored.
     veldrix::ShowMessageBox(error, _("Dane firmy"), wxOK | (outcome.conflict ? wxICON_WARNING : wxICON_ERROR),
                             this);
-    // A new company found stored after all is taken as saved, so that a second
-    // "Zapisz" does not store it twice.
-    if (!unknown || !ShowStoredAfterUnknownSave(id, outcome.companyId)) return false;
+    return false;
   }
+  // Until its fate is known the form keeps the typing, and the next "Zapisz" or
+  // "Odśwież" asks first: a second save could store a new company twice, and showing
+  // what is stored now would drop the typing of a save still to come.
+  lostSave_ = LostSave{request, outcome, db_->LostCommitKey(), db_->ErrorReason(), CurrentTyping()};
+  switch (LearnLostSave(false)) {
+    case LostSaveFate::Unknown: return false;
+    case LostSaveFate::NotStored:
+      veldrix::ShowMessageBox(
+          veldrix::FailureText(_("Firma nie została zapisana: połączenie z serwerem bazy danych zostało przerwane, "
+                                 "zanim serwer ją zapisał. Wpisane dane pozostały w formularzu; zapisz je ponownie."),
+                               lostSave_->reason),
+          _("Dane firmy"), wxOK | wxICON_ERROR, this);
+      lostSave_.reset();
+      return false;
+    case LostSaveFate::Stored: break;
+  }
+  lostSave_.reset();
+  return FinishSave(request, outcome);
+}
+
+bool DaneFirmy::FinishSave(const CompanySaveRequest& request, const CompanySaveOutcome& outcome,
+                           StoredCompany* shown) {
   currentId_ = outcome.companyId;
   domyslna_->SetValue(outcome.defaultCompany);
   removedAccounts_.clear();
@@ -239,7 +264,12 @@ bool DaneFirmy::SaveCompany(const wxString& id) {
   const bool listed = ReadCompanyList(wxString(), currentId_, &row);
   currentCompanyItem_ = listed && row >= 0 ? companyModel_->GetItem(row) : wxDataViewItem();
   SelectItemQuietly(currentCompanyItem_);
-  if (!listed || (row >= 0 && !ShowSelectedCompany())) {
+  if (shown) {
+    FreezeIfAny hostLock(host_);
+    wxWindowUpdateLocker selfLock(this);
+    ShowStoredCompany(outcome.companyId, *shown);
+    EnableDeleteTool(currentCompanyItem_.IsOk());
+  } else if (!listed || (row >= 0 && !ShowSelectedCompany())) {
     ShowUnread(outcome.companyId);
   } else if (row < 0) {
     ClearForm(false);
@@ -260,6 +290,22 @@ bool DaneFirmy::SaveCompany(const wxString& id) {
     MarkModified();
   }
   return logoStored;
+}
+
+// The user leaves a save whose fate was not known: a new company it stored after
+// all is announced all the same, once, so that the modules set it up.
+void DaneFirmy::ForgetLostSave() {
+  if (!lostSave_) return;
+  const LostSave lost = *lostSave_;
+  lostSave_.reset();
+  if (!lost.attempted.created) return;
+  if (CompanyStore(*db_).LearnLostSave(lost.request, lost.attempted, lost.key, true) != LostSaveFate::Stored) return;
+  AnnounceNewCompany(lost.attempted.companyId);
+  ICompanyApplication* app = Application();
+  if (app && app->GetWorkingCompanyId() == "0") {
+    app->SetWorkingCompanyId(lost.attempted.companyId);
+    app->EnableToolbar(true, false);
+  }
 }
 
 void DaneFirmy::AnnounceNewCompany(const wxString& id) {
@@ -323,6 +369,13 @@ bool DaneFirmy::LoadRecord(const wxString& id) {
   // hold, and its save would write it over that one.
   StoredCompany stored;
   if (!ReadStoredCompany(id, &stored)) return false;
+  ForgetLostSave();
+  ShowStoredCompany(id, stored);
+  return true;
+}
+
+void DaneFirmy::ShowStoredCompany(const wxString& id, StoredCompany& stored) {
+  lostSave_.reset();
   {
     ScopedFlag filling(loading_);
     ScopedFlag quiet(selecting_);
@@ -342,33 +395,38 @@ bool DaneFirmy::LoadRecord(const wxString& id) {
   shown_ = ReadForm();
   UpdateStatusLine();
   MarkUnmodified();
-  return true;
 }
 
 void DaneFirmy::DropChanges() {
+  ForgetLostSave();
   if (!loaded_) {
     ClearForm(false);
     return;
   }
   FreezeIfAny hostLock(host_);
   wxWindowUpdateLocker selfLock(this);
-  {
-    ScopedFlag filling(loading_);
-    ScopedFlag quiet(selecting_);
-    // The form as it showed the loaded company, the date picker's day included; the
-    // day stored stays what the save compares with.
-    const wxDateTime storedValidFrom = loadedValidFrom_;
-    FillForm(shown_);
-    loadedValidFrom_ = storedValidFrom;
-    removedAccounts_.clear();
-    wxObjectDataPtr<DVModel> accounts = company_form::NewModelLike(*accountModel_);
-    for (const CompanyAccountRow& account : loaded_->accounts) AppendAccountRow(*accounts, account);
-    company_form::TakeRows(*accountModel_, *accounts);
-  }
-  ShowFirstAccount();
+  // The form as it showed the loaded company, the date picker's day included.
+  RefillForm(shown_, loaded_->accounts, {});
   ShowCompanyLogo(loaded_->logoBase64, loadedLogoFormat_);
   UpdateStatusLine();
   MarkUnmodified();
+}
+
+void DaneFirmy::RefillForm(const CompanyRecord& values, const std::vector<CompanyAccountRow>& accounts,
+                           const std::vector<long>& removed) {
+  {
+    ScopedFlag filling(loading_);
+    ScopedFlag quiet(selecting_);
+    // The day stored stays what the save compares with.
+    const wxDateTime storedValidFrom = loadedValidFrom_;
+    FillForm(values);
+    loadedValidFrom_ = storedValidFrom;
+    removedAccounts_ = removed;
+    wxObjectDataPtr<DVModel> rows = company_form::NewModelLike(*accountModel_);
+    for (const CompanyAccountRow& account : accounts) AppendAccountRow(*rows, account);
+    company_form::TakeRows(*accountModel_, *rows);
+  }
+  ShowFirstAccount();
 }
 
 void DaneFirmy::NewRecord() {
@@ -394,6 +452,7 @@ void DaneFirmy::ClearForm(bool focusName) {
   ScopedFlag emptying(loading_);
   currentId_ = "0";
   loaded_.reset();
+  ForgetLostSave();
   for (wxTextCtrl* text : {nazwa_, nazwaPelna_, nip_, regon_, telefon_, email_, www_, miejscowosc_, ulica_, kod_,
                            wojewodztwo_, naglowek_, stopka_, uwagi_, informacja_, miejsceWystawienia_}) {
     text->SetValue(wxString());
@@ -438,20 +497,75 @@ void DaneFirmy::EnableDeleteTool(bool enable) {
   if (host_) host_->EnableDeleteTool(enable);
 }
 
-// Whether the save was stored is not known (its commit's answer was lost and the
-// server could not tell): the list is read again, and a stored company is shown as
-// it is now. True when the new company the save would have stored (newId) is
-// there. A read that fails, or a new company not there, leaves the form as it was,
-// typing kept.
-bool DaneFirmy::ShowStoredAfterUnknownSave(const wxString& id, const wxString& newId) {
-  const bool isNew = id == "0";
-  int row = -1;
-  if (!ReadCompanyList(wxString(), isNew && !newId.empty() ? newId : id, &row) || row < 0) return false;
-  if (isNew) return !newId.empty();
-  currentCompanyItem_ = companyModel_->GetItem(row);
-  SelectItemQuietly(currentCompanyItem_);
-  ShowSelectedCompany();
-  return false;
+DaneFirmy::Typing DaneFirmy::CurrentTyping() const {
+  return Typing{ReadForm(), AccountRowsFromModel(*accountModel_), removedAccounts_, logoFilePath_,
+                logoBase64_, logoFormat_, logoRemoved_};
+}
+
+LostSaveFate DaneFirmy::LearnLostSave(bool later) {
+  const LostSaveFate fate =
+      CompanyStore(*db_).LearnLostSave(lostSave_->request, lostSave_->attempted, lostSave_->key, later);
+  if (fate == LostSaveFate::Unknown) {
+    veldrix::ShowMessageBox(
+        veldrix::FailureText(_("Nie wiadomo jeszcze, czy firma została zapisana: połączenie z serwerem bazy danych "
+                               "zostało przerwane w chwili zapisu. Wpisane dane pozostały w formularzu; program "
+                               "sprawdzi to przy następnym „Zapisz” lub „Odśwież”."),
+                             db_->errorFlag ? db_->ErrorReason() : lostSave_->reason),
+        _("Dane firmy"), wxOK | wxICON_WARNING, this);
+  }
+  return fate;
+}
+
+bool DaneFirmy::SettleLostSave(bool* stored) {
+  if (!lostSave_) return true;
+  switch (LearnLostSave(true)) {
+    case LostSaveFate::Unknown: return false;
+    case LostSaveFate::NotStored:
+      lostSave_.reset();
+      return true;
+    case LostSaveFate::Stored: break;
+  }
+  // Read whole before anything is shown: a read that fails keeps the form and the
+  // question for the next time.
+  const LostSave lost = *lostSave_;
+  StoredCompany company;
+  if (!ReadStoredCompany(lost.attempted.companyId, &company)) return false;
+  lostSave_.reset();
+  const Typing now = CurrentTyping();
+  FinishSave(lost.request, lost.attempted, &company);
+  PutTypingOver(lost, now);
+  if (stored) *stored = true;
+  return true;
+}
+
+void DaneFirmy::PutTypingOver(const LostSave& lost, const Typing& now) {
+  const Typing& sent = lost.typing;
+  // The removals the save stored are done.
+  std::vector<long> removed;
+  for (long id : now.removedAccounts) {
+    const auto& done = sent.removedAccounts;
+    if (std::find(done.begin(), done.end(), id) == done.end()) removed.push_back(id);
+  }
+  const std::vector<CompanyAccountRow> accounts =
+      AccountEditsOver(loaded_->accounts, sent.accounts, lost.attempted.accountIds, now.accounts, &removed);
+  FreezeIfAny hostLock(host_);
+  wxWindowUpdateLocker selfLock(this);
+  RefillForm(CompanyEditsOver(shown_, sent.form, now.form), accounts, removed);
+  const bool logoChanged = now.logoFile != sent.logoFile || now.logoBase64 != sent.logoBase64 ||
+                           now.logoRemoved != sent.logoRemoved;
+  if (logoChanged) {
+    logoFilePath_ = now.logoFile;
+    logoBase64_ = now.logoBase64;
+    logoFormat_ = now.logoFormat;
+    logoRemoved_ = now.logoRemoved;
+    UpdateLogoPreview();
+  }
+  UpdateStatusLine();
+  const bool accountsChanged =
+      !removed.empty() || std::any_of(accounts.begin(), accounts.end(),
+                                      [](const CompanyAccountRow& a) { return a.rodzaj != kAccountLoaded; });
+  const bool valuesChanged = !DifferingColumns(CompanyRowValues(ReadForm()), CompanyRowValues(shown_)).IsEmpty();
+  if (logoChanged || accountsChanged || valuesChanged) MarkModified();
 }
 
 bool DaneFirmy::ShowSelectedCompany() {

@@ -78,6 +78,34 @@ TEST_F(AccountRows, RemovedStoredRowsAreListedOnceAndNewRowsNever) {
   EXPECT_EQ(removed, (std::vector<long>{8, 9, 7}));
 }
 
+// A save found stored after its commit's fate was unknown: it changed A, added N1,
+// N2 and N3 (ids 20 to 22) and removed C; another workstation added X since. Since
+// the save the user left N1 as sent, changed N2, removed N3 and B, and added N4.
+TEST(AccountEditsOver, RowsAddedByTheSaveTakeTheirIdsAndWhatWasTypedSinceStaysAnEdit) {
+  const auto row = [](const char* name, const char* state, long id) {
+    CompanyAccountRow account;
+    account.nazwa = name;
+    account.rodzaj = state;
+    account.idRachunku = id;
+    return account;
+  };
+  const std::vector<CompanyAccountRow> stored = {row("A2", kAccountLoaded, 7), row("B", kAccountLoaded, 8),
+                                                 row("N1", kAccountLoaded, 20), row("N2", kAccountLoaded, 21),
+                                                 row("N3", kAccountLoaded, 22), row("X", kAccountLoaded, 30)};
+  const std::vector<CompanyAccountRow> sent = {row("A2", kAccountChanged, 7), row("B", kAccountLoaded, 8),
+                                               row("N1", kAccountAdded, 0), row("N2", kAccountAdded, 0),
+                                               row("N3", kAccountAdded, 0)};
+  const std::vector<CompanyAccountRow> now = {row("A2", kAccountChanged, 7), row("N2 nowy", kAccountAdded, 0),
+                                              row("N1", kAccountAdded, 0), row("N4", kAccountAdded, 0)};
+  std::vector<long> removed = {8};
+  std::vector<std::string> rows;
+  for (const CompanyAccountRow& account : AccountEditsOver(stored, sent, {0, 0, 20, 21, 22}, now, &removed)) {
+    rows.push_back(wxString::Format("%s:%s:%ld", account.nazwa, account.rodzaj, account.idRachunku).ToStdString());
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"A2:b:7", "N2 nowy:a:21", "N1:b:20", "N4:a:22", "X:b:30"}));
+  EXPECT_EQ(removed, (std::vector<long>{8}));
+}
+
 TEST(AccountNumber, SaveJudgesTheIbanOrTheNumberOfNewAndChangedRowsOnly) {
   CompanyAccountRow loaded;
   loaded.rodzaj = kAccountLoaded;

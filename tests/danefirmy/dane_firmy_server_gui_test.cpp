@@ -3,6 +3,7 @@
 #include "company_tab_fixture.h"
 #include "modal_script.h"
 #include "server_support.h"
+#include "tcp_relay.h"
 
 #include "db/connection_info.h"
 
@@ -145,32 +146,45 @@ TEST_P(CompanyTabOnServer, ASaveCutByTheServerIsToldAndTheNextOneStores) {
   EXPECT_FALSE(editor->IsModified());
 }
 
-// The commit of a save outlasts the screen's answer bound and the second
-// connection's look at it, and finishes after all while the user reads the box
-// (PostgreSQL: a deferred trigger holds the commit). The form then shows the
-// company as stored, so that "Zapisz" does not store it again.
-TEST_P(CompanyTabOnServer, ASaveWhoseCommitOutlastsTheBoundShowsWhatTheServerStored) {
-  if (IsMySql()) GTEST_SKIP() << "a commit held by a deferred trigger needs PostgreSQL";
+// A save's commit outlasts the screen's answer bound and the looks that follow it,
+// and the user closes the box at once and types on. PostgreSQL: a deferred trigger
+// holds the commit, then lets it through or raises; MariaDB: a relay loses the
+// COMMIT's answer (stored) or the COMMIT itself (not stored). A new company is
+// stored, a stored company's change is not: either way the form keeps the typing,
+// and the next "Zapisz" (or "Odśwież" and its question) stores the company once,
+// with what was typed after the box.
+TEST_P(CompanyTabOnServer, AnUnknownCommitKeepsTheTypingAndTheNextSaveStoresTheCompanyOnce) {
   InsertAlfaAndBeta();
-  // Only the row this test types holds its commit, past the answer bound and the
-  // look that follows it.
+  const bool pg = !IsMySql();
   const int answerMs = SQLData::ScreenWaits().answerMs;
-  const int holdSeconds = answerMs / 1000 + CutCancelMs(answerMs) / 1000 + 2;
+  const int holdSeconds = answerMs / 1000 + CutCancelMs(answerMs) / 1000 + 6;
   std::shared_ptr<IDbConnection> owner = Connect(info_);
   // Once in a transaction, whichever of its rows fire.
-  ASSERT_TRUE(Run(*owner, wxString::Format("CREATE FUNCTION hold_commit() RETURNS trigger LANGUAGE plpgsql AS "
-                                           "$$BEGIN IF coalesce(current_setting('test.held', true), '') = '' THEN "
-                                           "PERFORM set_config('test.held', '1', true); PERFORM pg_sleep(%d); "
-                                           "END IF; RETURN NULL; END$$",
-                                           holdSeconds)));
+  if (pg) {
+    ASSERT_TRUE(Run(*owner, wxString::Format("CREATE FUNCTION hold_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                                             "$$BEGIN IF coalesce(current_setting('test.held', true), '') = '' THEN "
+                                             "PERFORM set_config('test.held', '1', true); PERFORM pg_sleep(%d); "
+                                             "IF TG_ARGV[0] = 'raise' THEN RAISE EXCEPTION 'held'; END IF; "
+                                             "END IF; RETURN NULL; END$$",
+                                             holdSeconds)));
+  }
+  veldrix::test::TcpRelay relay(info_.server, info_.port);
+  DbConnectionInfo relayed = info_;
+  relayed.port = relay.port();
+  if (!pg) app->connectionString = BuildConnectionString(relayed);
   for (const bool newCompany : {true, false}) {
-    SCOPED_TRACE(newCompany ? "a new company" : "a stored company");
-    if (frame) frame->Destroy();
-    frame = nullptr;
-    veldrix::test::PumpEvents(50);
-    ASSERT_TRUE(Run(*owner, "CREATE CONSTRAINT TRIGGER hold_commit AFTER INSERT OR UPDATE ON firma DEFERRABLE "
-                            "INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.telefon = '601 300 400') EXECUTE FUNCTION "
-                            "hold_commit()"));
+    const bool stored = newCompany;
+    SCOPED_TRACE(newCompany ? "a new company, stored" : "a stored company, not stored");
+    if (pg) {
+      ASSERT_TRUE(Run(*owner, wxString::Format("CREATE CONSTRAINT TRIGGER hold_commit AFTER INSERT OR UPDATE ON firma "
+                                               "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.telefon = "
+                                               "'601 300 400') EXECUTE FUNCTION hold_commit('%s')",
+                                               stored ? "commit" : "raise")));
+    } else if (stored) {
+      relay.CutOnceSent("COMMIT", veldrix::test::TcpRelay::AfterMarker::Silence);
+    } else {
+      relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "COMMIT");
+    }
     app->workingId = "1";
     OpenTab();
     if (newCompany) {
@@ -179,35 +193,62 @@ TEST_P(CompanyTabOnServer, ASaveWhoseCommitOutlastsTheBoundShowsWhatTheServerSto
     }
     Type("telefon", "601 300 400");
     const wxString name = newCompany ? "Gamma" : "Alfa";
-    const wxString stored = "select telefon from firma where nazwa='" + name + "'";
-    MessageBoxesAsDialogs boxes;
-    ModalScript answers;
-    answers.Then("dialog", [&](wxDialog* dialog) {
-      // The user reads the box while the server finishes the commit.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (Cell(stored) != "601 300 400" && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-      ModalScript::Click(dialog, wxID_OK);
-    });
-    Click(Find<wxButton>("ID_COMPANY_SAVE"));
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    // Told as not known either way, with the reason below.
-    EXPECT_NE(boxes.shown[0].Find("wiadomo"), wxNOT_FOUND) << boxes.shown[0];
-    EXPECT_NE(boxes.shown[0].Find("\n\n"), wxNOT_FOUND) << boxes.shown[0];
-    ASSERT_EQ(Cell(stored), "601 300 400") << db->lastError << " / " << boxes.shown[0];
-    ASSERT_TRUE(Run(*owner, "DROP TRIGGER hold_commit ON firma"));
-    SaveScreenshot(frame, newCompany ? "danefirmy_new_company_stored_after_all" : "danefirmy_company_stored_after_all");
-
-    EXPECT_EQ(editor->GetRecordId(), Cell("select id_firmy from firma where nazwa='" + name + "'"));
-    EXPECT_FALSE(editor->IsModified());
+    const wxString where = " from firma where nazwa='" + name + "'";
+    {
+      MessageBoxesAsDialogs boxes;
+      ModalScript answers;
+      answers.Then("dialog", [](wxDialog* dialog) { ModalScript::Click(dialog, wxID_OK); });
+      Click(Find<wxButton>("ID_COMPANY_SAVE"));
+      ASSERT_FALSE(boxes.shown.empty());
+      EXPECT_EQ(boxes.shown.size(), 1u) << boxes.shown.back();
+      // Not known yet, unless the server could tell at once; the reason below.
+      EXPECT_EQ(boxes.shown[0].Find("wiadomo") != wxNOT_FOUND, pg || stored) << boxes.shown[0];
+      EXPECT_NE(boxes.shown[0].Find("\n\n"), wxNOT_FOUND) << boxes.shown[0];
+    }
+    SaveScreenshot(frame, newCompany ? "danefirmy_new_company_unknown_commit" : "danefirmy_company_unknown_commit");
+    EXPECT_TRUE(editor->IsModified());
     EXPECT_EQ(Find<wxTextCtrl>("nazwa")->GetValue(), name);
     EXPECT_EQ(Find<wxTextCtrl>("telefon")->GetValue(), "601 300 400");
-    MessageBoxRecorder recorder(wxID_OK);
-    Click(Find<wxButton>("ID_COMPANY_SAVE"));
-    EXPECT_EQ(Cell("select count(*) from firma where nazwa='" + name + "'"), "1");
-    EXPECT_EQ(Cell("select count(*) from firma"), "3");
+
+    // The server settles the commit; the path comes back.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(holdSeconds + 5);
+    while (pg &&
+           Cell("select count(*) from pg_stat_activity where datname = current_database() and "
+                "wait_event = 'PgSleep'") != "0" &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (pg) {
+      ASSERT_TRUE(Run(*owner, "DROP TRIGGER hold_commit ON firma"));
+    }
+    relay.SetForwarding(true);
+    relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "");
+    // A server found silent pauses every screen for a while.
+    if (!pg && stored) std::this_thread::sleep_for(SQLData::kReconnectPause);
+    EXPECT_EQ(Cell("select count(*)" + where + " and telefon='601 300 400'"), stored ? "1" : "0");
+
+    // "Odśwież" learns the outcome first as "Zapisz" does, then asks about the typing.
+    Type("email", "biuro@firma.pl");
+    const bool refresh = pg && newCompany;
+    MessageBoxRecorder recorder(refresh ? wxID_YES : wxID_OK);
+    if (refresh) {
+      PressTool(DaneFirmyMainPanel::kRefreshToolId);
+    } else {
+      Click(Find<wxButton>("ID_COMPANY_SAVE"));
+    }
+    EXPECT_EQ(recorder.shown().size(), refresh ? 1u : 0u);
+    EXPECT_EQ(Cell("select count(*)" + where), "1");
+    EXPECT_EQ(Cell("select telefon" + where), "601 300 400");
+    EXPECT_EQ(Cell("select email" + where), "biuro@firma.pl");
+    EXPECT_EQ(editor->GetRecordId(), Cell("select id_firmy" + where));
+    EXPECT_FALSE(editor->IsModified());
+    EXPECT_EQ(Find<wxTextCtrl>("telefon")->GetValue(), "601 300 400");
+    EXPECT_EQ(Find<wxTextCtrl>("email")->GetValue(), "biuro@firma.pl");
+    frame->Destroy();
+    frame = nullptr;
+    veldrix::test::PumpEvents(50);
   }
+  EXPECT_EQ(Cell("select count(*) from firma"), "3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CompanyTabOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
