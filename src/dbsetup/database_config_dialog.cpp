@@ -18,7 +18,6 @@
 #include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/datetime.h>
-#include <wx/display.h>
 #include <wx/gauge.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
@@ -67,8 +66,7 @@ DatabaseConfigDialog::DatabaseConfigDialog(wxWindow* parent, AdministratorCheckF
   // to show every control and the log, within the screen.
   wxSize size = GetBestSize();
   size.IncTo(wxSize(820, 700));
-  const int display = wxDisplay::GetFromWindow(parent ? parent : this);
-  const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxRect screen = veldrix::DisplayAreaOf(parent ? parent : this);
   if (screen.width > 0) size.DecTo(screen.GetSize());
   SetMinSize(size);
   SetSize(size);

@@ -3,10 +3,18 @@
 #include "app/common/text_folding.h"
 #include "app/common/window_placement.h"
 
-#include <wx/msgdlg.h>
-// Needs the base class that wx/msgdlg.h declares.
-#include <wx/generic/msgdlgg.h>
+#include <wx/app.h>
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/dcscreen.h>
+#include <wx/dialog.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -78,17 +86,112 @@ int ResultToStyleFlag(int dialogResult) {
 // Room the window manager's title bar takes beside the caption: the window's icon
 // and its buttons.
 constexpr int kTitleBarRoom = 120;
+// Room around the box's client area that the window manager's frame takes, with
+// its title bar, which the box never learns before it is shown.
+constexpr int kFrameRoom = 60;
+// A line longer than this many characters of the box's font is hard to read.
+constexpr int kReadableChars = 80;
+// The box's margin around its content, and the gap between its icon and its text.
+constexpr int kMargin = 10;
+constexpr int kIconGap = 20;
 
-// The box of the library, whose width the program decides: GTK's own is only as wide
-// as its message, and the window manager cuts a longer caption in its title bar.
-class MessageDialog : public wxGenericMessageDialog {
+// One paragraph in lines no wider than `width`, broken at a space where one fits
+// and inside a word only when the word alone is wider (a long path). The widths of
+// every prefix are measured once, so a long text costs no more than its length.
+void WrapParagraph(const wxWindow& window, const wxString& paragraph, int width, wxString* out) {
+  wxArrayInt ends;  // ends[i]: the width of the first i + 1 characters
+  wxScreenDC dc;
+  dc.SetFont(window.GetFont());
+  if (paragraph.empty() || !dc.GetPartialTextExtents(paragraph, ends) || ends.size() != paragraph.size()) {
+    *out << paragraph;
+    return;
+  }
+  size_t start = 0;
+  while (start < paragraph.size()) {
+    const int before = start > 0 ? ends[start - 1] : 0;
+    size_t end = start;  // one past the last character that fits
+    while (end < paragraph.size() && ends[end] - before <= width) ++end;
+    if (end == paragraph.size()) break;
+    const size_t space = paragraph.rfind(' ', end);
+    if (space != wxString::npos && space > start) {
+      *out << paragraph.substr(start, space - start) << "\n";
+      start = space + 1;
+    } else {
+      end = std::max(end, start + 1);
+      *out << paragraph.substr(start, end - start) << "\n";
+      start = end;
+    }
+  }
+  *out << paragraph.substr(start);
+}
+
+wxString WrapText(const wxWindow& window, const wxString& text, int width) {
+  wxString wrapped;
+  const wxArrayString paragraphs = wxSplit(text, '\n', '\0');
+  for (size_t i = 0; i < paragraphs.size(); ++i) {
+    if (i > 0) wrapped << "\n";
+    WrapParagraph(window, paragraphs[i], width, &wrapped);
+  }
+  return wrapped;
+}
+
+// The program's message box: the library's generic one lays every paragraph out on
+// one line, however wide, and grows with its text past the screen. This one wraps the
+// text to the screen it opens on, scrolls what is taller than the screen allows, so
+// that its buttons stay in sight, and is at least as wide as the window manager's
+// title bar needs for its caption.
+class MessageDialog : public wxDialog {
  public:
   MessageDialog(wxWindow* parent, const MessageBoxLook& look)
-      : wxGenericMessageDialog(parent, look.message, look.caption, look.style) {
+      : wxDialog(OwnerOf(parent), wxID_ANY, look.caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+        style_(look.style) {
     KeepPositionOnFirstShow(this);
+    const wxRect area = DisplayAreaOf(GetParent());
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    const wxBitmap icon =
+        (style_ & kIconBits) ? wxArtProvider::GetMessageBoxIcon(static_cast<int>(style_)) : wxBitmap();
+    int iconWidth = 0;
+    if (icon.IsOk()) {
+      row->Add(new wxStaticBitmap(this, wxID_ANY, icon), wxSizerFlags().Top().Border(wxRIGHT, kIconGap));
+      iconWidth = icon.GetWidth() + kIconGap;
+    }
+    auto* scroller = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+    const int scrollbar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    const int room = area.width - 2 * kMargin - iconWidth - scrollbar - kFrameRoom;
+    const int width = std::max(GetCharWidth() * 10, std::min(GetCharWidth() * kReadableChars, room));
+    auto* text = new wxStaticText(scroller, wxID_ANY, wxString());
+    // As written: an "&" of the message marks no mnemonic.
+    text->SetLabelText(WrapText(*text, look.message, width));
+    auto* inside = new wxBoxSizer(wxVERTICAL);
+    inside->Add(text);
+    scroller->SetSizer(inside);
+    row->Add(scroller, wxSizerFlags(1).Expand());
+    sizer->Add(row, wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxTOP, kMargin));
+    if (wxSizer* buttons = CreateButtons(look)) sizer->Add(buttons, wxSizerFlags().Border(wxALL, kMargin).Expand());
+    // What the rest of the box takes decides how tall the text may be.
+    const wxSize textSize = text->GetBestSize();
+    scroller->SetMinSize(wxSize(textSize.x, 0));
+    const int height = area.height - sizer->CalcMin().y - kFrameRoom;
+    if (textSize.y > height) {
+      scroller->SetScrollRate(0, text->GetCharHeight());
+      scroller->SetMinSize(wxSize(textSize.x + scrollbar, std::max(height, text->GetCharHeight() * 3)));
+    } else {
+      scroller->SetMinSize(textSize);
+    }
+    SetSizerAndFit(sizer);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { EndModal(event.GetId()); });
+    if (style_ & wxCENTRE) Centre(wxBOTH | wxCENTER_FRAME);
   }
 
-  // The controls exist once the first showing has begun.
+  // A box asked for without a window opens over the program's window, as modal
+  // dialogs do, where that is in sight.
+  static wxWindow* OwnerOf(wxWindow* parent) {
+    if (parent) return parent;
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    return top && top->IsShown() && !top->IsBeingDeleted() ? top : nullptr;
+  }
+
   bool Show(bool show) override {
     if (show) {
       // Title bars show their captions in bold, seldom larger than the window's text.
@@ -101,8 +204,41 @@ class MessageDialog : public wxGenericMessageDialog {
         Centre(wxBOTH | wxCENTER_FRAME);
       }
     }
-    return wxGenericMessageDialog::Show(show);
+    return wxDialog::Show(show);
   }
+
+ private:
+  // The buttons of the style with the chosen labels, the default one focused so that
+  // Enter presses it.
+  wxSizer* CreateButtons(const MessageBoxLook& look) {
+    auto* buttons = new wxStdDialogButtonSizer;
+    wxButton* preferred = nullptr;
+    const auto add = [&](long flag, int id, const wxString& label) {
+      if (!(style_ & flag)) return static_cast<wxButton*>(nullptr);
+      auto* button = new wxButton(this, id, label);
+      buttons->AddButton(button);
+      return button;
+    };
+    preferred = add(wxOK, wxID_OK, wxString());
+    wxButton* cancel = add(wxCANCEL, wxID_CANCEL, look.cancelLabel);
+    if (cancel && (style_ & wxCANCEL_DEFAULT)) preferred = cancel;
+    wxButton* yes = add(wxYES, wxID_YES, look.yesLabel);
+    wxButton* no = add(wxNO, wxID_NO, look.noLabel);
+    if (no && (style_ & wxNO_DEFAULT)) {
+      preferred = no;
+    } else if (!preferred) {
+      preferred = yes;
+    }
+    add(wxHELP, wxID_HELP, wxString());
+    if (preferred) {
+      preferred->SetDefault();
+      preferred->SetFocus();
+    }
+    buttons->Realize();
+    return CreateSeparatedSizer(buttons);
+  }
+
+  long style_;
 };
 
 MessageBoxHandler& InstalledHandler() {
@@ -198,11 +334,6 @@ MessageBoxLook DescribeMessageBox(const wxString& message, const wxString& capti
 
 int ShowMessageDialog(const MessageBoxLook& look, wxWindow* parent) {
   MessageDialog dialog(parent, look);
-  if (!look.cancelLabel.empty()) {
-    dialog.SetYesNoCancelLabels(look.yesLabel, look.noLabel, look.cancelLabel);
-  } else if (!look.yesLabel.empty() || !look.noLabel.empty()) {
-    dialog.SetYesNoLabels(look.yesLabel, look.noLabel);
-  }
   return dialog.ShowModal();
 }
 

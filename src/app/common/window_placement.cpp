@@ -1,5 +1,6 @@
 #include "app/common/window_placement.h"
 
+#include <wx/display.h>
 #include <wx/toplevel.h>
 
 namespace veldrix {
@@ -24,6 +25,11 @@ void KeepPositionOnFirstShow(wxTopLevelWindow* window) {
 #else
   (void)window;
 #endif
+}
+
+wxRect DisplayAreaOf(const wxWindow* window) {
+  const int index = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+  return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
 }
 
 }  // namespace veldrix

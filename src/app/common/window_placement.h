@@ -3,7 +3,10 @@
 // in two steps, as XRC does, before Create).
 #pragma once
 
+#include <wx/gdicmn.h>
+
 class wxTopLevelWindow;
+class wxWindow;
 
 namespace veldrix {
 
@@ -12,5 +15,9 @@ namespace veldrix {
 // then shown without the position asked for and the manager puts it in a corner.
 // This shows `window` at once, where it was placed. Does nothing outside wxGTK.
 void KeepPositionOnFirstShow(wxTopLevelWindow* window);
+
+// The work area (without panels) of the display the window is on, or of the first
+// display when the window is null or on none: where a window opened over it must fit.
+wxRect DisplayAreaOf(const wxWindow* window);
 
 }  // namespace veldrix

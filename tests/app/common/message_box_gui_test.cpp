@@ -3,10 +3,12 @@
 // by clicking one of its buttons.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
+#include <wx/stattext.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -50,6 +52,27 @@ wxImage TitleBar(wxTopLevelWindow* window) {
   const wxPoint client = window->ClientToScreen(wxPoint(0, 0));
   if (client.y <= frame.y) return wxImage();
   return veldrix::test::CaptureScreen(wxRect(frame.x, frame.y, window->GetSize().x, client.y - frame.y));
+}
+
+// Whether `shot` shows `word` as a dialog's text draws it (its ink: lines lie closer than labels).
+bool ShowsWord(const wxImage& shot, const wxString& word) {
+  wxDialog window(nullptr, wxID_ANY, "x");
+  auto* label = new wxStaticText(&window, wxID_ANY, word);
+  window.Show();
+  veldrix::test::WaitUntilPlaced(&window);
+  veldrix::test::PumpEvents(200);
+  wxImage text = veldrix::test::CaptureScreen(label->GetScreenRect());
+  wxRect ink;
+  for (int i = 0; i < text.GetWidth() * text.GetHeight(); ++i) {
+    const unsigned char* dot = text.GetData() + 3 * i;
+    if (!std::equal(dot, dot + 3, text.GetData())) ink.Union(wxRect(i % text.GetWidth(), i / text.GetWidth(), 1, 1));
+  }
+  text = text.GetSubImage(ink);
+  for (int i = 0; i < shot.GetWidth() * shot.GetHeight(); ++i) {
+    const wxRect at(wxPoint(i % shot.GetWidth(), i / shot.GetWidth()), text.GetSize());
+    if (wxRect(shot.GetSize()).Contains(at) && veldrix::test::SamePixels(shot.GetSubImage(at), text)) return true;
+  }
+  return false;
 }
 
 // Runs `show` (which shows a message box and returns when it is closed) and calls
@@ -97,6 +120,12 @@ void WhileShown(const std::function<void()>& show, const std::function<void(wxDi
 
 TEST(MessageBoxDialog, ShowsTheChosenLabelsAndReturnsTheClickedButton) {
   ASSERT_TRUE(wxUIActionSimulator().MouseMove(10, 10)) << "no input simulation";
+  // Asked for without a window, the box opens over the program's.
+  auto* program = new wxFrame(nullptr, wxID_ANY, "Veldrix", wxPoint(40, 40), wxSize(520, 420));
+  program->Show();
+  wxTheApp->SetTopWindow(program);
+  veldrix::test::PumpEvents(100);
+  bool overProgram = false;
   wxString title;
   wxString yes;
   wxString no;
@@ -107,6 +136,9 @@ TEST(MessageBoxDialog, ShowsTheChosenLabelsAndReturnsTheClickedButton) {
       [&] { result = veldrix::ShowMessageBox(L"Czy usunąć zaznaczoną firmę?", "", wxYES_NO | wxICON_QUESTION); },
       [&](wxDialog* dialog) {
         title = dialog->GetTitle();
+        const wxRect box = dialog->GetScreenRect();
+        overProgram = dialog->GetParent() == program &&
+                      program->GetScreenRect().Contains(box.GetPosition() + box.GetSize() / 2);
         auto* yesButton = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_YES));
         auto* noButton = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_NO));
         hasCancel = dialog->FindWindow(wxID_CANCEL) != nullptr;
@@ -122,6 +154,9 @@ TEST(MessageBoxDialog, ShowsTheChosenLabelsAndReturnsTheClickedButton) {
         mouse.MouseMove(target.x + target.width / 2, target.y + target.height / 2);
         mouse.MouseClick();
       });
+  wxTheApp->SetTopWindow(nullptr);
+  program->Destroy();
+  EXPECT_TRUE(overProgram);
   EXPECT_EQ(title, L"Potwierdzenie");
   EXPECT_EQ(yes, L"Usuń");
   EXPECT_EQ(no, L"Nie usuwaj");
@@ -181,5 +216,34 @@ TEST(MessageBoxDialog, TheCaptionShowsWholeInTheTitleBar) {
                  dialog->EndModal(wxID_OK);
                });
     EXPECT_TRUE(whole);
+  }
+}
+
+// The longest text of the program and one taller than the screen: the box keeps its button on the
+// screen and shows every paragraph to its last word (the tall one its first, the rest scrolls).
+TEST(MessageBoxDialog, EveryParagraphShowsToItsLastWordOnTheScreen) {
+  wxString report = wxString::FromUTF8("Nie udało się odczytać listy firm z bazy programu.");
+  for (int line = 1; line <= 60; ++line) report << wxString::Format("\nWiersz %d raportu serwera.", line);
+  const wxString texts[] = {
+      wxString::FromUTF8("Nie można pracować na bazie danych, bo do katalogu „/home/ksiegowosc/dokumenty/biuro "
+                         "rachunkowe/klienci 2025/bazy danych programu”, w którym leży jej plik, nie ma prawa zapisu "
+                         "(SQLite zapisuje tam dziennik zmian). Nadaj prawo zapisu do tego katalogu albo przenieś plik "
+                         "bazy do katalogu z prawem zapisu.\n\nSprawdź połączenie w oknie konfiguracji bazy danych."),
+      report};
+  const wxRect screen(wxPoint(), wxGetDisplaySize());
+  for (const wxString& text : texts) {
+    wxImage shot;
+    WhileShown([&] { veldrix::ShowMessageBox(text, "Baza programu", wxOK | wxICON_WARNING); },
+               [&](wxDialog* dialog) {
+                 EXPECT_TRUE(screen.Contains(dialog->FindWindow(wxID_OK)->GetScreenRect()));
+                 shot = veldrix::test::CaptureScreen(dialog->GetScreenRect().Intersect(screen));
+                 SaveScreenRect(dialog->GetScreenRect().Intersect(screen),
+                                text == report ? "message_box_scrolled" : "message_box_wrapped");
+                 dialog->EndModal(wxID_OK);
+               });
+    for (const wxString& paragraph : wxSplit(text == report ? report.BeforeFirst('\n') : text, '\n', '\0')) {
+      if (paragraph.empty()) continue;
+      EXPECT_TRUE(ShowsWord(shot, paragraph.AfterLast(' '))) << paragraph.utf8_string();
+    }
   }
 }
