@@ -259,9 +259,7 @@ void VeldrixFrame::SetUpAfterLogin() {
       companyId = wxString::Format("%d", static_cast<int>(companyIds_[0]));
       AppState().SetWorkingCompanyId(companyId);
       wxString error;
-      if (!StoreWorkingCompany(config_, companyId, &error)) {
-        veldrix::ShowMessageBox(error, _("Wybór firmy"), wxOK | wxICON_ERROR, this);
-      }
+      if (!StoreWorkingCompany(config_, companyId, &error)) veldrix::ShowConfigFailureOnce(error, this);
     }
     currentCompanyIndex_ = index;
   } else {

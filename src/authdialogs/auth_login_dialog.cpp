@@ -74,7 +74,7 @@ void OnLoginSubmit(LoginState& state) {
   // The name as the database stores it, not as typed. Not remembering it costs
   // the user only typing it next time, which the box tells.
   if (!WriteLastLoginName(state.service->currentUser.username, &error)) {
-    veldrix::ShowMessageBox(error, _("Logowanie"), wxOK | wxICON_ERROR, state.dialog);
+    veldrix::ShowConfigFailureOnce(error, state.dialog);
   }
   state.result = kAuthLoginDone;
   state.dialog->EndModal(wxID_OK);

@@ -116,6 +116,11 @@ bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& c
 }
 
 void DatabaseConfigDialog::StartCreate(const DbConnectionInfo& connection, const wxString& logLine) {
+  // A name that only says where the database lies follows it to the new one.
+  ConnectionProfile shown;
+  if (FormToConnection(&shown, nullptr) && shown.name == DescribeConnection(shown.info)) {
+    SetFormValue(nameField_, DescribeConnection(connection));
+  }
   if (IsSqlite(connection)) {
     SetFormValue(serverField_, connection.server);
   } else {

@@ -7,11 +7,13 @@
 #include "auth/auth_service.h"
 #include "dbsetup/database_config_dialog.h"
 #include "gui_support.h"
+#include "ordinary_user.h"
 #include "sqldata/sql_data.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
+#include <wx/fileconf.h>
 #include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -40,6 +42,7 @@ namespace {
 
 // One run of build/bin/veldrix with HOME in a temporary folder and the XDG variables
 // unset, its standard output and error captured in a file. `prepare` may fill HOME first.
+// File modes hold for the program as for an ordinary user, also when the test is root.
 class ProgramRun {
  public:
   explicit ProgramRun(const std::vector<std::string>& args,
@@ -56,7 +59,8 @@ class ProgramRun {
       env.push_back(text);
     }
     env.push_back("HOME=" + std::string(home_.path().utf8_str()));
-    std::vector<std::string> argv = {program};
+    std::vector<std::string> argv = veldrix::test::ModesHoldPrefix();
+    argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
 
     std::vector<char*> argp;
@@ -83,7 +87,7 @@ class ProgramRun {
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &term);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    spawned_ = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argp.data(), envp.data()) == 0;
+    spawned_ = posix_spawn(&pid_, argv[0].c_str(), &actions, &attributes, argp.data(), envp.data()) == 0;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -214,9 +218,9 @@ bool PressIn(const std::string& title, const char* keys) {
   return true;
 }
 
-// Clicks "Połącz" of the program's configuration window: where the button is in it
+// Clicks the control named `control` in the program's configuration window: its place
 // is read from a window of the same kind in this process, on the same screen.
-bool ClickConnect() {
+bool ClickInConfiguration(const char* control) {
   const wxRect shown = ShownRect("Konfiguracja bazy danych");
   if (shown.IsEmpty()) return false;
   wxPoint offset;
@@ -226,7 +230,7 @@ bool ClickConnect() {
     twin.Show();
     if (!veldrix::test::WaitFor([&] { return twin.IsShownOnScreen(); })) return false;
     veldrix::test::PumpEvents(100);
-    wxWindow* button = twin.FindWindow("connectButton");
+    wxWindow* button = twin.FindWindow(control);
     if (!button || twin.GetSize() != shown.GetSize()) return false;
     const wxRect place = button->GetScreenRect();
     offset = place.GetPosition() + place.GetSize() / 2 - twin.GetScreenPosition();
@@ -246,7 +250,7 @@ void SaveScreen(const wxString& name) {
       .SaveFile(veldrix::JoinPath(folder, name + ".png"), wxBITMAP_TYPE_PNG);
 }
 
-// A program database whose one user is the administrator "admin".
+// A program database whose one user is the administrator "admin", with one company.
 void CreateDatabaseWithAdministrator(const wxString& file, ScopedWorkerRegistry& workers) {
   veldrix::SetProgramFolderOverride(veldrix::test::OutputDir());
   ASSERT_FALSE(veldrix::test::RunWorker(false, file, workers).empty());
@@ -256,6 +260,7 @@ void CreateDatabaseWithAdministrator(const wxString& file, ScopedWorkerRegistry&
   AuthService service(&db);
   wxString error;
   ASSERT_TRUE(service.CreateUser(AuthUser{"admin", "Administrator", true, true, 0}, "haslo-admina", &error)) << error;
+  ASSERT_GT(db.InsertData("INSERT INTO firma(nazwa) VALUES('Biuro')"), 0);
 }
 
 }  // namespace
@@ -346,6 +351,7 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
     const char* window;
     wxString database;
     std::function<bool(ProgramRun&)> reach;
+    std::function<void(const wxString& home)> prepare = nullptr;  // fills HOME first
   } rows[] = {
       {"configuration", "/nonexistent/dir/baza.db", toConfiguration},
       {"connection_test_box", notADatabase,
@@ -354,7 +360,7 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
          // while the window still settled is made again.
          if (!toConfiguration(run)) return false;
          for (int attempt = 0; attempt < 4; ++attempt) {
-           if (!ClickConnect()) {
+           if (!ClickInConfiguration("connectButton")) {
              wxMilliSleep(1000);
            } else if (run.WaitFor([] { return Shown("Test połączenia"); }, 5000)) {
              return true;
@@ -378,10 +384,30 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
                 PressIn("Pierwsze uruchomienie", "admin\tadministrator\thaslo-jeden\thaslo-dwa\r") &&
                 run.WaitFor([] { return Shown("Administrator"); }, 20000);
        }},
+      {"configuration_after_create", notADatabase,
+       [&](ProgramRun& run) {
+         // "Utwórz" of a new file beside the text file: the saved connection takes the new file's name.
+         return toConfiguration(run) && run.WorkedOn([] { return ClickInConfiguration("databaseField"); }) &&
+                run.WorkedOn([] { return wxUIActionSimulator().Text("utworzona"); }) &&
+                ClickInConfiguration("createButton") && run.WaitFor([&] {
+                  const wxFileConfig stored(wxString(), wxString(), run.ConfigFile());
+                  return stored.Read("/AppDatabase/History/0/Name").Contains(folders.root() + "/utworzona.db");
+                }, 30000);
+       }},
+      {"main_window_without_settings", withUsers,
+       [](ProgramRun& run) {
+         // Logging in stores the user's name and the company picked, which the folder refuses: one box.
+         return run.WaitFor([] { return Shown("Logowanie"); }, 20000) &&
+                PressIn("Logowanie", "admin\thaslo-admina\r") &&
+                run.WaitFor([] { return Shown("Ustawienia programu"); }, 20000) &&
+                run.WorkedOn([] { return PressIn("Ustawienia programu", "\r"); }) && !Shown("Ustawienia programu") &&
+                !Shown("Wybór firmy") && !Shown("Logowanie");
+       },
+       [](const wxString& home) { wxFileName::Mkdir(home + "/.config/Veldrix", 0555, wxPATH_MKDIR_FULL); }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.window);
-    ProgramRun run({"-bd", std::string(row.database.utf8_str())});
+    ProgramRun run({"-bd", std::string(row.database.utf8_str())}, row.prepare);
     ASSERT_TRUE(run.spawned());
     const bool reached = row.reach(run);
     SaveScreen(wxString("process_sigterm_") + row.window);

@@ -74,4 +74,9 @@ std::string RunAsOrdinaryUser(const std::function<std::string()>& work) {
   return answer;
 }
 
+std::vector<std::string> ModesHoldPrefix() {
+  if (!IsRoot()) return {};
+  return {"/usr/bin/setpriv", "--inh-caps=-all", "--bounding-set=-dac_override,-dac_read_search,-fowner", "--"};
+}
+
 }  // namespace veldrix::test

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace veldrix::test {
 
@@ -21,5 +22,9 @@ bool GiveToOrdinaryUser(const std::string& path);
 // Runs work in a child as that user and returns what it answered. A child that
 // could not drop its rights, or that died, answers "child failed: " and why.
 std::string RunAsOrdinaryUser(const std::function<std::string()>& work);
+
+// The words before a program's own that make file modes hold for it: for root,
+// setpriv without the capabilities that pass over them (root's files stay its own).
+std::vector<std::string> ModesHoldPrefix();
 
 }  // namespace veldrix::test

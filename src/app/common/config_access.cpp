@@ -1,15 +1,28 @@
 #include "app/common/config_access.h"
 
 #include "app/common/i18n.h"
+#include "app/common/message_box.h"
 #include "app/common/shared_config_file.h"
 
 #include <wx/config.h>
+#include <wx/filename.h>
+
+#include <set>
 
 namespace veldrix {
 namespace {
 
 // Accesses held at once, all on the thread holding the lock.
 int g_depth = 0;
+
+// The folder of the file, or the nearest one above it that exists, when it cannot
+// be written; empty otherwise.
+wxString UnwritableFolderOf(const wxString& file) {
+  wxFileName folder = wxFileName::DirName(wxFileName(file).GetPath());
+  while (!folder.DirExists() && folder.GetDirCount() > 0) folder.RemoveLastDir();
+  const wxString path = folder.GetPath();
+  return folder.DirExists() && !wxFileName::IsDirWritable(path) ? path : wxString();
+}
 
 }  // namespace
 
@@ -35,19 +48,33 @@ wxConfigBase* InstallConfig(wxConfigBase* config) {
 
 bool FlushConfig(wxConfigBase* config, wxString* error) {
   wxString reason;
+  wxString folder;
   if (!config) {
     reason = _("Brak konfiguracji programu.");
   } else if (config->Flush()) {
     return true;
   } else if (auto* shared = dynamic_cast<SharedConfigFile*>(config)) {
     reason = shared->FlushError();
+    folder = UnwritableFolderOf(shared->Path());
     shared->DiscardChanges();
   }
-  if (error) {
-    *error = _("Nie udało się zapisać ustawień programu.");
-    if (!reason.empty()) *error += "\n" + reason;
+  if (!error) return false;
+  if (!folder.empty()) {
+    *error = wxString::Format(_("Nie udało się zapisać ustawień programu, bo do katalogu „%s” nie ma prawa zapisu. "
+                                "Nadaj swojemu kontu prawo zapisu do tego katalogu. Do tego czasu program działa, ale "
+                                "nie zapamiętuje zmian ustawień."),
+                              folder);
+    return false;
   }
+  *error = _("Nie udało się zapisać ustawień programu.");
+  if (!reason.empty()) *error += "\n" + reason;
   return false;
+}
+
+void ShowConfigFailureOnce(const wxString& failure, wxWindow* parent) {
+  static std::set<wxString> shown;
+  if (!shown.insert(failure).second) return;
+  ShowMessageBox(failure, _("Ustawienia programu"), wxOK | wxICON_ERROR, parent);
 }
 
 }  // namespace veldrix

@@ -8,6 +8,7 @@
 #include <mutex>
 
 class wxConfigBase;
+class wxWindow;
 
 namespace veldrix {
 
@@ -41,9 +42,15 @@ std::recursive_mutex& ConfigLock();
 
 // Writes what was changed to the file, under the lock the caller holds. When the
 // file cannot take it, *error says in Polish that the settings were not saved,
-// and why; the program's own configuration (SharedConfigFile) also drops the
-// changes, so it goes on with what the file holds. A null config fails. Every
-// setting the user saves goes through here.
+// and why (a folder that cannot be written is named, with what to do about it);
+// the program's own configuration (SharedConfigFile) also drops the changes, so it
+// goes on with what the file holds. A null config fails. Every setting the user
+// saves goes through here.
 bool FlushConfig(wxConfigBase* config, wxString* error = nullptr);
+
+// Shows a failure of FlushConfig in a box, unless a box of this run has shown the
+// same text already: for what the program remembers on its own as the user logs in
+// (the user's name, the company it picks), where one cause fails each in turn.
+void ShowConfigFailureOnce(const wxString& failure, wxWindow* parent);
 
 }  // namespace veldrix

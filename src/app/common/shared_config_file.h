@@ -31,6 +31,7 @@ class SharedConfigFile : public wxFileConfig {
   // On failure this copy's changes stay pending and FlushError says why.
   bool Flush(bool currentOnly = false) override;
   const wxString& FlushError() const { return flushError_; }
+  const wxString& Path() const { return path_; }
   // Drops the changes not flushed yet: the content is again what the file held
   // when this object last read or wrote it, even when the file cannot be read now.
   void DiscardChanges();
