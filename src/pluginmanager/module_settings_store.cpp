@@ -10,6 +10,8 @@
 
 #include <wx/config.h>
 
+#include <atomic>
+#include <map>
 #include <mutex>
 
 namespace veldrix {
@@ -21,6 +23,22 @@ std::mutex& StoreLock() {
   static std::mutex* lock = new std::mutex();
   return *lock;
 }
+
+std::atomic<std::uint64_t> setStamp{0};
+
+struct HostSet {
+  std::uint64_t stamp;
+  wxString value;
+};
+
+// What SetValues stored last of each path and key (joined by a line break), under
+// the store's lock; never destroyed, like the lock.
+std::map<wxString, HostSet>& HostSets() {
+  static auto* sets = new std::map<wxString, HostSet>();
+  return *sets;
+}
+
+wxString HostSetKey(const wxString& path, const wxString& key) { return path + "\n" + key; }
 
 bool IsCompanyPath(const wxString& normalized) { return normalized.IsSameAs("/KSeF", false); }
 
@@ -44,7 +62,39 @@ bool WriteCompanyRow(SQLData& db, long company, const wxString& path, const wxSt
   return db.DeleteData(insert) >= 0;
 }
 
+// Refuses a save whose merge found a conflict. A conflicting value is the module's
+// when it is what the module of this program stored after the page read.
+bool RefuseConflict(const wxString& path, const ModuleSettingsEdit& edit, const RowMerge& merge,
+                    ModuleSettingsSaveResult* result, wxString* error) {
+  result->conflicts = merge.conflicts;
+  wxArrayString byUnknown;
+  for (const wxString& key : merge.conflicts) {
+    const auto set = HostSets().find(HostSetKey(path, key));
+    const auto stored = merge.merged.find(key);
+    const bool byModule = set != HostSets().end() && set->second.stamp > edit.readStamp &&
+                          stored != merge.merged.end() && stored->second == set->second.value;
+    (byModule ? result->conflictsByModule : byUnknown).Add(key);
+  }
+  return Refuse(error, ChangedSinceReadText(byUnknown, result->conflictsByModule));
+}
+
+wxString JoinedNames(const wxArrayString& names) {
+  wxString joined;
+  for (const wxString& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
+}
+
 }  // namespace
+
+wxString ChangedSinceReadText(const wxArrayString& byUnknown, const wxArrayString& byModule) {
+  wxString text;
+  if (!byUnknown.empty()) text = wxString::Format(_("Od odczytu strony zmieniono: %s."), JoinedNames(byUnknown));
+  if (!byModule.empty()) {
+    text += (text.empty() ? "" : " ") +
+            wxString::Format(_("Od odczytu strony moduł zmienił: %s."), JoinedNames(byModule));
+  }
+  return text;
+}
 
 wxString NormalizeConfigPath(const wxString& path) {
   if (path.empty()) return "/";
@@ -93,20 +143,29 @@ bool ModuleSettingsStore::SetValues(const wxString& path, const ModuleSettingVal
   if (values.empty()) return true;
   std::lock_guard<std::mutex> guard(StoreLock());
   const wxString p = NormalizeConfigPath(path);
+  bool stored = false;
   if (IsCompanyPath(p)) {
     RemoveConfigGroup(p);
-    return WriteCompanyValues(p, values, error);
+    stored = WriteCompanyValues(p, values, error);
+  } else {
+    veldrix::ConfigAccess access;
+    wxConfigBase* config = access.get();
+    if (config) {
+      config->SetPath(p);
+      for (const auto& [key, value] : values) config->Write(key, value);
+      config->SetPath("/");
+    }
+    // A value only in memory is gone at the next start; a failed flush drops them all.
+    stored = FlushConfig(config, error);
   }
-  veldrix::ConfigAccess access;
-  wxConfigBase* config = access.get();
-  if (config) {
-    config->SetPath(p);
-    for (const auto& [key, value] : values) config->Write(key, value);
-    config->SetPath("/");
+  if (stored) {
+    const std::uint64_t stamp = ++setStamp;
+    for (const auto& [key, value] : values) HostSets()[HostSetKey(p, key)] = HostSet{stamp, value};
   }
-  // A value only in memory is gone at the next start; a failed flush drops them all.
-  return FlushConfig(config, error);
+  return stored;
 }
+
+std::uint64_t ModuleSettingsStore::SetStamp() { return setStamp.load(); }
 
 bool ModuleSettingsStore::SaveEdit(const wxString& path, const ModuleSettingsEdit& edit,
                                    ModuleSettingsSaveResult* result, wxString* error) {
@@ -138,10 +197,7 @@ bool ModuleSettingsStore::SaveEdit(const wxString& path, const ModuleSettingsEdi
     for (const wxString& key : merge.written) config->Write(key, merge.merged.at(key));
   }
   config->SetPath("/");
-  if (merge.HasConflict()) {
-    found.conflicts = merge.conflicts;
-    return Refuse(error, ChangedElsewhereText(merge.conflicts));
-  }
+  if (merge.HasConflict()) return RefuseConflict(p, edit, merge, &found, error);
   // Flushed even when everything edited is in place already: it may be in memory only.
   if (!FlushConfig(config, error)) return false;
   found.stored = merge.merged;
@@ -220,13 +276,16 @@ bool ModuleSettingsStore::SaveCompanyEdit(const wxString& path, const ModuleSett
   }
   RowMerge merge;
   bool readFailed = false;
-  const bool saved = db.RunTransaction([&] {
+  bool newRowFailed = false;
+  const auto save = [&] {
     merge = RowMerge();
-    readFailed = false;
+    readFailed = newRowFailed = false;
     RowValues stored;
+    wxArrayString withoutRow;
     // Each row is locked until the save ends, so that no other workstation writes it
-    // between this comparison and the write; of two that insert a key no row held,
-    // the table's unique key stops the second.
+    // between this comparison and the write. A key no row holds locks nothing on
+    // PostgreSQL (MariaDB's gap lock makes the other save wait): of two that insert
+    // it, the table's unique key stops the second.
     for (const auto& [key, defaultValue] : edit.defaults) {
       const wxArrayString cells = db.FrameData(LockedSelectStatement(
           db.GetEngine(), "coalesce(wartosc,'')", "ksef_ustawienia", CompanyKeyCondition(company, path, key)));
@@ -235,22 +294,31 @@ bool ModuleSettingsStore::SaveCompanyEdit(const wxString& path, const ModuleSett
         return false;
       }
       stored[key] = cells.empty() ? defaultValue : cells[0];
+      if (cells.empty()) withoutRow.Add(key);
     }
     merge = MergeRow(edit.loaded, edit.edited, stored);
     if (merge.HasConflict()) return false;
     for (const wxString& key : merge.written) {
-      if (!WriteCompanyRow(db, company, path, key, merge.merged.at(key))) return false;
+      if (!WriteCompanyRow(db, company, path, key, merge.merged.at(key))) {
+        newRowFailed = withoutRow.Index(key) != wxNOT_FOUND;
+        return false;
+      }
     }
     return true;
-  });
+  };
+  bool saved = db.RunTransaction(save);
+  // Stopped by the unique key, the save runs once more: the row the other save
+  // committed is then read and compared like any other. Not after a lock wait or a
+  // lost connection, which would only wait as long again.
+  if (!saved && newRowFailed && !db.LastFailureWasRowLock() && !db.LastFailureWasDeadlock() &&
+      db.LastConnectionFailure() == ConnectionFailure::None) {
+    saved = db.RunTransaction(save);
+  }
   if (saved) {
     result->stored = merge.merged;
     return true;
   }
-  if (merge.HasConflict()) {
-    result->conflicts = merge.conflicts;
-    return Refuse(error, ChangedElsewhereText(merge.conflicts));
-  }
+  if (merge.HasConflict()) return RefuseConflict(path, edit, merge, result, error);
   // A row another workstation holds while it saves is that, not an unreadable value.
   result->readFailed = readFailed && !db.LastFailureWasRowLock() && !db.LastFailureWasDeadlock();
   return Refuse(error, result->readFailed ? ReadFailureText(db, db.ErrorReason())

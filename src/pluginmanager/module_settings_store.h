@@ -7,6 +7,7 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct ModuleSettingsEdit {
   RowValues defaults;
   RowValues loaded;
   RowValues edited;
+  // ModuleSettingsStore::SetStamp() when the page read them.
+  std::uint64_t readStamp = 0;
 };
 
 // What a settings page's save found besides its outcome.
@@ -35,6 +38,8 @@ struct ModuleSettingsSaveResult {
   RowValues stored;
   // Keys the user changed that were changed to something else since the page read them.
   wxArrayString conflicts;
+  // Those of them that hold what the module of this program stored after the read.
+  wxArrayString conflictsByModule;
   // What is stored could not be read to compare the edit with.
   bool readFailed = false;
 };
@@ -65,6 +70,10 @@ class ModuleSettingsStore {
   // that failed, the reason in *error.
   static bool SaveEdit(const wxString& path, const ModuleSettingsEdit& edit, ModuleSettingsSaveResult* result,
                        wxString* error = nullptr);
+  // Grows with every SetValues that stored something (the module's stores through
+  // the host), so that a save can tell what the module stored after its page read.
+  // Only this process's are seen: what else wrote a value is not known.
+  static std::uint64_t SetStamp();
 
   // Steps of Get and SetValues, for the lock holder only.
   static void RemoveConfigGroup(const wxString& path);
@@ -74,5 +83,10 @@ class ModuleSettingsStore {
   static bool SaveCompanyEdit(const wxString& path, const ModuleSettingsEdit& edit, ModuleSettingsSaveResult* result,
                               wxString* error);
 };
+
+// The line of a refused save that names what was changed since the page read it.
+// Who changed it is said only where it is known: byModule holds what the module of
+// this program stored, byUnknown the rest.
+wxString ChangedSinceReadText(const wxArrayString& byUnknown, const wxArrayString& byModule);
 
 }  // namespace veldrix

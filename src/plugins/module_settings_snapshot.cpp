@@ -10,6 +10,11 @@
 
 namespace veldrix {
 
+void ModuleSettingsSnapshot::Clear() {
+  keys_.clear();
+  readStamp_ = ModuleSettingsStore::SetStamp();
+}
+
 void ModuleSettingsSnapshot::Take(const PluginSettingsFieldInfo& field, const wxString& read, const wxString& shown) {
   keys_[field.key] = Key{field.label, field.defaultValue, read, shown};
 }
@@ -28,6 +33,7 @@ bool ModuleSettingsSnapshot::Save(wxWindow* page, const wxString& title, const w
                                   const RowValues& current, RowValues* stored) const {
   stored->clear();
   ModuleSettingsEdit edit;
+  edit.readStamp = readStamp_;
   for (const auto& [key, held] : keys_) {
     edit.defaults[key] = held.defaultValue;
     edit.loaded[key] = held.read;
@@ -43,11 +49,14 @@ bool ModuleSettingsSnapshot::Save(wxWindow* page, const wxString& title, const w
   }
   const wxString caption = title.empty() ? _("Moduł") : title;
   if (!result.conflicts.empty()) {
-    wxArrayString labels;
-    for (const wxString& key : result.conflicts) labels.Add(keys_.at(key).label);
-    ShowMessageBox(_("Te ustawienia zostały zmienione na innym stanowisku lub przez moduł, odkąd je odczytano. "
-                     "Zamknij kartę „Ustawienia”, otwórz ją ponownie i spróbuj jeszcze raz.") +
-                       "\n" + ChangedElsewhereText(labels),
+    wxArrayString byUnknown;
+    wxArrayString byModule;
+    for (const wxString& key : result.conflicts) {
+      (result.conflictsByModule.Index(key) == wxNOT_FOUND ? byUnknown : byModule).Add(keys_.at(key).label);
+    }
+    ShowMessageBox(_("Te ustawienia zostały zmienione, odkąd strona je odczytała. Zamknij kartę „Ustawienia”, "
+                     "otwórz ją ponownie i spróbuj jeszcze raz.") +
+                       "\n" + ChangedSinceReadText(byUnknown, byModule),
                    caption, wxOK | wxICON_WARNING, page);
   } else if (result.readFailed) {
     ShowMessageBox(FailureText(_("Nie udało się odczytać zapisanych ustawień modułu, więc zmiany nie zostały "

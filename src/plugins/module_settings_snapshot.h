@@ -7,6 +7,7 @@
 #include "pluginmanager/plugin_module.h"
 #include "sqldata/row_merge.h"
 
+#include <cstdint>
 #include <map>
 
 class wxWindow;
@@ -15,8 +16,8 @@ namespace veldrix {
 
 class ModuleSettingsSnapshot {
  public:
-  // Forgets every key: the page holds nothing it read.
-  void Clear() { keys_.clear(); }
+  // Forgets every key: the page holds nothing it read, and reads them now.
+  void Clear();
   // The field's value as read (the default where none was stored) and as its control shows it.
   void Take(const PluginSettingsFieldInfo& field, const wxString& read, const wxString& shown);
   // Whether the key's control still shows what it showed at the read.
@@ -25,10 +26,11 @@ class ModuleSettingsSnapshot {
   void SetShown(const wxString& key, const wxString& shown);
 
   // Stores the keys whose value in `current` differs from what their controls
-  // showed. False, nothing stored, with the user told over the page why: another
-  // workstation or the module changed a value the user changed too (named by its
-  // label), what is stored could not be read, or the write failed. True with
-  // *stored = every key as stored now, or empty when nothing was changed.
+  // showed. False, nothing stored, with the user told over the page why: a value
+  // the user changed too was changed since the read (named by its label; the module
+  // named only where it is known to have stored it), what is stored could not be
+  // read, or the write failed. True with *stored = every key as stored now, or
+  // empty when nothing was changed.
   bool Save(wxWindow* page, const wxString& title, const wxString& path, const RowValues& current,
             RowValues* stored) const;
 
@@ -40,6 +42,7 @@ class ModuleSettingsSnapshot {
     wxString shown;
   };
   std::map<wxString, Key> keys_;
+  std::uint64_t readStamp_ = 0;
 };
 
 }  // namespace veldrix

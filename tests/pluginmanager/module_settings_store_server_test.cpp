@@ -26,8 +26,9 @@ class ModuleSettingsOnServer : public test::ProgramDatabaseOnServer, public IHos
   wxString connection_;
 };
 
-// The other workstation holds the server's row amid its save when this one saves:
-// this save compares with what the other stores, never with what was stored before.
+// The other workstation holds the server's row amid its save when this one saves, or
+// has just inserted the token that no row held yet: this save compares with what the
+// other stores, never with what was stored before.
 TEST_P(ModuleSettingsOnServer, ASaveComparesWithWhatAnotherWorkstationIsStoringAtTheSameMoment) {
   DbConnectionInfo info;
   connection_ = CreateProgramDatabase(&info);
@@ -39,27 +40,36 @@ TEST_P(ModuleSettingsOnServer, ASaveComparesWithWhatAnotherWorkstationIsStoringA
   ASSERT_TRUE(other.IniciujBazeDanych() && observer.IniciujBazeDanych()) << other.lastError;
   const struct {
     const char* what;
+    const char* tokenRead;  // empty: no row
+    const char* otherSaves;
     const char* server;  // this user's value
     const char* token;
-    bool conflict;
+    const char* conflict;
     const char* stored;  // server|token
   } cases[] = {
-      {"the same field", "srv-mine", "t-read", true, "srv-other|t-read"},
-      {"another field", "srv-read", "t-mine", false, "srv-other|t-mine"},
+      {"the same field", "t-read", "update ksef_ustawienia set wartosc='srv-other' where klucz='server'", "srv-mine",
+       "t-read", "server", "srv-other|t-read"},
+      {"another field", "t-read", "update ksef_ustawienia set wartosc='srv-other' where klucz='server'", "srv-read",
+       "t-mine", "", "srv-other|t-mine"},
+      {"a new key, the same value", "", "insert into ksef_ustawienia(id_firmy,sciezka,klucz,wartosc) "
+       "values(1,'/KSeF','token','t-mine')", "srv-read", "t-mine", "", "srv-read|t-mine"},
+      {"a new key, another value", "", "insert into ksef_ustawienia(id_firmy,sciezka,klucz,wartosc) "
+       "values(1,'/KSeF','token','t-other')", "srv-read", "t-mine", "token", "srv-read|t-other"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     wxString error;
     ASSERT_TRUE(ModuleSettingsStore::SetValues("/KSeF", {{"server", "srv-read"}, {"token", "t-read"}}, &error))
         << error;
+    if (!*c.tokenRead) other.DeleteData("delete from ksef_ustawienia where klucz='token'");
     ModuleSettingsEdit edit;
     edit.defaults = {{"server", ""}, {"token", ""}};
-    edit.loaded = {{"server", "srv-read"}, {"token", "t-read"}};
+    edit.loaded = {{"server", "srv-read"}, {"token", c.tokenRead}};
     if (wxString(c.server) != "srv-read") edit.edited["server"] = c.server;
-    if (wxString(c.token) != "t-read") edit.edited["token"] = c.token;
+    if (wxString(c.token) != c.tokenRead) edit.edited["token"] = c.token;
 
     other.StartTransaction();
-    other.InsertData("update ksef_ustawienia set wartosc='srv-other' where klucz='server'");
+    other.InsertData(c.otherSaves);
     ASSERT_FALSE(other.errorFlag) << other.lastError;
     std::atomic<bool> done{false};
     bool saved = false;
@@ -71,14 +81,15 @@ TEST_P(ModuleSettingsOnServer, ASaveComparesWithWhatAnotherWorkstationIsStoringA
     WaitUntilBlocked(observer, [&] { return done.load(); });
     other.CommitTransaction();
     save.join();
-    EXPECT_EQ(saved, !c.conflict) << error;
-    EXPECT_EQ(wxJoin(result.conflicts, ','), c.conflict ? "server" : "");
+    EXPECT_EQ(saved, !*c.conflict) << error;
+    EXPECT_EQ(std::string(wxJoin(result.conflicts, ',').utf8_str()), c.conflict);
     EXPECT_EQ(wxJoin(other.FrameData("select wartosc from ksef_ustawienia where klucz in ('server','token') "
                                      "order by klucz"),
                      '|'),
               c.stored);
     if (saved) {
-      EXPECT_EQ(result.stored["server"], "srv-other");  // what the page shows after the save
+      // What the page shows after the save.
+      EXPECT_EQ(result.stored["server"] + "|" + result.stored["token"], c.stored);
     }
   }
 }

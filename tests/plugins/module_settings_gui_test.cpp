@@ -433,11 +433,15 @@ TEST_P(SettingsStoredElsewhere, ASaveWritesOnlyWhatTheUserChangedAndNeverOverWha
   EXPECT_EQ(server->GetValue(), "srv-mine");
   test::SaveScreenshot(settings_, "module_settings_changed_elsewhere_xrc");
   ASSERT_EQ(boxes.shown().size(), 2u);
-  for (const auto& box : boxes.shown()) {
-    EXPECT_NE(box.message.BeforeFirst('\n').find_first_of(U8("ąćęłńóśźż")), wxString::npos) << box.message;
+  const char* named[] = {" Uwagi.", " Serwer."};
+  for (size_t i = 0; i < 2; ++i) {
+    const wxString& message = boxes.shown()[i].message;
+    EXPECT_NE(message.BeforeFirst('\n').find_first_of(U8("ąćęłńóśźż")), wxString::npos) << message;
+    // Where it was changed is named only when known: by the module of this program.
+    EXPECT_TRUE(message.AfterFirst('\n').EndsWith(named[i])) << message;
+    EXPECT_FALSE(message.Contains("stanowisk")) << message;
+    EXPECT_EQ(message.Contains(U8("moduł")), GetParam().byModule) << message;
   }
-  EXPECT_EQ(boxes.shown()[0].message.AfterFirst('\n'), "Na innym stanowisku zmieniono: Uwagi.");
-  EXPECT_EQ(boxes.shown()[1].message.AfterFirst('\n'), "Na innym stanowisku zmieniono: Serwer.");
   EXPECT_EQ(boxes.shown()[1].caption, company ? "Ustawienia eNotatki" : "Ustawienia Notatki");
 
   if (company) {
