@@ -8,6 +8,7 @@
 #include "company/company_form_fill.h"
 #include "company/company_lookup.h"
 
+#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 
@@ -16,8 +17,12 @@ void DaneFirmy::OnFetchFromGus(wxCommandEvent&) {
   // The answer belongs to the company shown now; once the user has chosen another
   // one in the list, it is dropped rather than written into that one's form.
   const wxString record = GetRecordId();
+  // Off until the outcome is here: the one sign that the lookup runs, and no second
+  // request while the service keeps the first one waiting.
+  gusButton_->Disable();
   LookupCompanyAsync(EditorLookupSettings(), nip_->GetValue(), lookupTarget_.get(),
                      [this, record](bool ok, const CompanyData& data, const wxString& error) {
+                       gusButton_->Enable();
                        if (GetRecordId() == record) OnCompanyLookupResult(ok, data, error);
                      });
 }

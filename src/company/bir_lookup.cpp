@@ -126,7 +126,7 @@ bool GusBirLogin(const CompanyLookupSettings& settings, const wxString& endpoint
                         "</ns:pKluczUzytkownika></ns:Zaloguj>";
   if (!PostEnvelope(settings, endpoint, "Zaloguj", body, wxString(), response)) {
     error = "GUS: " + response.error;
-    NoteLookupFailure(failure, CompanyLookupFailure::Network);
+    NoteLookupFailure(failure, TransportFailure(response));
     return false;
   }
   wxString result;
@@ -151,7 +151,7 @@ bool GusBirSearchByNip(const CompanyLookupSettings& settings, const wxString& en
                         "</ns:Nip></ns:pParametryWyszukiwania></ns:DaneSzukaj>";
   if (!PostEnvelope(settings, endpoint, "DaneSzukaj", body, sid, response)) {
     error = "GUS: " + response.error;
-    NoteLookupFailure(failure, CompanyLookupFailure::Network);
+    NoteLookupFailure(failure, TransportFailure(response));
     return false;
   }
   wxString result;

@@ -121,6 +121,10 @@ bool LookupCompany(const CompanyLookupSettings& settings, const wxString& nip, C
       lead = _("Rejestr jest chwilowo niedostępny lub przeciążony i dane firmy nie zostały pobrane. Spróbuj ponownie "
                "za chwilę.");
       break;
+    case CompanyLookupFailure::Unanswered:
+      lead = _("Rejestr nie odpowiedział w wyznaczonym czasie i dane firmy nie zostały pobrane. Spróbuj ponownie "
+               "za chwilę.");
+      break;
     case CompanyLookupFailure::Unreadable:
       lead = _("Rejestr odpowiedział w nieoczekiwany sposób i dane firmy nie zostały pobrane. Spróbuj ponownie za "
                "chwilę.");

@@ -27,11 +27,13 @@ struct CompanyData {
 
 enum CompanyLookupProvider { CompanyLookupDataPort = 0, CompanyLookupGusBir = 1 };
 
-// How a provider's lookup failed: the user is told a network failure, a refusal, a
-// busy service and an answer that could not be read each as what it is.
+// How a provider's lookup failed: the user is told a network failure, a silent
+// service, a refusal, a busy service and an answer that could not be read each as
+// what it is.
 enum class CompanyLookupFailure {
   Input,        // refused before any request: the NIP, a missing key
-  Network,      // no answer came
+  Network,      // no answer came: the service could not be reached
+  Unanswered,   // the service took the connection and said nothing within the time-outs
   Refused,      // the service said no: a wrong key, a refused request, no such NIP
   Unavailable,  // the service cannot serve it now (busy, out of service): ask later
   Unreadable,   // an answer the lookup could not read

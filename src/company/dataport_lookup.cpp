@@ -41,7 +41,7 @@ bool LookupCompanyDataPort(const CompanyLookupSettings& settings, const wxString
   if (!PerformHttpRequest("GET", url, headers, std::string(), settings.resolveTimeoutMs, settings.connectTimeoutMs,
                           settings.sendTimeoutMs, settings.receiveTimeoutMs, response)) {
     error = "DataPort: " + response.error;
-    NoteLookupFailure(failure, CompanyLookupFailure::Network);
+    NoteLookupFailure(failure, TransportFailure(response));
     return false;
   }
 

@@ -31,6 +31,7 @@ bool PerformHttpRequest(const wxString& method, const wxString& url, const HttpH
     // The callers show these texts; the detail of libcurl's own text stays out of them.
     out.error = result.failure == veldrix::HttpFailure::BadUrl ? "WinHttpCrackUrl() failed."
                                                                : "SendRequest/ReceiveResponse failed.";
+    out.unanswered = result.failure == veldrix::HttpFailure::Timeout && result.connected;
     return false;
   }
   out.statusCode = static_cast<unsigned long>(result.status);
@@ -38,6 +39,10 @@ bool PerformHttpRequest(const wxString& method, const wxString& url, const HttpH
   const std::size_t length = strnlen(result.body.data(), result.body.size());
   out.body = wxString::FromUTF8(result.body.data(), length);
   return true;
+}
+
+CompanyLookupFailure TransportFailure(const HttpResponse& response) {
+  return response.unanswered ? CompanyLookupFailure::Unanswered : CompanyLookupFailure::Network;
 }
 
 CompanyLookupFailure RefusalFailure(const HttpResponse& response) {

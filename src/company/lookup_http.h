@@ -15,6 +15,7 @@ struct HttpResponse {
   unsigned long statusCode = 0;  // 0 when no answer came
   wxString body;                 // the answer decoded from UTF-8
   wxString error;                // English text of a transport failure, empty on success
+  bool unanswered = false;       // connected, but no answer came within the time-outs
 };
 
 using HttpHeaderList = std::vector<std::pair<wxString, wxString>>;
@@ -28,6 +29,10 @@ constexpr std::size_t kLookupMaxBodyBytes = 4 * 1024 * 1024;
 bool PerformHttpRequest(const wxString& method, const wxString& url, const HttpHeaderList& headers,
                         const std::string& body, int resolveMs, int connectMs, int sendMs, int receiveMs,
                         HttpResponse& out);
+
+// The kind of a request that got no answer: a service that took the connection
+// and stayed silent did not answer; otherwise the way to it failed.
+CompanyLookupFailure TransportFailure(const HttpResponse& response);
 
 // The kind of an answer in which the service said no: a refusal, unless its status
 // says the service could not serve the request now, whatever the body says (408,

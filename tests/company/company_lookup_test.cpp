@@ -73,22 +73,26 @@ TEST(CompanyLookup, UnknownProviderLeavesTheRecordAlone) {
   EXPECT_EQ(data.city, "Kept");
 }
 
-// A service out of reach, and one that refuses (a wrong key; a gateway's page
-// before it), are each told under a Polish sentence of their own, with the
-// provider's text below; a NIP refused before any request is the whole answer.
+// A service out of reach, one that refuses (a wrong key; a gateway's page before
+// it), and one that took the connection and never answered are each told under a
+// Polish sentence of their own, with the provider's text below; a NIP refused
+// before any request is the whole answer.
 TEST(CompanyLookup, AServiceOutOfReachAndARefusalLeadWithPolishEachAsWhatItIs) {
   HttpTestServer refusing([](const HttpTestRequest& request) {
     const bool json = request.target.find("/1111111111") != std::string::npos;
     return HttpTestResponse{403, {}, json ? R"({"success":false,"message":"Invalid API key"})" : "<h1>Forbidden</h1>"};
   }, HttpTestServer::Tls::Trusted);
   veldrix::test::ScopedCaFile trust{refusing.CaFile()};
+  HttpTestServer silent;
+  silent.SetMode(HttpTestServer::Mode::Silent);
   CompanyLookupSettings settings(CompanyLookupDataPort, "key", true, wxString(), false, 1000, 1000, 1000, 1000);
   CompanyData data;
   wxString error;
-  wxString leads[3];
-  const char* nips[] = {"5261040828", "1111111111", "2222222222"};
-  for (int row = 0; row < 3; ++row) {
-    settings.dataPortUrl = row == 0 ? wxString("https://127.0.0.1:1") : wxString::FromUTF8(refusing.BaseUrl());
+  wxString leads[4];
+  const char* nips[] = {"5261040828", "1111111111", "2222222222", "5261040828"};
+  const std::string urls[] = {"https://127.0.0.1:1", refusing.BaseUrl(), refusing.BaseUrl(), silent.BaseUrl()};
+  for (int row = 0; row < 4; ++row) {
+    settings.dataPortUrl = wxString::FromUTF8(urls[row]);
     wxString own;
     EXPECT_FALSE(LookupCompanyDataPort(settings, nips[row], data, own));
     EXPECT_FALSE(LookupCompany(settings, nips[row], data, error));
@@ -99,6 +103,8 @@ TEST(CompanyLookup, AServiceOutOfReachAndARefusalLeadWithPolishEachAsWhatItIs) {
   }
   EXPECT_NE(leads[0], leads[1]);
   EXPECT_EQ(leads[1], leads[2]);
+  EXPECT_NE(leads[3], leads[0]);
+  EXPECT_NE(leads[3], leads[1]);
 
   EXPECT_FALSE(LookupCompany(settings, "526104082", data, error));
   EXPECT_EQ(error, "Podaj poprawny NIP (10 cyfr).");

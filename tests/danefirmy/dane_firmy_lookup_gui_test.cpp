@@ -97,9 +97,15 @@ class CompanyLookupGui : public ::testing::Test {
     answer = HttpTestResponse{status, {{"Content-Type", "application/json"}}, body};
   }
 
+  wxButton* FetchButton() {
+    return dynamic_cast<wxButton*>(wxWindow::FindWindowByLabel(wxString::FromUTF8("Pobierz z GUS"), tab));
+  }
+
+  // As a user's click: a button that is off takes none.
   void PressFetch() {
-    auto* button = dynamic_cast<wxButton*>(wxWindow::FindWindowByLabel(wxString::FromUTF8("Pobierz z GUS"), tab));
+    wxButton* button = FetchButton();
     ASSERT_NE(button, nullptr);
+    if (!button->IsEnabled()) return;
     wxCommandEvent click(wxEVT_BUTTON, button->GetId());
     click.SetEventObject(button);
     button->HandleWindowEvent(click);
@@ -212,6 +218,29 @@ TEST_F(CompanyLookupGui, FailureIsShownAndLeavesTheForm) {
   ASSERT_TRUE(WaitFor([&] { return boxes.shown().size() == 2; }));
   EXPECT_EQ(boxes.shown()[1].message, "Podaj poprawny NIP (10 cyfr).");
   EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// While the service is silent the button is off, so more clicks ask nothing more;
+// after the bound one box tells it did not answer, not what a service out of reach
+// is told, and the button is on again.
+TEST_F(CompanyLookupGui, TheButtonIsOffWhileALookupRunsAndASilentServiceIsToldAsNotAnswering) {
+  server.SetMode(HttpTestServer::Mode::Silent);
+  Type("nip", "5261040828");
+  MessageBoxRecorder boxes(wxID_OK);
+  for (int click = 0; click < 3; ++click) PressFetch();
+  ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 1; }));
+  EXPECT_FALSE(FetchButton()->IsEnabled());
+  SaveScreenshot(frame, "danefirmy_lookup_waiting");
+  ASSERT_TRUE(WaitFor([&] { return !boxes.shown().empty(); }, 15000));
+  PumpEvents(500);
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_TRUE(FetchButton()->IsEnabled());
+
+  veldrix::ConfigAccess()->Write(kDataPortUrlKey, "https://127.0.0.1:1");
+  PressFetch();
+  ASSERT_TRUE(WaitFor([&] { return boxes.shown().size() == 2; }));
+  EXPECT_NE(boxes.shown()[0].message.BeforeFirst('\n'), boxes.shown()[1].message.BeforeFirst('\n'));
 }
 
 TEST_F(CompanyLookupGui, AnAnswerForACompanyNoLongerShownIsDropped) {

@@ -299,6 +299,9 @@ bool CurlHttpTransport::Perform(const HttpRequest& request, HttpResult* result) 
 
   CURLcode code = curl_easy_perform(handle);
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result->status);
+  curl_off_t connectedAt = 0;
+  curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectedAt);
+  result->connected = connectedAt > 0;
   // An empty 2xx body still creates the download file.
   if (code == CURLE_OK && !transfer.ChooseBodyTarget()) code = CURLE_WRITE_ERROR;
   if (transfer.file) {

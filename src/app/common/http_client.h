@@ -64,6 +64,7 @@ struct HttpResult {
   std::string body;    // in-memory body bytes; empty when streamed to a file
   HttpFailure failure = HttpFailure::None;
   wxString error;      // libcurl's English text, empty on success
+  bool connected = false;  // the connection to the host was made, even if it then failed
   bool ok() const { return failure == HttpFailure::None; }
 };
 
