@@ -397,11 +397,15 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
       {"main_window_without_settings", withUsers,
        [](ProgramRun& run) {
          // Logging in stores the user's name and the company picked, which the folder refuses: one box.
-         return run.WaitFor([] { return Shown("Logowanie"); }, 20000) &&
-                PressIn("Logowanie", "admin\thaslo-admina\r") &&
-                run.WaitFor([] { return Shown("Ustawienia programu"); }, 20000) &&
-                run.WorkedOn([] { return PressIn("Ustawienia programu", "\r"); }) && !Shown("Ustawienia programu") &&
-                !Shown("Wybór firmy") && !Shown("Logowanie");
+         // Keys that came before the window took the keyboard are typed again.
+         if (!run.WaitFor([] { return Shown("Logowanie"); }, 20000)) return false;
+         bool told = false;
+         for (int attempt = 0; attempt < 4 && !told && Shown("Logowanie"); ++attempt) {
+           told = run.WorkedOn([] { return PressIn("Logowanie", "admin\thaslo-admina\r"); }) &&
+                  run.WaitFor([] { return Shown("Ustawienia programu"); }, 5000);
+         }
+         return told && run.WorkedOn([] { return PressIn("Ustawienia programu", "\r"); }) &&
+                !Shown("Ustawienia programu") && !Shown("Wybór firmy") && !Shown("Logowanie");
        },
        [](const wxString& home) { wxFileName::Mkdir(home + "/.config/Veldrix", 0555, wxPATH_MKDIR_FULL); }},
   };
