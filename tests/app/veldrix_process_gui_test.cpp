@@ -398,9 +398,9 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
        [](ProgramRun& run) {
          // Logging in stores the user's name and the company picked, which the folder refuses: one box.
          // Keys that came before the window took the keyboard are typed again.
-         if (!run.WaitFor([] { return Shown("Logowanie"); }, 20000)) return false;
          bool told = false;
-         for (int attempt = 0; attempt < 4 && !told && Shown("Logowanie"); ++attempt) {
+         for (int attempt = 0; attempt < 4 && !told && run.WaitFor([] { return Shown("Logowanie"); }, 20000);
+              ++attempt) {
            told = run.WorkedOn([] { return PressIn("Logowanie", "admin\thaslo-admina\r"); }) &&
                   run.WaitFor([] { return Shown("Ustawienia programu"); }, 5000);
          }
