@@ -422,24 +422,20 @@ bool PoolerKeeps(const wxString& name) {
 // index built concurrently, ALTER SYSTEM), nor a block or procedure that may end its
 // transaction itself (DO, CALL), nor a SET, which sets the session as it is asked.
 bool RunsWithSettings(const wxString& sql) {
-  wxString text = sql;
-  // Past blanks and comments to the first word.
+  // Past blanks and comments to the first word; only the statement's beginning is
+  // read, as every statement outside a transaction passes here.
+  std::size_t at = 0;
   for (bool skipped = true; skipped;) {
-    text.Trim(false);
-    skipped = false;
-    if (text.StartsWith("--")) {
-      const int end = text.Find('\n');
-      text = end == wxNOT_FOUND ? wxString() : text.Mid(end + 1);
-      skipped = true;
-    } else if (text.StartsWith("/*")) {
-      const int end = text.Find("*/");
-      text = end == wxNOT_FOUND ? wxString() : text.Mid(end + 2);
-      skipped = true;
+    while (at < sql.length() && wxIsspace(sql[at])) ++at;
+    skipped = sql.compare(at, 2, "--") == 0 || sql.compare(at, 2, "/*") == 0;
+    if (skipped) {
+      const std::size_t end = sql[at] == '-' ? sql.find('\n', at) : sql.find("*/", at);
+      at = end == wxString::npos ? sql.length() : end + (sql[at] == '-' ? 1 : 2);
     }
   }
-  text.MakeLower();
+  const wxString head = sql.Mid(at, 200).Lower();
   wxString first;
-  for (const wxUniChar c : text) {
+  for (const wxUniChar c : head) {
     if (c < 'a' || c > 'z') break;
     first += c;
   }
@@ -449,7 +445,7 @@ bool RunsWithSettings(const wxString& sql) {
   }
   if (first == "create" || first == "drop" || first == "alter") {
     for (const char* object : {"database", "tablespace", "concurrently", "subscription", "system"}) {
-      if (text.Contains(object)) return false;
+      if (head.Contains(object)) return false;
     }
   }
   return true;

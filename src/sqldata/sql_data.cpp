@@ -339,12 +339,17 @@ bool SQLData::OutsideServerPause(const wxString& context, bool opening) {
 }
 
 void SQLData::NoteServerSilent(const wxString& reason, bool silent) {
-  std::lock_guard<std::mutex> guard(PauseLock());
-  const auto now = std::chrono::steady_clock::now();
-  ServerPause& pause = Pauses()[connectionString.utf8_string()];
-  // A failed open does not lift the stop of statements a silence began.
-  const bool stillSilent = pause.silent && now < pause.until;
-  pause = ServerPause{now + kReconnectPause, reason.utf8_string(), silent || stillSilent};
+  {
+    std::lock_guard<std::mutex> guard(PauseLock());
+    const auto now = std::chrono::steady_clock::now();
+    ServerPause& pause = Pauses()[connectionString.utf8_string()];
+    // A failed open does not lift the stop of statements a silence began.
+    const bool stillSilent = pause.silent && now < pause.until;
+    pause = ServerPause{now + kReconnectPause, reason.utf8_string(), silent || stillSilent};
+  }
+  // A server found silent makes every connection held to it suspect, as a dead path
+  // does: once it answers again each is replaced before its next statement.
+  if (silent) NotePathDied();
 }
 
 void SQLData::NotePathDied() {
@@ -521,7 +526,7 @@ bool SQLData::SprawdzBazeDanych(wxString& message, DatabaseCheck* found) {
     return true;
   }
   if (result.answerTimedOut && !result.serverAlive) NoteServerSilent(error, true);
-  if (result.pathDied || (result.answerTimedOut && !result.serverAlive)) NotePathDied();
+  if (result.pathDied) NotePathDied();
   if (result.connectionLost) {
     probe->close();
     return fail(DatabaseCheck::ConnectionFailed, select, error);

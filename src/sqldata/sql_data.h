@@ -296,7 +296,8 @@ class SQLData : public wxObject {
   // string's server is in a pause that stops an open (opening) or a statement.
   bool OutsideServerPause(const wxString& context, bool opening);
   // Starts the pause of the connection string for the reason given: of every
-  // statement when the server left one unanswered (silent), else of the opens.
+  // statement when the server left one unanswered (silent: every connection held
+  // to it is then suspect too, see NotePathDied), else of the opens.
   void NoteServerSilent(const wxString& reason, bool silent);
   // The server answered a second connection but never ran a statement it was
   // sent: every connection held to it on the string is replaced before its next

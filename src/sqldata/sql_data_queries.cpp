@@ -148,10 +148,8 @@ bool SQLData::RunOnConnection(const wxString& context, const wxString& statement
   // that answered a second connection is alive: only the paths of the connections
   // held to it may have died, and where it was not running the statement they are
   // all replaced before their next statement instead of being waited on.
-  // A server found silent makes every connection held to it suspect too: once it
-  // answers again each is replaced before its next statement, not waited on.
   if (result->answerTimedOut && !result->serverAlive) NoteServerSilent(failure, true);
-  if (result->pathDied || (result->answerTimedOut && !result->serverAlive)) NotePathDied();
+  if (result->pathDied) NotePathDied();
   // The server says the commit whose answer was lost was carried out.
   if (role == StatementRole::Commit && result->connectionLost && result->commitFate == CommitFate::Stored) {
     wxString why = NormalizeDbErrorText(failure);
