@@ -32,6 +32,8 @@ constexpr int kLibpqDiagSqlState = 'C';
 // PG_DIAG_SEVERITY_NONLOCALIZED and PG_DIAG_SEVERITY: "FATAL", "ERROR", "NOTICE" ...
 constexpr int kLibpqDiagSeverity = 'V';
 constexpr int kLibpqDiagLocalizedSeverity = 'S';
+// PG_DIAG_MESSAGE_PRIMARY, the error's message without its severity and detail.
+constexpr int kLibpqDiagMessagePrimary = 'M';
 
 struct LibpqApi {
   explicit LibpqApi(std::vector<wxString> candidates);

@@ -865,10 +865,18 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     const char* state = api_->PQresultErrorField(pgResult, kLibpqDiagSqlState);
     result->deadlock = state && std::strcmp(state, "40P01") == 0;
     result->lockTimeout = state && std::strcmp(state, "55P03") == 0;
+    // 57014: query_canceled, by the server's statement_timeout (the program sets
+    // none) or an administrator's cancel; the program's own cancel closes the
+    // connection before any answer is read.
+    result->statementTimeLimit = state && std::strcmp(state, "57014") == 0;
     if (state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P0", 4) == 0)) {
       result->connectionLost = true;
       serverEnded_ = true;
     }
+    // pgbouncer's own error, in no other language, when no server session came
+    // free for query_wait_timeout: the statement never reached the server.
+    const char* primary = api_->PQresultErrorField(pgResult, kLibpqDiagMessagePrimary);
+    if (primary && std::strstr(primary, "query_wait_timeout")) result->poolFull = true;
     if (error) {
       wxString message = FromLibpqText(api_->PQresultErrorMessage(pgResult));
       if (message.empty()) message = FromLibpqText(api_->PQerrorMessage(handle_));

@@ -171,6 +171,13 @@ struct DbQueryResult {
   // Set with a failure when the statement waited for a lock another session holds
   // for the connection's row-lock bound; the connection stays usable.
   bool lockTimeout = false;
+  // Set with a failure when the server's own bound on a statement's time ended it
+  // (an administrator's statement_timeout): nothing of it was done.
+  bool statementTimeLimit = false;
+  // Set with a failure when the pooler in front of the server had no free server
+  // session for the statement: it said so, or took a second login and then had
+  // none for it either.
+  bool poolFull = false;
 
   void clear() {
     resultSets.clear();
@@ -184,6 +191,8 @@ struct DbQueryResult {
     commitFate = CommitFate::Unknown;
     lostCommit.clear();
     lockTimeout = false;
+    statementTimeLimit = false;
+    poolFull = false;
   }
 };
 

@@ -4,6 +4,23 @@
 #include "app/common/i18n.h"
 #include "sqldata/sql_data.h"
 
+namespace {
+
+// The server answered, but the pooler in front of it had no server session free
+// for the statement: the other programs and workstations on it hold them all.
+wxString PoolFullLead(ConnectionFailure failure) {
+  const wxString cause = _("Pośrednik połączeń (pooler) przed serwerem bazy danych nie miał wolnej sesji serwera: "
+                           "wszystkie zajmują inne stanowiska lub programy.");
+  const wxString outcome =
+      failure == ConnectionFailure::Unknown
+          ? _("Nie wiadomo, czy zmiany zostały zapisane: odśwież dane i sprawdź je, zanim zapiszesz je ponownie.")
+          : _("Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.");
+  return cause + " " + outcome + " " +
+         _("Jeśli to się powtarza, poproś administratora o zwiększenie puli sesji poolera.");
+}
+
+}  // namespace
+
 wxString SaveFailureText(const SQLData& db, const wxString& error) {
   // SQLite opened a file the user may not write read-only: no change can be stored,
   // whatever was typed.
@@ -26,6 +43,25 @@ wxString SaveFailureText(const SQLData& db, const wxString& error) {
     return veldrix::FailureText(_("Ten rekord jest właśnie zapisywany na innym stanowisku. Spróbuj ponownie za chwilę."),
                                 db.ErrorReason());
   }
+  switch (db.LastFailureCause()) {
+    case FailureCause::DiskFull:
+      return veldrix::FailureText(
+          wxString::Format(_("Zmiany nie zostały zapisane, bo na dysku z plikiem bazy danych „%s” nie ma wolnego "
+                             "miejsca. Zwolnij miejsce na tym dysku (usuń lub przenieś zbędne pliki) i zapisz "
+                             "ponownie."),
+                           db.GetServer()),
+          db.ErrorReason());
+    case FailureCause::ServerTimeLimit:
+      return veldrix::FailureText(
+          _("Zmiany nie zostały zapisane, bo serwer bazy danych przerwał zapis: trwał dłużej, niż pozwala limit czasu "
+            "polecenia ustawiony na serwerze (statement_timeout), albo przerwał go administrator. Spróbuj ponownie; "
+            "jeśli to się powtarza, poproś administratora serwera o wydłużenie tego limitu."),
+          db.ErrorReason());
+    case FailureCause::PoolFull:
+      return veldrix::FailureText(PoolFullLead(db.LastConnectionFailure()), db.ErrorReason());
+    case FailureCause::None:
+      break;
+  }
   switch (db.LastConnectionFailure()) {
     case ConnectionFailure::Lost:
       return veldrix::FailureText(
@@ -47,6 +83,20 @@ wxString ReadFailureText(const SQLData& db, const wxString& error) {
     return veldrix::FailureText(_("Dane nie zostały odczytane, bo plik bazy danych jest używany przez inny program "
                                   "lub stanowisko. Spróbuj ponownie za chwilę."),
                                 db.ErrorReason());
+  }
+  if (db.LastFailureCause() == FailureCause::PoolFull) {
+    return veldrix::FailureText(
+        _("Dane nie zostały odczytane, bo pośrednik połączeń (pooler) przed serwerem bazy danych nie miał wolnej sesji "
+          "serwera. Spróbuj ponownie za chwilę; jeśli to się powtarza, poproś administratora o zwiększenie puli sesji "
+          "poolera."),
+        db.ErrorReason());
+  }
+  if (db.LastFailureCause() == FailureCause::ServerTimeLimit) {
+    return veldrix::FailureText(
+        _("Dane nie zostały odczytane, bo serwer bazy danych przerwał odczyt: trwał dłużej, niż pozwala limit czasu "
+          "polecenia ustawiony na serwerze (statement_timeout), albo przerwał go administrator. Spróbuj ponownie; "
+          "jeśli to się powtarza, poproś administratora serwera o wydłużenie tego limitu."),
+        db.ErrorReason());
   }
   if (db.LastConnectionFailure() == ConnectionFailure::None) return error;
   return veldrix::FailureText(_("Połączenie z serwerem bazy danych zostało przerwane. Spróbuj ponownie za chwilę."),

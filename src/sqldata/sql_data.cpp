@@ -366,6 +366,7 @@ void SQLData::RecordNotOpen(const wxString& context) {
   LogDbMessage(lastError);
   deadlockFailure_ = false;
   rowLockFailure_ = false;
+  failureCause_ = FailureCause::None;
   connectionFailure_ = IsSQLite() ? ConnectionFailure::None : ConnectionFailure::Lost;
   connectionFailureText_ = lastError;
   NoteTransactionFailure();
@@ -587,6 +588,10 @@ bool SQLData::LastFailureWasDeadlock() const {
   return errorFlag && lastError == connectionFailureText_ && deadlockFailure_;
 }
 
+FailureCause SQLData::LastFailureCause() const {
+  return errorFlag && lastError == connectionFailureText_ ? failureCause_ : FailureCause::None;
+}
+
 wxString SQLData::ErrorReason() const {
   if (lastError.empty()) return "DB not open";
   const int bar = lastError.Find(" | ");
@@ -692,6 +697,7 @@ bool SQLData::RunTransaction(const std::function<bool()>& unit) {
     const ConnectionFailure connectionFailure = LastConnectionFailure();
     const bool rowLock = LastFailureWasRowLock();
     const bool deadlock = LastFailureWasDeadlock();
+    const FailureCause cause = LastFailureCause();
     RollbackTransaction();
     if (failed) {
       errorFlag = true;
@@ -699,6 +705,7 @@ bool SQLData::RunTransaction(const std::function<bool()>& unit) {
       connectionFailure_ = connectionFailure;
       rowLockFailure_ = rowLock;
       deadlockFailure_ = deadlock;
+      failureCause_ = cause;
       connectionFailureText_ = reason;
     }
     if (!retry) return false;

@@ -58,6 +58,15 @@ enum class ConnectionFailure {
   Unknown,
 };
 
+// What a failure was where neither the data nor the connection's loss caused it,
+// and the engine told it: a screen tells it as such, not as a fault of what was typed.
+enum class FailureCause {
+  None,
+  DiskFull,         // the file system of a SQLite file had no room for the change
+  ServerTimeLimit,  // the server's own bound on a statement's time (statement_timeout) ended it
+  PoolFull,         // the pooler in front of the server had no free server session for it
+};
+
 // What is known now of a commit whose answer was lost (ConnectionFailure::Unknown),
 // as SQLData::AskLostCommit learns it.
 enum class LostCommitOutcome {
@@ -258,6 +267,8 @@ class SQLData : public wxObject {
   // Whether the last failure was the server ending the transaction to break a
   // deadlock (after RunTransaction's second run too).
   bool LastFailureWasDeadlock() const;
+  // What caused the last failure, where it was one of FailureCause's.
+  FailureCause LastFailureCause() const;
   // The last failure's reason without the method name before " | "; "DB not open"
   // when no text was kept (a read of a database that is not open keeps none).
   wxString ErrorReason() const;
@@ -349,6 +360,7 @@ class SQLData : public wxObject {
   bool inTransaction_ = false;
   ConnectionFailure connectionFailure_ = ConnectionFailure::None;
   bool rowLockFailure_ = false;
+  FailureCause failureCause_ = FailureCause::None;
   // lastError as the driver failure set it: its kind holds only while it stays.
   wxString connectionFailureText_;
   // The driver's key of the commit of that failure, where its fate is unknown.

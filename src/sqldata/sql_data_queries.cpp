@@ -87,6 +87,7 @@ wxSQLite3Exception SQLData::NoteSqliteFailure(const wxString& context, const wxS
                                       : exception;
   lastError = FormatSqliteError(context, told);
   rowLockFailure_ = gaveUp || code == SQLITE_BUSY || code == SQLITE_LOCKED;
+  failureCause_ = !rowLockFailure_ && (code & 0xff) == SQLITE_FULL ? FailureCause::DiskFull : FailureCause::None;
   connectionFailureText_ = lastError;
   NoteTransactionFailure();
   return told;
@@ -108,6 +109,7 @@ void SQLData::NoteDbFailure(const wxString& context, const wxString& error, Conn
   lastError = FormatDbError(context, error);
   connectionFailure_ = failure;
   rowLockFailure_ = false;
+  failureCause_ = FailureCause::None;
   connectionFailureText_ = lastError;
   lostCommit_.clear();
   NoteTransactionFailure();
@@ -130,6 +132,8 @@ void SQLData::RecordDriverFailure(const wxString& context, const wxString& sql, 
                                                                                        : std::string();
   deadlockFailure_ = result.deadlock;
   rowLockFailure_ = result.lockTimeout;
+  if (result.statementTimeLimit) failureCause_ = FailureCause::ServerTimeLimit;
+  if (result.poolFull) failureCause_ = FailureCause::PoolFull;
 }
 
 bool SQLData::RunOnConnection(const wxString& context, const wxString& statement, const wxString& loggedSql,

@@ -1,7 +1,9 @@
-// What a save is told as when SQLite refused it: a file the user may not write.
+// What a save is told as when SQLite refused it: a file the user may not write, a
+// full disk.
 #include "sqldata/save_failure_text.h"
 
 #include "app/common/paths.h"
+#include "full_folder.h"
 #include "ordinary_user.h"
 #include "sqldata/sql_data.h"
 #include "test_support.h"
@@ -46,4 +48,34 @@ TEST(SaveFailureText, ASaveToAReadOnlyFileIsToldAsSuch) {
   EXPECT_TRUE(told.BeforeFirst('\n').Contains(L"tylko do odczytu")) << told;
   EXPECT_TRUE(told.BeforeFirst('\n').Contains(file)) << told;
   EXPECT_TRUE(told.AfterFirst('\n').Contains("readonly")) << told;
+}
+
+// A full file system under the file: the save is told as the missing room, with
+// what to do, not as the typing; once room is made the same save goes through.
+TEST(SaveFailureText, ASaveOnAFullDiskIsToldAsSuch) {
+  IsolatedFolders folders;
+  wxLogNull quiet;
+  const wxString folder = veldrix::JoinPath(folders.root(), "pelny");
+  ASSERT_TRUE(wxMkdir(folder));
+  veldrix::test::FullFolder disk(folder.utf8_string());
+  SQLData db(veldrix::JoinPath(folder, "program.db"));
+  ASSERT_TRUE(db.IniciujBazeDanych());
+  ASSERT_EQ(db.DeleteData("CREATE TABLE firma(nazwa TEXT NOT NULL)"), 0);
+  // Where no file system may be mounted, SQLite's bound on the file's pages fills it.
+  const auto room = [&](bool none) {
+    if (!disk.mounted()) return db.DeleteData(none ? "PRAGMA max_page_count = 2" : "PRAGMA max_page_count = 99999");
+    none ? disk.Fill() : disk.Free();
+    return 0;
+  };
+  const auto save = [&] {
+    return db.RunTransaction([&] { return db.DeleteData("INSERT INTO firma VALUES ('" + wxString('x', 9000) + "')") == 1; });
+  };
+  room(true);
+  ASSERT_FALSE(save());
+  const wxString told = SaveFailureText(db, "Sprawdź wpisane dane.");
+  EXPECT_FALSE(told.Contains(L"Sprawdź wpisane dane")) << told;
+  EXPECT_TRUE(told.BeforeFirst('\n').Contains(L"miejsca")) << told;
+  EXPECT_TRUE(told.BeforeFirst('\n').Contains(L"Zwolnij")) << told;
+  room(false);
+  EXPECT_TRUE(save()) << db.lastError;
 }

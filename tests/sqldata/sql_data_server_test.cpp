@@ -1182,6 +1182,25 @@ TEST_P(SqlDataPostgreSqlRoute, TheAdministratorsPgOptionsAreInForceInATransactio
   EXPECT_NE(db->lastError.Find("LINE 1: SELECT nazwa FROM brak"), wxNOT_FOUND) << db->lastError;
 }
 
+// The administrator's statement_timeout ending a save, or a read, is told as what it
+// is, with what to do, not as a fault of the typing; nothing of the save is stored.
+TEST_P(SqlDataPostgreSqlRoute, AStatementTheServersTimeLimitEndsIsToldAsSuch) {
+  Database database("timelimit");
+  ASSERT_TRUE(database.ok()) << database.error();
+  wxString error;
+  ASSERT_TRUE(database.Run("ALTER DATABASE " + database.name() + " SET statement_timeout = 300", nullptr, &error))
+      << error;
+  auto db = Open(database);
+  ASSERT_NE(db->DeleteData("CREATE TABLE firma (nazwa VARCHAR(40))"), -1) << db->lastError;
+  EXPECT_FALSE(db->RunTransaction([&] { return db->DeleteData("INSERT INTO firma SELECT 'A' FROM pg_sleep(2)") == 1; }));
+  const wxString saved = SaveFailureText(*db, "Sprawdź wpisane dane.");
+  EXPECT_TRUE(saved.BeforeFirst('\n').Contains("statement_timeout") && !saved.Contains(L"Sprawdź wpisane")) << saved;
+  db->FrameData("SELECT pg_sleep(2)");
+  const wxString read = ReadFailureText(*db, "Sprawdź wpisane dane.");
+  EXPECT_TRUE(read.BeforeFirst('\n').Contains("statement_timeout")) << read;
+  EXPECT_TRUE(db->FrameData("SELECT nazwa FROM firma").empty()) << db->lastError;
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, SqlDataPostgreSqlRoute, ::testing::ValuesIn(veldrix::test::PostgreSqlRoutes()),
                          veldrix::test::PostgreSqlRouteName);
 
