@@ -114,10 +114,21 @@ GiveUpFindings CarryOutGiveUp(ServerAction action, int boundMs,
   return shared->findings;
 }
 
+wxString PoolWithoutSessionFailure(int seconds) {
+  return wxString::Format("The pooler took the login but gave it no server session within %d s (every session of its "
+                          "pool is busy, or the server behind it silent); the connection was closed.",
+                          seconds);
+}
+
+bool IsPoolWithoutSessionFailure(const wxString& failure) {
+  return failure.Contains("The pooler took the login but gave it no server session");
+}
+
 void NoteGiveUp(GiveUpCause cause, const GiveUpFindings& findings, DbQueryResult* result) {
   result->connectionLost = true;
   if (cause == GiveUpCause::Silence) result->answerTimedOut = true;
   result->serverAlive = findings.found != ServerFound::NoAnswer;
   result->pathDied = findings.found == ServerFound::NotRunning;
+  result->poolFull = result->poolFull || (findings.found == ServerFound::Reached && findings.poolFull);
   result->commitFate = findings.fate;
 }

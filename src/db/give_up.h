@@ -63,7 +63,16 @@ enum class ServerFound {
 struct GiveUpFindings {
   ServerFound found = ServerFound::NoAnswer;
   CommitFate fate = CommitFate::Unknown;  // of LearnCommit
+  // With Reached: a pooler took the second login but had no server session for it
+  // either, within the bound.
+  bool poolFull = false;
 };
+
+// The failure of an open whose login a pooler took without then giving it a server
+// session within the bound of seconds, and whether a failure is one: the server
+// behind it may well answer, the pool's sessions are all busy.
+wxString PoolWithoutSessionFailure(int seconds);
+bool IsPoolWithoutSessionFailure(const wxString& failure);
 
 // What the work has found so far: each answer of the second connection is reported
 // as it comes, so that one that arrives just before the bound is not lost with a

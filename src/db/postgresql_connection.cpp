@@ -242,8 +242,10 @@ struct PgTransaction {
 // How long ago, in ms, the session's state last changed, by the server's clock.
 #define VELDRIX_PG_STATE_AGE "(extract(epoch FROM clock_timestamp() - state_change) * 1000)::bigint"
 
-// A connection that gives itself up alone (PostgreSqlConnection::ofGiveUp_).
-std::shared_ptr<IDbConnection> MakeGiveUpConnection(LibpqApi* api);
+// A connection that gives itself up alone (PostgreSqlConnection::ofGiveUp_);
+// onPoolerLogin is called when a pooler took its login and a server session is
+// yet to answer the session settings.
+std::shared_ptr<IDbConnection> MakeGiveUpConnection(LibpqApi* api, std::function<void()> onPoolerLogin);
 // Whether such a connection's last open got through the login, failing after it.
 bool LoginTaken(IDbConnection* connection);
 
@@ -343,9 +345,17 @@ bool WasRunning(const DbResultSet& rows, const PgGiveUp& work) {
 // (db/give_up.h).
 GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const GiveUpReport& report) {
   GiveUpFindings findings;
-  auto ender = MakeGiveUpConnection(work.api);
+  // A pooler that took the login and then has no server session for it within the
+  // bound has none for the given-up statement either.
+  auto ender = MakeGiveUpConnection(work.api, [&] {
+    findings.found = ServerFound::Reached;
+    findings.poolFull = true;
+    report(findings);
+  });
   wxString error;
-  if (!ender->open(work.second, &error)) {
+  const bool opened = ender->open(work.second, &error);
+  findings.poolFull = !opened && IsPoolWithoutSessionFailure(error);
+  if (!opened) {
     // Too many connections, a pool's limit, a login refused, or a login taken by a
     // pooler whose server sessions are all busy: the server is alive.
     if (RefusedByServer(error) || LoginTaken(ender.get())) findings.found = ServerFound::Reached;
@@ -481,7 +491,8 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
  public:
   // ofGiveUp: the second connection of a give-up, which gives itself up with no
   // third one: its own bound already counts against the user's wait.
-  PostgreSqlConnection(LibpqApi* api, bool ofGiveUp) : api_(api), ofGiveUp_(ofGiveUp) {}
+  PostgreSqlConnection(LibpqApi* api, bool ofGiveUp, std::function<void()> onPoolerLogin = {})
+      : api_(api), ofGiveUp_(ofGiveUp), onPoolerLogin_(std::move(onPoolerLogin)) {}
 
   ~PostgreSqlConnection() override {
     std::lock_guard<std::mutex> guard(lock_);
@@ -694,14 +705,15 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       *reason = "PostgreSQL session settings failed: " + FromLibpqText(api_->PQerrorMessage(conn));
       return false;
     }
+    if (onPoolerLogin_) onPoolerLogin_();
     wxString failure;
     wxString standardStrings;
     bool first = true;
     while (true) {
+      // Only what stands for the server without taking `options` gets here: the
+      // login was the pooler's, the silence is its wait for a free server session.
       if (bound.bounded() && !awaitResult(conn, bound)) {
-        *reason = wxString::Format(
-            "PostgreSQL server sent no answer to the session settings within %d s; the connection was closed.",
-            bound.seconds());
+        *reason = PoolWithoutSessionFailure(bound.seconds());
         return false;
       }
       LibpqResult* result = api_->PQgetResult(conn);
@@ -843,6 +855,12 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     NoteGiveUp(cause, findings, result);
     if (point == GiveUpPoint::AtCommit && findings.fate == CommitFate::Unknown) result->lostCommit = transaction_.key();
     wxString why = reason;
+    if (cause == GiveUpCause::Silence && result->poolFull) {
+      why = wxString::Format("No answer came for %d ms, and the pooler in front of the PostgreSQL server gave a second "
+                             "login no server session either (every session of its pool is busy); the connection was "
+                             "closed.",
+                             answerMs_);
+    }
     if (why.empty()) why = error && !error->empty() ? *error : endReason();
     if (error) *error = why;
     closeLocked();
@@ -987,6 +1005,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
 
   LibpqApi* api_;
   const bool ofGiveUp_;
+  const std::function<void()> onPoolerLogin_;
   // Guards cancel_ against close while cancel() uses it; never held during a query.
   std::mutex cancelLock_;
   LibpqCancel* cancel_ = nullptr;
@@ -1025,8 +1044,8 @@ std::shared_ptr<IDbConnection> MakePostgreSqlConnection(LibpqApi* api) {
 
 namespace {
 
-std::shared_ptr<IDbConnection> MakeGiveUpConnection(LibpqApi* api) {
-  return std::make_shared<PostgreSqlConnection>(api, true);
+std::shared_ptr<IDbConnection> MakeGiveUpConnection(LibpqApi* api, std::function<void()> onPoolerLogin) {
+  return std::make_shared<PostgreSqlConnection>(api, true, std::move(onPoolerLogin));
 }
 
 bool LoginTaken(IDbConnection* connection) {

@@ -9,8 +9,9 @@ namespace {
 // The server answered, but the pooler in front of it had no server session free
 // for the statement: the other programs and workstations on it hold them all.
 wxString PoolFullLead(ConnectionFailure failure) {
-  const wxString cause = _("Pośrednik połączeń (pooler) przed serwerem bazy danych nie miał wolnej sesji serwera: "
-                           "wszystkie zajmują inne stanowiska lub programy.");
+  const wxString cause = _("Pośrednik połączeń (pooler) przed serwerem bazy danych nie ma wolnej sesji serwera: "
+                           "wszystkie zajmują inne stanowiska lub programy, a polecenie programu nie doczekało się "
+                           "odpowiedzi.");
   const wxString outcome =
       failure == ConnectionFailure::Unknown
           ? _("Nie wiadomo, czy zmiany zostały zapisane: odśwież dane i sprawdź je, zanim zapiszesz je ponownie.")
@@ -86,8 +87,8 @@ wxString ReadFailureText(const SQLData& db, const wxString& error) {
   }
   if (db.LastFailureCause() == FailureCause::PoolFull) {
     return veldrix::FailureText(
-        _("Dane nie zostały odczytane, bo pośrednik połączeń (pooler) przed serwerem bazy danych nie miał wolnej sesji "
-          "serwera. Spróbuj ponownie za chwilę; jeśli to się powtarza, poproś administratora o zwiększenie puli sesji "
+        _("Dane nie zostały odczytane: pośrednik połączeń (pooler) przed serwerem bazy danych nie ma wolnej sesji "
+          "serwera, wszystkie zajmują inne stanowiska lub programy. Spróbuj ponownie za chwilę; jeśli to się powtarza, poproś administratora o zwiększenie puli sesji "
           "poolera."),
         db.ErrorReason());
   }

@@ -3,6 +3,7 @@
 #include "sqldata/sql_data.h"
 
 #include "db/db_connection.h"
+#include "db/give_up.h"
 #include "sqldata/db_log.h"
 #include "sqldata/db_number.h"
 #include "sqldata/engine_statements.h"
@@ -109,7 +110,8 @@ void SQLData::NoteDbFailure(const wxString& context, const wxString& error, Conn
   lastError = FormatDbError(context, error);
   connectionFailure_ = failure;
   rowLockFailure_ = false;
-  failureCause_ = FailureCause::None;
+  // An open, or the pause it began, whose login a pooler took without a server session.
+  failureCause_ = IsPoolWithoutSessionFailure(error) ? FailureCause::PoolFull : FailureCause::None;
   connectionFailureText_ = lastError;
   lostCommit_.clear();
   NoteTransactionFailure();

@@ -1201,6 +1201,41 @@ TEST_P(SqlDataPostgreSqlRoute, AStatementTheServersTimeLimitEndsIsToldAsSuch) {
   EXPECT_TRUE(db->FrameData("SELECT nazwa FROM firma").empty()) << db->lastError;
 }
 
+// A transaction pooler whose three server sessions other clients hold: a save on a
+// screen opened before, and the open of another, are told as the pool without a
+// free session, not as a silent server or a cut connection; nothing is stored.
+TEST(SqlDataPostgreSqlPooler, ASaveThePoolHasNoFreeSessionForIsToldAsSuch) {
+  wxString route;
+  VELDRIX_REQUIRE_SERVER(veldrix::test::kPostgreSqlTransactionPoolerVariable, route);
+  veldrix::test::OwnPostgreSqlDatabase database("poolfull");
+  ASSERT_TRUE(database.ok()) << database.error();
+  wxLogNull quiet;
+  ServerWaits waits{2, 2000, 1000};
+  const auto screen = [&] {
+    auto db = std::make_unique<SQLData>(database.ConnectionString(veldrix::test::kPostgreSqlTransactionPoolerVariable));
+    db->SetServerWaits(waits);
+    db->IniciujBazeDanych();
+    return db;
+  };
+  auto saving = screen();
+  ASSERT_NE(saving->DeleteData("CREATE TABLE firma (nazwa VARCHAR(40))"), -1) << saving->lastError;
+  std::vector<std::unique_ptr<SQLData>> others;
+  for (int i = 0; i < 3; ++i) {
+    others.push_back(screen());
+    others.back()->StartTransaction();
+    ASSERT_EQ(others.back()->FrameData("SELECT 1").size(), 1u) << others.back()->lastError;
+  }
+  EXPECT_FALSE(saving->RunTransaction([&] { return saving->DeleteData("INSERT INTO firma VALUES ('A')") == 1; }));
+  const wxString saved = SaveFailureText(*saving, saving->lastError);
+  EXPECT_TRUE(saved.BeforeFirst('\n').Contains("pooler") && !saved.Contains("przerwane")) << saved;
+  EXPECT_FALSE(saving->lastError.Contains("server sent no answer")) << saving->lastError;
+  auto opening = screen();
+  const wxString read = ReadFailureText(*opening, opening->lastError);
+  EXPECT_TRUE(read.BeforeFirst('\n').Contains("pooler") && !read.Contains("przerwane")) << read;
+  for (auto& other : others) other->RollbackTransaction();
+  EXPECT_TRUE(saving->FrameData("SELECT nazwa FROM firma").empty()) << saving->lastError;
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, SqlDataPostgreSqlRoute, ::testing::ValuesIn(veldrix::test::PostgreSqlRoutes()),
                          veldrix::test::PostgreSqlRouteName);
 
