@@ -49,6 +49,7 @@ wxConfigBase* InstallConfig(wxConfigBase* config) {
 bool FlushConfig(wxConfigBase* config, wxString* error) {
   wxString reason;
   wxString folder;
+  wxString fullDiskFolder;
   if (!config) {
     reason = _("Brak konfiguracji programu.");
   } else if (config->Flush()) {
@@ -56,6 +57,7 @@ bool FlushConfig(wxConfigBase* config, wxString* error) {
   } else if (auto* shared = dynamic_cast<SharedConfigFile*>(config)) {
     reason = shared->FlushError();
     folder = UnwritableFolderOf(shared->Path());
+    if (shared->FlushFoundNoSpace()) fullDiskFolder = wxFileName(shared->Path()).GetPath();
     shared->DiscardChanges();
   }
   if (!error) return false;
@@ -64,6 +66,14 @@ bool FlushConfig(wxConfigBase* config, wxString* error) {
                                 "Nadaj swojemu kontu prawo zapisu do tego katalogu. Do tego czasu program działa, ale "
                                 "nie zapamiętuje zmian ustawień."),
                               folder);
+    return false;
+  }
+  if (!fullDiskFolder.empty()) {
+    *error = wxString::Format(_("Nie udało się zapisać ustawień programu, bo na dysku z katalogiem „%s” nie ma wolnego "
+                                "miejsca. Zwolnij miejsce na tym dysku (usuń lub przenieś zbędne pliki). Do tego czasu "
+                                "program działa, ale nie zapamiętuje zmian ustawień."),
+                              fullDiskFolder);
+    if (!reason.empty()) *error += "\n\n" + reason;
     return false;
   }
   *error = _("Nie udało się zapisać ustawień programu.");

@@ -71,7 +71,9 @@ bool CreatePrivateFile(const wxString& path) {
   return errno == EEXIST;
 }
 
-bool ReplaceFileAtomically(const wxString& path, const std::string& bytes, wxString* error) {
+bool ReplaceFileAtomically(const wxString& path, const std::string& bytes, wxString* error, int* code) {
+  int ignored = 0;
+  int& failure = code ? *code : ignored;
   const wxFileName target(path);
   const wxString folder = target.GetPath();
   // The copies a writer killed before its rename left go at the next write.
@@ -79,6 +81,7 @@ bool ReplaceFileAtomically(const wxString& path, const std::string& bytes, wxStr
   const int fd = CreateWorkFile(folder, target.GetFullName() + ".", &workFile);
   if (fd < 0) {
     const int createErrno = errno;
+    failure = createErrno;
     SetError(error, FailureOnPath(_("Nie udało się utworzyć pliku obok %s: %s"), path, createErrno));
     return false;
   }
@@ -87,6 +90,7 @@ bool ReplaceFileAtomically(const wxString& path, const std::string& bytes, wxStr
   const int writeErrno = errno;
   ::close(fd);
   if (!written) {
+    failure = writeErrno;
     ::unlink(temp.c_str());
     SetError(error, FailureOnPath(_("Nie udało się zapisać pliku %s: %s"), path, writeErrno));
     return false;
@@ -94,6 +98,7 @@ bool ReplaceFileAtomically(const wxString& path, const std::string& bytes, wxStr
   CrashPoint("file replacement");
   if (std::rename(temp.c_str(), path.fn_str()) != 0) {
     const int renameErrno = errno;
+    failure = renameErrno;
     ::unlink(temp.c_str());
     SetError(error, FailureOnPath(_("Nie udało się zastąpić pliku %s: %s"), path, renameErrno));
     return false;

@@ -19,7 +19,9 @@ bool CreatePrivateFile(const wxString& path);
 
 // Writes the bytes to a new owner-only file beside `path`, flushed to disk, and
 // renames it over `path` in one step: a reader sees the old file or the new one.
-bool ReplaceFileAtomically(const wxString& path, const std::string& bytes, wxString* error = nullptr);
+// On failure *code gets the system's error number (ENOSPC for a full disk).
+bool ReplaceFileAtomically(const wxString& path, const std::string& bytes, wxString* error = nullptr,
+                           int* code = nullptr);
 
 // Renames `from` to `to` unless `to` exists, atomically: a file that appears at
 // `to` meanwhile is never replaced. On failure *targetExists tells that case apart.

@@ -246,6 +246,7 @@ void SharedConfigFile::DiscardChanges() {
 
 bool SharedConfigFile::Flush(bool) {
   flushError_.clear();
+  flushNoSpace_ = false;
   if (changes_.empty()) return true;
   const wxString folder = wxFileName(path_).GetPath();
   if (!EnsureFolder(folder, &flushError_)) return false;
@@ -266,7 +267,11 @@ bool SharedConfigFile::Flush(bool) {
   }
   bytes.assign(out.GetLength(), '\0');
   out.CopyTo(&bytes[0], bytes.size());
-  if (!ReplaceFileAtomically(path_, bytes, &flushError_)) return false;
+  int code = 0;
+  if (!ReplaceFileAtomically(path_, bytes, &flushError_, &code)) {
+    flushNoSpace_ = code == ENOSPC || code == EDQUOT;
+    return false;
+  }
   changes_.clear();
   LoadFrom(file.get());
   baseBytes_ = std::move(bytes);

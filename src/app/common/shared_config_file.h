@@ -31,6 +31,8 @@ class SharedConfigFile : public wxFileConfig {
   // On failure this copy's changes stay pending and FlushError says why.
   bool Flush(bool currentOnly = false) override;
   const wxString& FlushError() const { return flushError_; }
+  // Whether the last flush failed for want of room on the file's disk.
+  bool FlushFoundNoSpace() const { return flushNoSpace_; }
   const wxString& Path() const { return path_; }
   // Drops the changes not flushed yet: the content is again what the file held
   // when this object last read or wrote it, even when the file cannot be read now.
@@ -79,6 +81,7 @@ class SharedConfigFile : public wxFileConfig {
   std::vector<Change> changes_;
   std::string baseBytes_;  // what the file held when last read or written
   wxString flushError_;
+  bool flushNoSpace_ = false;
   bool loading_ = false;
 };
 

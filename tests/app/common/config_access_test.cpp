@@ -1,5 +1,10 @@
 #include "app/common/config_access.h"
 
+#include "app/common/paths.h"
+#include "app/common/shared_config_file.h"
+#include "full_folder.h"
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
@@ -27,4 +32,27 @@ TEST(ConfigAccess, LockIsHeldWhileAccessLivesAndMayBeTakenAgain) {
   std::thread other([&] { taken = veldrix::ConfigLock().try_lock(); if (taken) veldrix::ConfigLock().unlock(); });
   other.join();
   EXPECT_FALSE(taken);
+}
+
+// The configuration on a full disk: the failure names the missing room, what to do,
+// and that the program goes on without remembering; in a folder not there yet the
+// folder is made. Once room is made the next change is saved.
+TEST(ConfigAccess, AFlushOnAFullDiskSaysSoAndWhatToDo) {
+  veldrix::test::IsolatedFolders folders;
+  const wxString folder = veldrix::JoinPath(folders.root(), "ustawienia");
+  ASSERT_TRUE(wxMkdir(folder));
+  veldrix::test::FullFolder disk(folder.utf8_string());
+  if (!disk.mounted()) GTEST_SKIP() << "no file system may be mounted here";
+  veldrix::SharedConfigFile config(veldrix::JoinPath(folder, "brak/veldrix.ini"));
+  wxString error;
+  config.Write("/Logowanie/Uzytkownik", "anna");
+  ASSERT_TRUE(veldrix::FlushConfig(&config, &error)) << error;
+  disk.Fill();
+  config.Write("/Logowanie/Uzytkownik", "jan");
+  EXPECT_FALSE(veldrix::FlushConfig(&config, &error));
+  const wxString lead = error.BeforeFirst('\n');
+  EXPECT_TRUE(lead.Contains("miejsca") && lead.Contains("Zwolnij") && lead.Contains(L"nie zapamiętuje")) << error;
+  disk.Free();
+  config.Write("/Logowanie/Uzytkownik", "jan");
+  EXPECT_TRUE(veldrix::FlushConfig(&config, &error)) << error;
 }
