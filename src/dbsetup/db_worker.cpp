@@ -19,6 +19,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 wxString ProgramScriptPath(const wxString& name) { return veldrix::JoinPath(veldrix::ProgramFolder(), name); }
@@ -28,6 +31,34 @@ wxString ModulesFolder() { return veldrix::JoinPath(veldrix::ProgramFolder(), "M
 // What a failed statement reports: its name, the engine's error and the SQL.
 wxString StatementErrorText(const wxString& name, const wxString& error, const wxString& sql) {
   return name + ":\n" + error + "\n\n" + sql;
+}
+
+// Why the database file could not be written at `file`, from the system's error
+// number, with what to do: the folder to create, the right to give, the room to free.
+wxString DatabaseFileFailureText(const wxString& file, int code) {
+  const wxString folder = wxFileName(file).GetPath();
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+      return wxString::Format(_("Nie udało się utworzyć pliku bazy danych „%s”, bo katalog „%s” nie istnieje. Utwórz "
+                                "ten katalog albo wskaż plik w istniejącym katalogu."),
+                              file, folder);
+    case EACCES:
+    case EPERM:
+      return wxString::Format(_("Nie udało się utworzyć pliku bazy danych „%s”, bo do katalogu „%s” nie ma prawa "
+                                "zapisu. Nadaj prawo zapisu do tego katalogu albo wskaż plik w katalogu z prawem "
+                                "zapisu."),
+                              file, folder);
+    case ENOSPC:
+    case EDQUOT:
+      return wxString::Format(_("Nie udało się zapisać pliku bazy danych „%s”, bo na dysku z katalogiem „%s” nie ma "
+                                "wolnego miejsca. Zwolnij miejsce na tym dysku (usuń lub przenieś zbędne pliki) i "
+                                "spróbuj ponownie."),
+                              file, folder);
+    default:
+      return veldrix::FailureText(_("Nie udało się zapisać pliku bazy danych: ") + file,
+                                  wxString::FromUTF8(std::strerror(code)));
+  }
 }
 
 wxString CreateLoadErrorText(int code) {
@@ -250,10 +281,11 @@ void MyThread::RunCreate() {
     const wxString folder = wxFileName(file).GetPath();
     std::vector<wxString> leftovers;
     const int fd = veldrix::CreateWorkFile(folder, CreationWorkPrefix(file), &workFile, &leftovers);
+    const int failure = errno;
     for (const wxString& left : leftovers) AppendDbLog("Create: removed the work file of an earlier run: " + left);
     if (fd < 0) {
-      AppendDbLog("Create: cannot create a work file beside " + file);
-      Send(DbWorkerProgressEnd, _("Nie udało się zapisać pliku bazy danych: ") + file, DbWorkerError);
+      AppendDbLog("Create: cannot create a work file beside " + file + ": " + std::strerror(failure));
+      Send(DbWorkerProgressEnd, DatabaseFileFailureText(file, failure), DbWorkerError);
       return;
     }
     ::close(fd);
@@ -338,6 +370,8 @@ void MyThread::RunCreate() {
       }
     }
 
+    // The statement that hit a full disk is not what the user can mend.
+    if (failed && db.LastFailureCause() == FailureCause::DiskFull) error = DatabaseFileFailureText(file, ENOSPC);
     if (failed) {
       if (transactionOpen) db.RollbackTransaction();
     } else if (transactionOpen) {

@@ -3,6 +3,7 @@
 #include "dbsetup/baza_skrypt.h"
 #include "dbsetup/database_probe.h"
 #include "dbsetup/schema_checks.h"
+#include "full_folder.h"
 #include "sqldata/sql_data.h"
 #include "stopped_child.h"
 #include "worker_test_support.h"
@@ -181,6 +182,32 @@ TEST_F(WorkerTest, AFailureAtAnyStatementLeavesNoDatabaseFile) {
   EXPECT_EQ(events.back().kind, DbWorkerError);
   EXPECT_FALSE(wxFileName::FileExists(DatabaseFile()));
   EXPECT_TRUE(veldrix::test::DbLogText().Contains("Create: SQL update error in 'zly': "));
+}
+
+// A new database file that cannot be written: the failure says why and what to do
+// (create the folder, free room on the disk), not the bare path; nothing is left.
+TEST_F(WorkerTest, ANewFileThatCannotBeWrittenIsToldWithItsCauseAndRemedy) {
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  const wxString full = Program("pelny");
+  ASSERT_TRUE(wxMkdir(full));
+  veldrix::test::FullFolder disk(full.utf8_string());
+  disk.Fill();
+  struct Row {
+    wxString file;
+    const char* cause;
+    const char* remedy;
+  };
+  for (const Row& row : {Row{JoinPath(folders_.programFolder(), "brak", "veldrix.db"), "nie istnieje", "Utwórz"},
+                         Row{JoinPath(full, "veldrix.db"), "miejsca", "Zwolnij"}}) {
+    if (row.file.StartsWith(full) && !disk.mounted()) continue;
+    const auto events = Create(row.file);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, DbWorkerError);
+    const wxString lead = events.back().text.BeforeFirst('\n');
+    EXPECT_TRUE(lead.Contains(row.cause) && lead.Contains(wxString::FromUTF8(row.remedy))) << events.back().text;
+    EXPECT_FALSE(wxFileName::FileExists(row.file)) << row.file;
+  }
+  EXPECT_TRUE(veldrix::SortedFolderEntries(full, wxDIR_FILES, "veldrix.db*").empty());
 }
 
 TEST_F(WorkerTest, CreateNeedsTheUpgradeScriptToo) {

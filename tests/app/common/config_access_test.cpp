@@ -43,7 +43,7 @@ TEST(ConfigAccess, AFlushOnAFullDiskSaysSoAndWhatToDo) {
   ASSERT_TRUE(wxMkdir(folder));
   veldrix::test::FullFolder disk(folder.utf8_string());
   if (!disk.mounted()) GTEST_SKIP() << "no file system may be mounted here";
-  veldrix::SharedConfigFile config(veldrix::JoinPath(folder, "brak/veldrix.ini"));
+  veldrix::SharedConfigFile config(veldrix::JoinPath(folder, "brak", "veldrix.ini"));
   wxString error;
   config.Write("/Logowanie/Uzytkownik", "anna");
   ASSERT_TRUE(veldrix::FlushConfig(&config, &error)) << error;
