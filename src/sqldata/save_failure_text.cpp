@@ -4,6 +4,9 @@
 #include "app/common/i18n.h"
 #include "sqldata/sql_data.h"
 
+#include <wx/file.h>
+#include <wx/filefn.h>
+
 namespace {
 
 // The server answered, but the pooler in front of it had no server session free
@@ -18,6 +21,30 @@ wxString PoolFullLead(ConnectionFailure failure) {
           : _("Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.");
   return cause + " " + outcome + " " +
          _("Jeśli to się powtarza, poproś administratora o zwiększenie puli sesji poolera.");
+}
+
+// What keeps a SQLite file from being written now, with what to do; empty where
+// the folder and the file look as they should.
+wxString UnreachableFileText(const wxString& file) {
+  const wxString folder = wxPathOnly(file);
+  if (!wxDirExists(folder)) {
+    return wxString::Format(_("Zmiany nie zostały zapisane, bo nie ma już katalogu „%s”, w którym był plik bazy danych "
+                              "(przeniesiony, usunięty albo na odłączonym dysku). Przywróć ten katalog razem z plikiem "
+                              "bazy; jeśli to nie pomoże, uruchom program ponownie."),
+                            folder);
+  }
+  if (!wxFileExists(file)) {
+    return wxString::Format(_("Zmiany nie zostały zapisane, bo nie ma już pliku bazy danych „%s” (przeniesiony lub "
+                              "usunięty). Przywróć ten plik; jeśli to nie pomoże, uruchom program ponownie."),
+                            file);
+  }
+  if (!wxFile::Access(folder, wxFile::read_write)) {
+    return wxString::Format(_("Zmiany nie zostały zapisane, bo do katalogu „%s”, w którym leży plik bazy danych, nie ma "
+                              "prawa zapisu (SQLite zapisuje tam dziennik zmian). Nadaj prawo zapisu do tego katalogu "
+                              "albo przenieś plik bazy do katalogu z prawem zapisu."),
+                            folder);
+  }
+  return wxString();
 }
 
 }  // namespace
@@ -52,6 +79,11 @@ wxString SaveFailureText(const SQLData& db, const wxString& error) {
                              "ponownie."),
                            db.GetServer()),
           db.ErrorReason());
+    case FailureCause::FileUnreachable:
+      if (!UnreachableFileText(db.GetServer()).empty()) {
+        return veldrix::FailureText(UnreachableFileText(db.GetServer()), db.ErrorReason());
+      }
+      break;
     case FailureCause::ServerTimeLimit:
       return veldrix::FailureText(
           _("Zmiany nie zostały zapisane, bo serwer bazy danych przerwał zapis: trwał dłużej, niż pozwala limit czasu "

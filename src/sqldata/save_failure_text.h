@@ -3,7 +3,7 @@
 // connection to the server, a record another workstation holds locked while it
 // saves (a lock wait given up, a deadlock that came back after the retry), a SQLite
 // file another program holds or one that is read-only, a full disk under a SQLite
-// file, the server's own time limit on a statement, a pooler without a free server
+// file, its folder gone or not writable, the server's own time limit on a statement, a pooler without a free server
 // session, is told in Polish, with what it means for the user's changes, what to do
 // and the server's reason below; any other failure keeps the text the screen had for it.
 #pragma once

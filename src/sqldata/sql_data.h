@@ -63,6 +63,9 @@ enum class ConnectionFailure {
 enum class FailureCause {
   None,
   DiskFull,         // the file system of a SQLite file had no room for the change
+  // A SQLite file whose path, or folder, is gone since it was opened, or whose
+  // folder cannot be written (SQLite keeps its journal there).
+  FileUnreachable,
   ServerTimeLimit,  // the server's own bound on a statement's time (statement_timeout) ended it
   PoolFull,         // the pooler in front of the server had no free server session for it
 };

@@ -88,7 +88,13 @@ wxSQLite3Exception SQLData::NoteSqliteFailure(const wxString& context, const wxS
                                       : exception;
   lastError = FormatSqliteError(context, told);
   rowLockFailure_ = gaveUp || code == SQLITE_BUSY || code == SQLITE_LOCKED;
-  failureCause_ = !rowLockFailure_ && (code & 0xff) == SQLITE_FULL ? FailureCause::DiskFull : FailureCause::None;
+  const int extended = exception.GetExtendedErrorCode();
+  failureCause_ = FailureCause::None;
+  if (!rowLockFailure_ && code == SQLITE_FULL) failureCause_ = FailureCause::DiskFull;
+  if (!rowLockFailure_ && (code == SQLITE_CANTOPEN || extended == SQLITE_READONLY_DBMOVED ||
+                           extended == SQLITE_READONLY_DIRECTORY)) {
+    failureCause_ = FailureCause::FileUnreachable;
+  }
   connectionFailureText_ = lastError;
   NoteTransactionFailure();
   return told;

@@ -79,3 +79,28 @@ TEST(SaveFailureText, ASaveOnAFullDiskIsToldAsSuch) {
   room(false);
   EXPECT_TRUE(save()) << db.lastError;
 }
+// The folder of an open file goes away, or stops taking writes, while the program
+// runs: the save names the folder and what to do, not the typing.
+TEST(SaveFailureText, ASaveWhoseFolderIsGoneOrUnwritableIsToldAsSuch) {
+  IsolatedFolders folders;
+  wxLogNull quiet;
+  ASSERT_EQ(::chmod(folders.root().fn_str(), 0755), 0);
+  const wxString office = veldrix::JoinPath(folders.root(), "biuro");
+  ASSERT_TRUE(wxMkdir(office) && veldrix::test::GiveToOrdinaryUser(office.utf8_string()));
+  for (const bool moved : {true, false}) {
+    const wxString folder = veldrix::JoinPath(office, moved ? "przeniesiony" : "zamkniety");
+    const wxString file = veldrix::JoinPath(folder, "program.db");
+    ASSERT_TRUE(wxMkdir(folder));
+    SQLData(file).IniciujBazeDanych();
+    ASSERT_TRUE(veldrix::test::GiveToOrdinaryUser(folder.utf8_string()));
+    ASSERT_TRUE(veldrix::test::GiveToOrdinaryUser(file.utf8_string()));
+    const wxString told = wxString::FromUTF8(veldrix::test::RunAsOrdinaryUser([&] {
+      SQLData db(file);
+      if (!db.IniciujBazeDanych() || db.DeleteData("CREATE TABLE firma(nazwa TEXT)") != 0) return std::string("?");
+      moved ? ::rename(folder.fn_str(), (folder + "2").fn_str()) : ::chmod(folder.fn_str(), 0555);
+      if (db.RunTransaction([&] { return db.DeleteData("INSERT INTO firma VALUES ('Alfa')") == 1; })) return std::string("saved");
+      return SaveFailureText(db, "Sprawdź wpisane dane.").utf8_string();
+    })).BeforeFirst('\n');
+    EXPECT_TRUE(told.Contains(folder) && told.Contains(moved ? L"Przywróć" : L"Nadaj prawo zapisu")) << told;
+  }
+}
