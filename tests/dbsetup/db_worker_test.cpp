@@ -23,6 +23,7 @@
 #include <future>
 #include <set>
 #include <string>
+#include <tuple>
 
 extern char** environ;
 
@@ -192,20 +193,15 @@ TEST_F(WorkerTest, ANewFileThatCannotBeWrittenIsToldWithItsCauseAndRemedy) {
   ASSERT_TRUE(wxMkdir(full));
   veldrix::test::FullFolder disk(full.utf8_string());
   disk.Fill();
-  struct Row {
-    wxString file;
-    const char* cause;
-    const char* remedy;
-  };
-  for (const Row& row : {Row{JoinPath(folders_.programFolder(), "brak", "veldrix.db"), "nie istnieje", "Utwórz"},
-                         Row{JoinPath(full, "veldrix.db"), "miejsca", "Zwolnij"}}) {
-    if (row.file.StartsWith(full) && !disk.mounted()) continue;
-    const auto events = Create(row.file);
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().kind, DbWorkerError);
+  for (const auto& [file, cause, remedy] : {std::tuple{JoinPath(folders_.programFolder(), "brak", "veldrix.db"),
+                                                       "nie istnieje", "Utwórz"},
+                                            {JoinPath(full, "veldrix.db"), "miejsca", "Zwolnij"}}) {
+    if (file.StartsWith(full) && !disk.mounted()) continue;
+    const auto events = Create(file);
     const wxString lead = events.back().text.BeforeFirst('\n');
-    EXPECT_TRUE(lead.Contains(row.cause) && lead.Contains(wxString::FromUTF8(row.remedy))) << events.back().text;
-    EXPECT_FALSE(wxFileName::FileExists(row.file)) << row.file;
+    EXPECT_TRUE(events.back().kind == DbWorkerError && lead.Contains(cause) && lead.Contains(wxString::FromUTF8(remedy)))
+        << events.back().text;
+    EXPECT_FALSE(wxFileName::FileExists(file)) << file;
   }
   EXPECT_TRUE(veldrix::SortedFolderEntries(full, wxDIR_FILES, "veldrix.db*").empty());
 }

@@ -1,5 +1,5 @@
 // What a save is told as when SQLite refused it: a file the user may not write, a
-// full disk.
+// full disk, a folder gone or closed to writes.
 #include "sqldata/save_failure_text.h"
 
 #include "app/common/paths.h"
@@ -9,6 +9,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 #include <sys/stat.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -50,57 +51,38 @@ TEST(SaveFailureText, ASaveToAReadOnlyFileIsToldAsSuch) {
   EXPECT_TRUE(told.AfterFirst('\n').Contains("readonly")) << told;
 }
 
-// A full file system under the file: the save is told as the missing room, with
-// what to do, not as the typing; once room is made the same save goes through.
-TEST(SaveFailureText, ASaveOnAFullDiskIsToldAsSuch) {
-  IsolatedFolders folders;
-  wxLogNull quiet;
-  const wxString folder = veldrix::JoinPath(folders.root(), "pelny");
-  ASSERT_TRUE(wxMkdir(folder));
-  veldrix::test::FullFolder disk(folder.utf8_string());
-  SQLData db(veldrix::JoinPath(folder, "program.db"));
-  ASSERT_TRUE(db.IniciujBazeDanych());
-  ASSERT_EQ(db.DeleteData("CREATE TABLE firma(nazwa TEXT NOT NULL)"), 0);
-  // Where no file system may be mounted, SQLite's bound on the file's pages fills it.
-  const auto room = [&](bool none) {
-    if (!disk.mounted()) return db.DeleteData(none ? "PRAGMA max_page_count = 2" : "PRAGMA max_page_count = 99999");
-    none ? disk.Fill() : disk.Free();
-    return 0;
-  };
-  const auto save = [&] {
-    return db.RunTransaction([&] { return db.DeleteData("INSERT INTO firma VALUES ('" + wxString('x', 9000) + "')") == 1; });
-  };
-  room(true);
-  ASSERT_FALSE(save());
-  const wxString told = SaveFailureText(db, "Sprawdź wpisane dane.");
-  EXPECT_FALSE(told.Contains(L"Sprawdź wpisane dane")) << told;
-  EXPECT_TRUE(told.BeforeFirst('\n').Contains(L"miejsca")) << told;
-  EXPECT_TRUE(told.BeforeFirst('\n').Contains(L"Zwolnij")) << told;
-  room(false);
-  EXPECT_TRUE(save()) << db.lastError;
-}
-// The folder of an open file goes away, or stops taking writes, while the program
-// runs: the save names the folder and what to do, not the typing.
-TEST(SaveFailureText, ASaveWhoseFolderIsGoneOrUnwritableIsToldAsSuch) {
+// A save the file system refuses: a full disk, the folder moved away or closed to
+// writes while the program runs. The save names the cause and what to do, not the
+// typing; once room is made on the disk the same save goes through.
+TEST(SaveFailureText, ASaveTheFileSystemRefusesIsToldAsSuch) {
   IsolatedFolders folders;
   wxLogNull quiet;
   ASSERT_EQ(::chmod(folders.root().fn_str(), 0755), 0);
   const wxString office = veldrix::JoinPath(folders.root(), "biuro");
   ASSERT_TRUE(wxMkdir(office) && veldrix::test::GiveToOrdinaryUser(office.utf8_string()));
-  for (const bool moved : {true, false}) {
-    const wxString folder = veldrix::JoinPath(office, moved ? "przeniesiony" : "zamkniety");
+  enum Cut { Full, Moved, Closed };
+  for (const auto& [cut, cause, remedy] : {std::tuple{Full, "miejsca", "Zwolnij"}, {Moved, "dane1", "Przywróć"},
+                                           {Closed, "dane2", "Nadaj prawo zapisu"}}) {
+    const wxString folder = veldrix::JoinPath(office, wxString::Format("dane%d", cut));
     const wxString file = veldrix::JoinPath(folder, "program.db");
     ASSERT_TRUE(wxMkdir(folder));
-    SQLData(file).IniciujBazeDanych();
+    // Where no file system may be mounted, SQLite's bound on the file's pages fills it.
+    veldrix::test::FullFolder disk(cut == Full ? folder.utf8_string() : std::string("/brak"));
     ASSERT_TRUE(veldrix::test::GiveToOrdinaryUser(folder.utf8_string()));
-    ASSERT_TRUE(veldrix::test::GiveToOrdinaryUser(file.utf8_string()));
-    const wxString told = wxString::FromUTF8(veldrix::test::RunAsOrdinaryUser([&] {
+    const wxString told = wxString::FromUTF8(veldrix::test::RunAsOrdinaryUser([&, cut = cut] {
       SQLData db(file);
       if (!db.IniciujBazeDanych() || db.DeleteData("CREATE TABLE firma(nazwa TEXT)") != 0) return std::string("?");
-      moved ? ::rename(folder.fn_str(), (folder + "2").fn_str()) : ::chmod(folder.fn_str(), 0555);
-      if (db.RunTransaction([&] { return db.DeleteData("INSERT INTO firma VALUES ('Alfa')") == 1; })) return std::string("saved");
-      return SaveFailureText(db, "Sprawdź wpisane dane.").utf8_string();
-    })).BeforeFirst('\n');
-    EXPECT_TRUE(told.Contains(folder) && told.Contains(moved ? L"Przywróć" : L"Nadaj prawo zapisu")) << told;
+      const wxString row = "INSERT INTO firma VALUES ('" + wxString('x', 9000) + "')";
+      const auto save = [&] { return db.RunTransaction([&] { return db.DeleteData(row) == 1; }); };
+      if (cut == Moved) ::rename(folder.fn_str(), (folder + "2").fn_str());
+      if (cut == Closed) ::chmod(folder.fn_str(), 0555);
+      if (cut == Full) disk.mounted() ? disk.Fill() : void(db.DeleteData("PRAGMA max_page_count = 2"));
+      if (save()) return std::string("saved");
+      const std::string text = SaveFailureText(db, "Sprawdź wpisane dane.").BeforeFirst('\n').utf8_string();
+      disk.Free();
+      db.DeleteData("PRAGMA max_page_count = 99999");
+      return cut != Full || save() ? text : "not saved once room was made: " + text;
+    }));
+    EXPECT_TRUE(told.Contains(cause) && told.Contains(wxString::FromUTF8(remedy)) && !told.Contains("once room")) << told;
   }
 }

@@ -1186,18 +1186,16 @@ TEST_P(SqlDataPostgreSqlRoute, TheAdministratorsPgOptionsAreInForceInATransactio
 // is, with what to do, not as a fault of the typing; nothing of the save is stored.
 TEST_P(SqlDataPostgreSqlRoute, AStatementTheServersTimeLimitEndsIsToldAsSuch) {
   Database database("timelimit");
-  ASSERT_TRUE(database.ok()) << database.error();
-  wxString error;
-  ASSERT_TRUE(database.Run("ALTER DATABASE " + database.name() + " SET statement_timeout = 300", nullptr, &error))
-      << error;
+  ASSERT_TRUE(database.ok() && database.Run("ALTER DATABASE " + database.name() + " SET statement_timeout = 300"));
   auto db = Open(database);
   ASSERT_NE(db->DeleteData("CREATE TABLE firma (nazwa VARCHAR(40))"), -1) << db->lastError;
   EXPECT_FALSE(db->RunTransaction([&] { return db->DeleteData("INSERT INTO firma SELECT 'A' FROM pg_sleep(2)") == 1; }));
   const wxString saved = SaveFailureText(*db, "Sprawdź wpisane dane.");
-  EXPECT_TRUE(saved.BeforeFirst('\n').Contains("statement_timeout") && !saved.Contains(L"Sprawdź wpisane")) << saved;
   db->FrameData("SELECT pg_sleep(2)");
   const wxString read = ReadFailureText(*db, "Sprawdź wpisane dane.");
-  EXPECT_TRUE(read.BeforeFirst('\n').Contains("statement_timeout")) << read;
+  for (const wxString& told : {saved, read}) {
+    EXPECT_TRUE(told.BeforeFirst('\n').Contains("statement_timeout") && !told.Contains(L"Sprawdź wpisane")) << told;
+  }
   EXPECT_TRUE(db->FrameData("SELECT nazwa FROM firma").empty()) << db->lastError;
 }
 
@@ -1210,10 +1208,9 @@ TEST(SqlDataPostgreSqlPooler, ASaveThePoolHasNoFreeSessionForIsToldAsSuch) {
   veldrix::test::OwnPostgreSqlDatabase database("poolfull");
   ASSERT_TRUE(database.ok()) << database.error();
   wxLogNull quiet;
-  ServerWaits waits{2, 2000, 1000};
   const auto screen = [&] {
     auto db = std::make_unique<SQLData>(database.ConnectionString(veldrix::test::kPostgreSqlTransactionPoolerVariable));
-    db->SetServerWaits(waits);
+    db->SetServerWaits(ServerWaits{2, 2000, 1000});
     db->IniciujBazeDanych();
     return db;
   };
@@ -1226,12 +1223,11 @@ TEST(SqlDataPostgreSqlPooler, ASaveThePoolHasNoFreeSessionForIsToldAsSuch) {
     ASSERT_EQ(others.back()->FrameData("SELECT 1").size(), 1u) << others.back()->lastError;
   }
   EXPECT_FALSE(saving->RunTransaction([&] { return saving->DeleteData("INSERT INTO firma VALUES ('A')") == 1; }));
-  const wxString saved = SaveFailureText(*saving, saving->lastError);
-  EXPECT_TRUE(saved.BeforeFirst('\n').Contains("pooler") && !saved.Contains("przerwane")) << saved;
-  EXPECT_FALSE(saving->lastError.Contains("server sent no answer")) << saving->lastError;
   auto opening = screen();
-  const wxString read = ReadFailureText(*opening, opening->lastError);
-  EXPECT_TRUE(read.BeforeFirst('\n').Contains("pooler") && !read.Contains("przerwane")) << read;
+  for (const wxString& told : {SaveFailureText(*saving, saving->lastError), ReadFailureText(*opening, opening->lastError)}) {
+    EXPECT_TRUE(told.BeforeFirst('\n').Contains("pooler") && !told.Contains("przerwane")) << told;
+    EXPECT_FALSE(told.Contains("server sent no answer")) << told;
+  }
   for (auto& other : others) other->RollbackTransaction();
   EXPECT_TRUE(saving->FrameData("SELECT nazwa FROM firma").empty()) << saving->lastError;
 }

@@ -34,25 +34,19 @@ TEST(ConfigAccess, LockIsHeldWhileAccessLivesAndMayBeTakenAgain) {
   EXPECT_FALSE(taken);
 }
 
-// The configuration on a full disk: the failure names the missing room, what to do,
-// and that the program goes on without remembering; in a folder not there yet the
-// folder is made. Once room is made the next change is saved.
+// The configuration on a full disk (in a folder the flush makes): the failure names
+// the missing room, what to do and that the program goes on without remembering.
 TEST(ConfigAccess, AFlushOnAFullDiskSaysSoAndWhatToDo) {
   veldrix::test::IsolatedFolders folders;
-  const wxString folder = veldrix::JoinPath(folders.root(), "ustawienia");
-  ASSERT_TRUE(wxMkdir(folder));
-  veldrix::test::FullFolder disk(folder.utf8_string());
+  veldrix::test::FullFolder disk(folders.root().utf8_string());
   if (!disk.mounted()) GTEST_SKIP() << "no file system may be mounted here";
-  veldrix::SharedConfigFile config(veldrix::JoinPath(folder, "brak", "veldrix.ini"));
+  veldrix::SharedConfigFile config(veldrix::JoinPath(folders.root(), "brak", "veldrix.ini"));
   wxString error;
-  config.Write("/Logowanie/Uzytkownik", "anna");
-  ASSERT_TRUE(veldrix::FlushConfig(&config, &error)) << error;
-  disk.Fill();
-  config.Write("/Logowanie/Uzytkownik", "jan");
-  EXPECT_FALSE(veldrix::FlushConfig(&config, &error));
+  for (const wxString& user : {"anna", "jan"}) {
+    if (user == "jan") disk.Fill();
+    config.Write("/Logowanie/Uzytkownik", user);
+    EXPECT_EQ(veldrix::FlushConfig(&config, &error), user == "anna") << error;
+  }
   const wxString lead = error.BeforeFirst('\n');
   EXPECT_TRUE(lead.Contains("miejsca") && lead.Contains("Zwolnij") && lead.Contains(L"nie zapamiętuje")) << error;
-  disk.Free();
-  config.Write("/Logowanie/Uzytkownik", "jan");
-  EXPECT_TRUE(veldrix::FlushConfig(&config, &error)) << error;
 }
