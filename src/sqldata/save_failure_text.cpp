@@ -39,9 +39,9 @@ wxString UnreachableFileText(const wxString& file) {
                             file);
   }
   if (!wxFile::Access(folder, wxFile::read_write)) {
-    return wxString::Format(_("Zmiany nie zostały zapisane, bo do katalogu „%s”, w którym leży plik bazy danych, nie ma "
-                              "prawa zapisu (SQLite zapisuje tam dziennik zmian). Nadaj prawo zapisu do tego katalogu "
-                              "albo przenieś plik bazy do katalogu z prawem zapisu."),
+    return wxString::Format(_("Zmiany nie zostały zapisane, bo do katalogu „%s”, w którym leży plik bazy danych, "
+                              "nie ma prawa zapisu (SQLite zapisuje tam dziennik zmian). Nadaj prawo zapisu do tego "
+                              "katalogu albo przenieś plik bazy do katalogu z prawem zapisu."),
                             folder);
   }
   return wxString();
@@ -120,8 +120,8 @@ wxString ReadFailureText(const SQLData& db, const wxString& error) {
   if (db.LastFailureCause() == FailureCause::PoolFull) {
     return veldrix::FailureText(
         _("Dane nie zostały odczytane: pośrednik połączeń (pooler) przed serwerem bazy danych nie ma wolnej sesji "
-          "serwera, wszystkie zajmują inne stanowiska lub programy. Spróbuj ponownie za chwilę; jeśli to się powtarza, poproś administratora o zwiększenie puli sesji "
-          "poolera."),
+          "serwera, wszystkie zajmują inne stanowiska lub programy. Spróbuj ponownie za chwilę; jeśli to się "
+          "powtarza, poproś administratora o zwiększenie puli sesji poolera."),
         db.ErrorReason());
   }
   if (db.LastFailureCause() == FailureCause::ServerTimeLimit) {

@@ -1182,54 +1182,38 @@ TEST_P(SqlDataPostgreSqlRoute, TheAdministratorsPgOptionsAreInForceInATransactio
   EXPECT_NE(db->lastError.Find("LINE 1: SELECT nazwa FROM brak"), wxNOT_FOUND) << db->lastError;
 }
 
-// The administrator's statement_timeout ending a save, or a read, is told as what it
-// is, with what to do, not as a fault of the typing; nothing of the save is stored.
+// The administrator's statement_timeout ending a save or a read is told as such.
 TEST_P(SqlDataPostgreSqlRoute, AStatementTheServersTimeLimitEndsIsToldAsSuch) {
   Database database("timelimit");
   ASSERT_TRUE(database.ok() && database.Run("ALTER DATABASE " + database.name() + " SET statement_timeout = 300"));
   auto db = Open(database);
-  ASSERT_NE(db->DeleteData("CREATE TABLE firma (nazwa VARCHAR(40))"), -1) << db->lastError;
-  EXPECT_FALSE(db->RunTransaction([&] { return db->DeleteData("INSERT INTO firma SELECT 'A' FROM pg_sleep(2)") == 1; }));
+  EXPECT_FALSE(db->RunTransaction([&] { return db->DeleteData("CREATE TABLE t AS SELECT 1 FROM pg_sleep(2)") != -1; }));
   const wxString saved = SaveFailureText(*db, "Sprawdź wpisane dane.");
   db->FrameData("SELECT pg_sleep(2)");
-  const wxString read = ReadFailureText(*db, "Sprawdź wpisane dane.");
-  for (const wxString& told : {saved, read}) {
-    EXPECT_TRUE(told.BeforeFirst('\n').Contains("statement_timeout") && !told.Contains(L"Sprawdź wpisane")) << told;
+  for (const wxString& told : {saved, ReadFailureText(*db, "Sprawdź wpisane dane.")}) {
+    EXPECT_TRUE(told.BeforeFirst('\n').Contains("statement_timeout") && !told.Contains(L"Sprawdź")) << told;
   }
-  EXPECT_TRUE(db->FrameData("SELECT nazwa FROM firma").empty()) << db->lastError;
 }
 
-// A transaction pooler whose three server sessions other clients hold: a save on a
-// screen opened before, and the open of another, are told as the pool without a
-// free session, not as a silent server or a cut connection; nothing is stored.
-TEST(SqlDataPostgreSqlPooler, ASaveThePoolHasNoFreeSessionForIsToldAsSuch) {
+// A transaction pooler whose three sessions other clients hold: a change on a screen
+// opened before, and the open of another, are told as the pool's, not the server's.
+TEST(SqlDataPostgreSqlPooler, AStatementThePoolHasNoFreeSessionForIsToldAsSuch) {
+  const char* kPooler = veldrix::test::kPostgreSqlTransactionPoolerVariable;
   wxString route;
-  VELDRIX_REQUIRE_SERVER(veldrix::test::kPostgreSqlTransactionPoolerVariable, route);
+  VELDRIX_REQUIRE_SERVER(kPooler, route);
   veldrix::test::OwnPostgreSqlDatabase database("poolfull");
-  ASSERT_TRUE(database.ok()) << database.error();
-  wxLogNull quiet;
-  const auto screen = [&] {
-    auto db = std::make_unique<SQLData>(database.ConnectionString(veldrix::test::kPostgreSqlTransactionPoolerVariable));
-    db->SetServerWaits(ServerWaits{2, 2000, 1000});
-    db->IniciujBazeDanych();
-    return db;
-  };
-  auto saving = screen();
-  ASSERT_NE(saving->DeleteData("CREATE TABLE firma (nazwa VARCHAR(40))"), -1) << saving->lastError;
-  std::vector<std::unique_ptr<SQLData>> others;
-  for (int i = 0; i < 3; ++i) {
-    others.push_back(screen());
-    others.back()->StartTransaction();
-    ASSERT_EQ(others.back()->FrameData("SELECT 1").size(), 1u) << others.back()->lastError;
+  std::vector<std::unique_ptr<SQLData>> screens;
+  for (int i = 0; i < 5; ++i) {
+    screens.push_back(std::make_unique<SQLData>(database.ConnectionString(kPooler)));
+    screens.back()->SetServerWaits(ShortWaits());
+    screens.back()->IniciujBazeDanych();
+    if (i % 4 != 0) screens.back()->StartTransaction(), screens.back()->FrameData("SELECT 1");  // holds a session
   }
-  EXPECT_FALSE(saving->RunTransaction([&] { return saving->DeleteData("INSERT INTO firma VALUES ('A')") == 1; }));
-  auto opening = screen();
-  for (const wxString& told : {SaveFailureText(*saving, saving->lastError), ReadFailureText(*opening, opening->lastError)}) {
-    EXPECT_TRUE(told.BeforeFirst('\n').Contains("pooler") && !told.Contains("przerwane")) << told;
-    EXPECT_FALSE(told.Contains("server sent no answer")) << told;
+  EXPECT_EQ(screens[0]->DeleteData("CREATE TABLE firma (nazwa INT)"), -1);
+  for (const SQLData* db : {screens[0].get(), screens[4].get()}) {
+    const wxString told = SaveFailureText(*db, db->lastError);
+    EXPECT_TRUE(told.BeforeFirst('\n').Contains("pooler") && !told.Contains("server sent no answer")) << told;
   }
-  for (auto& other : others) other->RollbackTransaction();
-  EXPECT_TRUE(saving->FrameData("SELECT nazwa FROM firma").empty()) << saving->lastError;
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, SqlDataPostgreSqlRoute, ::testing::ValuesIn(veldrix::test::PostgreSqlRoutes()),

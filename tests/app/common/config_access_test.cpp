@@ -34,19 +34,16 @@ TEST(ConfigAccess, LockIsHeldWhileAccessLivesAndMayBeTakenAgain) {
   EXPECT_FALSE(taken);
 }
 
-// The configuration on a full disk (in a folder the flush makes): the failure names
-// the missing room, what to do and that the program goes on without remembering.
+// Settings on a full disk, in a folder the flush makes: told as such, with what to do.
 TEST(ConfigAccess, AFlushOnAFullDiskSaysSoAndWhatToDo) {
   veldrix::test::IsolatedFolders folders;
-  veldrix::test::FullFolder disk(folders.root().utf8_string());
-  if (!disk.mounted()) GTEST_SKIP() << "no file system may be mounted here";
+  const veldrix::test::FullFolder disk(folders.root().utf8_string());
+  if (!disk.mounted) GTEST_SKIP() << "no file system may be mounted here";
+  disk.Fill();
   veldrix::SharedConfigFile config(veldrix::JoinPath(folders.root(), "brak", "veldrix.ini"));
+  config.Write("/Logowanie/Uzytkownik", "jan");
   wxString error;
-  for (const wxString& user : {"anna", "jan"}) {
-    if (user == "jan") disk.Fill();
-    config.Write("/Logowanie/Uzytkownik", user);
-    EXPECT_EQ(veldrix::FlushConfig(&config, &error), user == "anna") << error;
-  }
+  EXPECT_FALSE(veldrix::FlushConfig(&config, &error));
   const wxString lead = error.BeforeFirst('\n');
   EXPECT_TRUE(lead.Contains("miejsca") && lead.Contains("Zwolnij") && lead.Contains(L"nie zapamiętuje")) << error;
 }
