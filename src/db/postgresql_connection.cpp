@@ -354,7 +354,10 @@ GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const Giv
   });
   wxString error;
   const bool opened = ender->open(work.second, &error);
-  findings.poolFull = !opened && IsPoolWithoutSessionFailure(error);
+  if (findings.poolFull && (opened || !IsPoolWithoutSessionFailure(error))) {
+    findings.poolFull = false;  // a session came after all, or the open failed otherwise
+    report(findings);
+  }
   if (!opened) {
     // Too many connections, a pool's limit, a login refused, or a login taken by a
     // pooler whose server sessions are all busy: the server is alive.
