@@ -10,6 +10,7 @@
 #include "dbsetup/sql_server_backup.h"
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
@@ -242,7 +243,8 @@ void DatabaseConfigDialog::OnArchiveDatabase(wxCommandEvent&) {
   bool archived = false;
   {
     wxBusyCursor wait;
-    archived = sqlite ? BackupSqliteToTemp(connection.server, archivePath, information, &error)
+    archived = sqlite ? BackupSqliteToTemp(connection.server, archivePath, information, &error,
+                                           [this] { WhileFileHeldElsewhere(); })
                       : BackupSqlServerDatabase(connection, archivePath, information, &error);
   }
   progressGauge_->SetValue(progressGauge_->GetRange());
@@ -255,4 +257,13 @@ void DatabaseConfigDialog::OnArchiveDatabase(wxCommandEvent&) {
     AppendLog(_("Błąd archiwizacji: ") + error);
     veldrix::ShowMessageBox(error, _("Archiwizacja bazy"), wxOK | wxICON_ERROR, this);
   }
+}
+
+void DatabaseConfigDialog::WhileFileHeldElsewhere() {
+  const wxString waiting = _("Plik bazy danych jest używany przez inny program lub stanowisko. Oczekiwanie...");
+  if (progressLabel_->GetLabelText() != waiting) progressLabel_->SetLabelText(waiting);
+  progressGauge_->Pulse();
+  // Painting only: what the user does waits for the end of the wait, which is
+  // bounded, so that no command runs inside the one still at work.
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
 }

@@ -65,6 +65,29 @@ wxString ModuleVersionFailureText(const wxString& module, const wxString& failur
       failure);
 }
 
+// The waits of the run's own connection. Its statements may rightly run long and
+// wait for other workstations' transactions: its progress shows, no answer bound
+// cuts it. A SQLite file another program holds is waited for as long as any screen
+// waits for it, and the run then told as not done because of that program.
+ServerWaits RunWaits(const wxString& engine) {
+  ServerWaits waits;
+  if (SameEngine(engine, "SQLite")) waits.rowLockMs = SQLData::ScreenWaits().rowLockMs;
+  return waits;
+}
+
+// The text of a failed run: a SQLite file held by another program (or copy) for the
+// whole lock bound is told as such, whatever statement met it; any other failure
+// keeps its own text. Rolling back leaves the failure in db as it was.
+wxString RunFailureText(const SQLData& db, bool update, const wxString& error) {
+  if (!db.IsSQLite() || !db.LastFailureWasRowLock()) return error;
+  return veldrix::FailureText(
+      update ? _("Baza danych nie została zaktualizowana, bo jej plik jest używany przez inny program lub "
+                 "stanowisko; nic w niej nie zmieniono. Spróbuj ponownie za chwilę.")
+             : _("Struktura bazy nie została utworzona, bo plik bazy danych jest używany przez inny program lub "
+                 "stanowisko; nic w nim nie zmieniono. Spróbuj ponownie za chwilę."),
+      db.ErrorReason());
+}
+
 // Opens the run's transaction. A run never goes on without one: a failure half-way
 // would leave half of the statements applied.
 bool BeginRunTransaction(SQLData& db, const wxString& logPrefix, wxString* error) {
@@ -186,7 +209,9 @@ void MyThread::RunCreate() {
       if (!probed) {
         // Unknown is not "no table": nothing is created over the database or reset in it.
         AppendDbLog("Create: cannot tell whether the database holds the base table: " + probeError);
-        Send(DbWorkerProgressEnd, _("Nie udało się sprawdzić struktury bazy danych:\n") + probeError, DbWorkerError);
+        Send(DbWorkerProgressEnd,
+             RunFailureText(check, false, _("Nie udało się sprawdzić struktury bazy danych:\n") + probeError),
+             DbWorkerError);
         return;
       }
       if (hasBase) {
@@ -263,7 +288,7 @@ void MyThread::RunCreate() {
   bool failed = false;
   {
     SQLData db(buildAside ? workFile : database_);
-    db.SetServerWaits(ServerWaits());  // as for an upgrade
+    db.SetServerWaits(RunWaits(engine_));  // as for an upgrade
     db.IniciujBazeDanych();
     bool transactionOpen = BeginRunTransaction(db, "Create: ", &error);
     failed = !transactionOpen;
@@ -343,6 +368,7 @@ void MyThread::RunCreate() {
     } else if (transactionOpen) {
       failed = !Commit(db, "Create: commit failed: ", &error);
     }
+    if (failed) error = RunFailureText(db, false, error);
     db.ZamknijBazeDanych();
   }
 
@@ -403,9 +429,7 @@ void MyThread::RunUpdate() {
   }
 
   SQLData db(database_);
-  // An upgrade's statements may rightly run long and wait for other workstations'
-  // transactions: its own progress shows, no statement bound cuts it.
-  db.SetServerWaits(ServerWaits());
+  db.SetServerWaits(RunWaits(engine_));
   db.IniciujBazeDanych();
   db.InsertData("CREATE TABLE IF NOT EXISTS baza_modul (modul VARCHAR(100) PRIMARY KEY, wersja REAL NOT NULL DEFAULT 0)");
   double dbVersion = 0;
@@ -414,7 +438,8 @@ void MyThread::RunUpdate() {
   if (db.errorFlag) {
     // Read as 0, every step would look due again.
     AppendDbLog("Update: the database version could not be read: " + db.lastError);
-    Send(DbWorkerProgressEnd, ReadFailureText(db, _("Wystąpił błąd podczas aktualizacji bazy.")), DbWorkerError);
+    const wxString text = ReadFailureText(db, _("Wystąpił błąd podczas aktualizacji bazy."));
+    Send(DbWorkerProgressEnd, RunFailureText(db, true, text), DbWorkerError);
     return;
   }
   AppendDbLog("Update: current database version " + FormatVersionFixed(dbVersion, 4));
@@ -422,7 +447,7 @@ void MyThread::RunUpdate() {
   wxString error;
   auto stop = [&] {
     db.ZamknijBazeDanych();
-    Send(DbWorkerProgressEnd, error, DbWorkerError);
+    Send(DbWorkerProgressEnd, RunFailureText(db, true, error), DbWorkerError);
   };
   for (const auto& upgrade : steps) {
     wxString failure;
@@ -491,7 +516,8 @@ void MyThread::RunUpdate() {
   db.ZamknijBazeDanych();
 
   if (failed) {
-    Send(DbWorkerProgressEnd, error.empty() ? _("Wystąpił błąd podczas aktualizacji bazy.") : error, DbWorkerError);
+    Send(DbWorkerProgressEnd,
+         RunFailureText(db, true, error.empty() ? _("Wystąpił błąd podczas aktualizacji bazy.") : error), DbWorkerError);
     return;
   }
   AppendDbLog("Update success.");
