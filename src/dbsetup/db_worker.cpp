@@ -280,7 +280,8 @@ void MyThread::RunCreate() {
     db.SetServerWaits(ServerWaits());  // as for an upgrade
     db.IniciujBazeDanych();
     StructureGuard guard;
-    bool transactionOpen = BeginGuard(db, guard, true, "Create: ", &error) && BeginRunTransaction(db, "Create: ", &error);
+    bool transactionOpen =
+        BeginGuard(db, guard, true, "Create: ", &error) && BeginRunTransaction(db, "Create: ", &error);
     failed = !transactionOpen;
 
     const int count = static_cast<int>(script.GetCount());
@@ -313,7 +314,8 @@ void MyThread::RunCreate() {
           continue;
         }
       }
-      const wxString text = guard.Prepare(FillStatementPlaceholders(name, script.sql[i], kind, script.version, wxString()));
+      const wxString text =
+          guard.Prepare(FillStatementPlaceholders(name, script.sql[i], kind, script.version, wxString()));
       wxString table, column;
       if (AddColumnAlreadyExists(&db, text, &table, &column)) {
         AppendDbLog("Create: column already exists, skipping '" + table + "." + column + "'");

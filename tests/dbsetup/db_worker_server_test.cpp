@@ -114,7 +114,8 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   ASSERT_GE(db.InsertData("create table obca (id integer)"), 0) << db.lastError;
   const wxString tables = "select count(*) from information_schema.tables where table_schema=" +
                           wxString(mysql ? "database()" : "current_schema()");
-  const wxString broken = veldrix::JoinPath(veldrix::JoinPath(folders_.programFolder(), "Moduly"), "Zepsuty", "baza.json");
+  const wxString modules = veldrix::JoinPath(folders_.programFolder(), "Moduly");
+  const wxString broken = veldrix::JoinPath(modules, "Zepsuty", "baza.json");
   veldrix::test::WriteText(broken, R"J({"version":"1.0","tables":[
     {"name":"zepsuty_a","sql":"CREATE TABLE IF NOT EXISTS zepsuty_a (id INTEGER PRIMARY KEY)"},
     {"name":"zepsuty_b","sql":"CREATE TABLE zepsuty_b (id NIE_MA_TAKIEGO_TYPU"}]})J");
