@@ -401,7 +401,8 @@ TEST_F(WorkerTest, AnUpgradeOfAFileAnotherProgramHoldsEndsInBoundAndRunsOnceLetG
   other.Release();
   const wxString lead = events.back().text.BeforeFirst('\n');
   EXPECT_EQ(events.back().kind, DbWorkerError);
-  EXPECT_TRUE(lead.Contains(wxString::FromUTF8("używany przez inny program")) && lead.Contains("zaktualizowan")) << lead;
+  EXPECT_TRUE(lead.Contains(wxString::FromUTF8("używany przez inny program"))) << lead;
+  EXPECT_TRUE(lead.Contains("zaktualizowan")) << lead;
   EXPECT_DOUBLE_EQ(Version(), 1.0);
   EXPECT_EQ(Update(DatabaseFile()).back().kind, DbWorkerInformation);
   EXPECT_DOUBLE_EQ(Version(), 1.5);
