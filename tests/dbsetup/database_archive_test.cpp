@@ -218,9 +218,8 @@ TEST_F(ArchiveTest, AWriteThatFailsHalfWayKeepsTheOldArchiveAndLeavesNoPartOfThe
   EXPECT_EQ(FilesIn(work_.file("kopie")), wxArrayString(1, "archiwum.zip"));
 }
 
-// Held by another program for longer than any action waits: the wait ends at that
-// bound, the window served meanwhile, told as the file in use with nothing left
-// behind; once let go, the same archive is made.
+// Held by another program: waited for the lock bound, the window served meanwhile,
+// told as in use with nothing left behind; once let go, the archive is made.
 TEST_F(ArchiveTest, AFileAnotherProgramHoldsIsWaitedForInBoundThenToldAsInUse) {
   veldrix::test::SqliteFileHolder other(database_);
   ASSERT_TRUE(other.Take()) << other.lastError();
@@ -233,8 +232,7 @@ TEST_F(ArchiveTest, AFileAnotherProgramHoldsIsWaitedForInBoundThenToldAsInUse) {
   other.Release();
   EXPECT_TRUE(error.BeforeFirst('\n').Contains(U8("używany przez inny program"))) << error;
   EXPECT_GT(served, 20);
-  EXPECT_TRUE(FilesIn(work_.file("kopie")).empty());
-  EXPECT_TRUE(FilesIn(temp_.path()).empty());
+  EXPECT_TRUE(FilesIn(work_.file("kopie")).empty() && FilesIn(temp_.path()).empty());
   EXPECT_TRUE(BackupSqliteToTemp(database_, Archive(), "x", &error)) << error;
 }
 
