@@ -452,15 +452,24 @@ bool RunsWithSettings(const wxString& sql) {
 }
 
 // The server's error for a statement sent after a line of the program's own: the
-// line it names counted within the statement, as the user wrote it.
+// line its position names counted within the statement, as the user wrote it, and
+// libpq's caret under that line moved with the width of the line's number. Only a
+// position in the statement is shown so; one in a function's own query stays.
 wxString WithoutLeadingLine(const wxString& error) {
   wxArrayString lines = wxSplit(error, '\n', '\0');
-  for (wxString& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     wxString rest;
     long number = 0;
-    if (line.StartsWith("LINE ", &rest) && rest.BeforeFirst(':').ToLong(&number) && number > 1) {
-      line = wxString::Format("LINE %ld:", number - 1) + rest.AfterFirst(':');
+    if (!lines[i].StartsWith("LINE ", &rest) || !rest.BeforeFirst(':').ToLong(&number) || number < 2) continue;
+    const wxString was = wxString::Format("%ld", number);
+    const wxString now = wxString::Format("%ld", number - 1);
+    lines[i] = "LINE " + now + ":" + rest.AfterFirst(':');
+    const std::size_t narrower = was.length() - now.length();
+    const std::size_t caret = i + 1 < lines.size() ? lines[i + 1].find_first_not_of(' ') : wxString::npos;
+    if (narrower > 0 && caret != wxString::npos && caret >= narrower && lines[i + 1][caret] == '^') {
+      lines[i + 1].erase(0, narrower);
     }
+    break;
   }
   return wxJoin(lines, '\n', '\0');
 }
@@ -539,7 +548,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     }
     // On a line of their own: the position an error names stays on the statement's.
     const bool ok = executeLocked(transactionSettings_ + ";\n" + sql, result, error, GiveUpPoint::Outside, 1);
-    if (!ok && error) *error = WithoutLeadingLine(*error);
+    if (!ok && error && positionInStatement_) *error = WithoutLeadingLine(*error);
     return ok;
   }
 
@@ -758,6 +767,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error, GiveUpPoint point,
                      int leading = 0) {
     readSets_ = 0;
+    positionInStatement_ = false;
     if (!startExecute(result, "PostgreSQL is not connected.", error)) return false;
     const int status = api_->PQtransactionStatus(handle_);
     // The transaction read with a begin is over once the session is outside it: a
@@ -865,6 +875,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     const char* state = api_->PQresultErrorField(pgResult, kLibpqDiagSqlState);
     result->deadlock = state && std::strcmp(state, "40P01") == 0;
     result->lockTimeout = state && std::strcmp(state, "55P03") == 0;
+    positionInStatement_ = api_->PQresultErrorField(pgResult, kLibpqDiagStatementPosition) != nullptr;
     if (state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P0", 4) == 0)) {
       result->connectionLost = true;
       serverEnded_ = true;
@@ -993,6 +1004,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   // The session outside a transaction, where the login reached the server itself.
   PgSession session_;
   int readSets_ = 0;  // sets of rows the last statement read
+  bool positionInStatement_ = false;  // the last error's position is in the text sent, not a function's query
   bool identityRefused_ = false;  // the server refused the transaction's read: begins go without it
   bool loginTaken_ = false;       // the last open got through the login
 

@@ -1182,6 +1182,37 @@ TEST_P(SqlDataPostgreSqlRoute, TheAdministratorsPgOptionsAreInForceInATransactio
   EXPECT_NE(db->lastError.Find("LINE 1: SELECT nazwa FROM brak"), wxNOT_FOUND) << db->lastError;
 }
 
+// An error shows the same position on every way to the server: its line and the
+// caret under it, where the line's number grows a digit, and in a function's query.
+TEST_P(SqlDataPostgreSqlRoute, AnErrorReadsAsItDoesStraightToTheServer) {
+  Database database("position");
+  ASSERT_TRUE(database.ok()) << database.error();
+  std::shared_ptr<IDbConnection> server;
+  std::shared_ptr<IDbConnection> route;
+  wxString error;
+  ASSERT_TRUE(OpenConnection(database.ConnectionString(veldrix::test::kPostgreSqlServerVariable), &server, nullptr,
+                             &error, SQLData::ScreenWaits()))
+      << error;
+  DbQueryResult made;
+  ASSERT_TRUE(server->execute("CREATE FUNCTION czytaj() RETURNS void LANGUAGE plpgsql AS "
+                              "$$BEGIN PERFORM 1,\n 2 FROM brak; END$$",
+                              &made, &error))
+      << error;
+  ASSERT_TRUE(OpenConnection(database.ConnectionString(GetParam().variable), &route, nullptr, &error,
+                             SQLData::ScreenWaits()))
+      << error;
+  for (const wxString& sql : {wxString('\n', 8) + "SELECT nazwa FROM brak", wxString('\n', 9) + "SELECT 1 FROM brak",
+                              wxString("SELECT czytaj()")}) {
+    DbQueryResult result;
+    wxString straight;
+    wxString routed;
+    EXPECT_FALSE(server->execute(sql, &result, &straight));
+    EXPECT_FALSE(route->execute(sql, &result, &routed));
+    EXPECT_NE(straight.Find("^"), wxNOT_FOUND) << straight;
+    EXPECT_EQ(routed.utf8_string(), straight.utf8_string());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, SqlDataPostgreSqlRoute, ::testing::ValuesIn(veldrix::test::PostgreSqlRoutes()),
                          veldrix::test::PostgreSqlRouteName);
 
