@@ -275,7 +275,7 @@ GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const Serv
       TryMySqlConnect(values, values.host.c_str(), ssl, waits, &refused, CLIENT_MULTI_STATEMENTS, &code);
   if (!other) {
     // Too many connections, a login refused: the server is alive.
-    if (code > 0 && code < kFirstClientError) findings.found = ServerFound::Reached;
+    if (code > 0 && code < kFirstClientError) findings.found = ServerFound::Refused;
     return findings;
   }
   findings.found = ServerFound::Reached;
