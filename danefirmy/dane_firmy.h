@@ -164,9 +164,9 @@ class DaneFirmy : public CustomNotebookPanel {
     wxString reason;               // the failure's
     Typing typing;                 // the form as it was saved
   };
-  // Asks what became of lostSave_ (later: at the next "Zapisz" or "Odśwież"); a box
-  // tells a fate still unknown. Later, where nothing can tell it, the list shows what
-  // is stored and "Zapisz" (saving) asks whether to save anyway: NotStored for yes.
+  // Asks what became of lostSave_ (later: at the next "Zapisz", saving, or
+  // "Odśwież") and shows its boxes (the shared ::SettleLostSave): Unknown where nothing more may
+  // happen now, NotStored where the next save is the first.
   LostSaveFate LearnLostSave(bool later, bool saving);
   // Drops lostSave_ as the form leaves it, announcing a new company it stored.
   void ForgetLostSave();

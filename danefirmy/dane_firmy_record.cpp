@@ -236,7 +236,6 @@ bool DaneFirmy::SaveCompany(const wxString& id) {
     case LostSaveFate::Unknown:
     case LostSaveFate::Untold: return false;
     case LostSaveFate::NotStored:
-      veldrix::ShowMessageBox(LostSaveNotStoredText(lostSave_->reason), _("Dane firmy"), wxOK | wxICON_ERROR, this);
       lostSave_.reset();
       return false;
     case LostSaveFate::Stored: break;
@@ -502,23 +501,18 @@ DaneFirmy::Typing DaneFirmy::CurrentTyping() const {
 
 LostSaveFate DaneFirmy::LearnLostSave(bool later, bool saving) {
   const LostSaveFate fate = CompanyStore(*db_).LearnLostSave(lostSave_->request, lostSave_->attempted, lostSave_->key);
-  const wxString reason = db_->errorFlag ? db_->ErrorReason() : lostSave_->reason;
-  if (fate == LostSaveFate::Untold && later) {
-    // Nothing can tell it: the list shows what is stored, the form keeps the typing,
-    // and only the user may have it saved again.
+  const auto showStored = [this] {
     int row = -1;
-    if (ReadCompanyList(wxString(), currentId_, &row)) {
-      currentCompanyItem_ = row >= 0 ? companyModel_->GetItem(row) : wxDataViewItem();
-      SelectItemQuietly(currentCompanyItem_);
-    }
-    if (saving && AskToSaveAnyway(this, _("Dane firmy"), reason)) return LostSaveFate::NotStored;
-    if (!saving) veldrix::ShowMessageBox(LostSavePendingText(reason), _("Dane firmy"), wxOK | wxICON_WARNING, this);
-    return fate;
+    if (!ReadCompanyList(wxString(), currentId_, &row)) return;
+    currentCompanyItem_ = row >= 0 ? companyModel_->GetItem(row) : wxDataViewItem();
+    SelectItemQuietly(currentCompanyItem_);
+  };
+  switch (::SettleLostSave(fate, later, saving, *db_, this, _("Dane firmy"), lostSave_->reason, showStored)) {
+    case LostSaveStep::Wait: return LostSaveFate::Unknown;
+    case LostSaveStep::Forget: return LostSaveFate::NotStored;
+    case LostSaveStep::Stored: break;
   }
-  if (fate == LostSaveFate::Unknown || fate == LostSaveFate::Untold) {
-    veldrix::ShowMessageBox(LostSavePendingText(reason), _("Dane firmy"), wxOK | wxICON_WARNING, this);
-  }
-  return fate;
+  return LostSaveFate::Stored;
 }
 
 bool DaneFirmy::SettleLostSave(bool* stored) {

@@ -497,7 +497,7 @@ void ArticleCustomFieldsPanel::OnSave(wxCommandEvent&) {
     return;
   }
   // A new field saved before with its fate unknown is not inserted again on a guess.
-  if (lostSave_ && !SettleLostSave(true, &d)) return;
+  if (lostSave_ && !SettleLostField(true, &d)) return;
   wxString keyError;
   if (store_->KeyInUse(d.klucz_pola, d.id, &keyError)) {
     veldrix::ShowMessageBox(keyError.empty() ? _("Pole o takim kluczu technicznym już istnieje.") : keyError, caption,
@@ -515,7 +515,7 @@ void ArticleCustomFieldsPanel::OnSave(wxCommandEvent&) {
       // Until its fate is known the editor keeps the typing and the next "Zapisz"
       // asks first.
       lostSave_ = lost;
-      SettleLostSave(false, nullptr);
+      SettleLostField(false, nullptr);
       return;
     }
     if (!conflict) {
@@ -545,30 +545,18 @@ void ArticleCustomFieldsPanel::OnSave(wxCommandEvent&) {
   SetStatus(_("Zapisano definicję pola."));
 }
 
-bool ArticleCustomFieldsPanel::SettleLostSave(bool later, CustomFieldDefinition* typed) {
+bool ArticleCustomFieldsPanel::SettleLostField(bool later, CustomFieldDefinition* typed) {
   const CustomFieldLostSave lost = *lostSave_;
-  const wxString caption = _("Pola dodatkowe");
-  switch (store_->LearnLostSave(lost)) {
-    case LostSaveFate::Unknown:
-      veldrix::ShowMessageBox(LostSavePendingText(database_->ErrorReason()), caption, wxOK | wxICON_WARNING, this);
-      return false;
-    case LostSaveFate::Untold:
-      if (!later) {
-        veldrix::ShowMessageBox(LostSavePendingText(lost.reason), caption, wxOK | wxICON_WARNING, this);
-        return false;
-      }
-      // The list shows what is stored; the editor keeps the typing.
-      LoadDefinitions();
-      if (!AskToSaveAnyway(this, caption, lost.reason)) return false;
+  const auto showStored = [this] { LoadDefinitions(); };
+  switch (SettleLostSave(store_->LearnLostSave(lost), later, typed != nullptr, *database_, this, _("Pola dodatkowe"),
+                         lost.reason, showStored)) {
+    case LostSaveStep::Wait: return false;
+    case LostSaveStep::Forget:
       lostSave_.reset();
-      return true;
-    case LostSaveFate::NotStored:
-      lostSave_.reset();
-      if (later) return true;
-      veldrix::ShowMessageBox(LostSaveNotStoredText(lost.reason), caption, wxOK | wxICON_ERROR, this);
-      return false;
-    case LostSaveFate::Stored: break;
+      return later;
+    case LostSaveStep::Stored: break;
   }
+  lostSave_.reset();
   const CustomFieldDefinition now = typed ? *typed : lost.definition;
   if (!LoadDefinitions()) {
     ShowUnread(_("Zapisano definicję pola."));

@@ -89,7 +89,7 @@ class ArticleCustomFieldsPanel : public wxPanel, public veldrix::IUnsavedChanges
   // stored definition, with what was typed since over it (*typed then updates it).
   // Not known: a box says so, the typing stays; where nothing can tell it, the list
   // shows what is stored and the user decides. True where the save goes on.
-  bool SettleLostSave(bool later, CustomFieldDefinition* typed);
+  bool SettleLostField(bool later, CustomFieldDefinition* typed);
 
   wxString objectType_;
   bool articleTable_;

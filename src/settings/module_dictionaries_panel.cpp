@@ -449,7 +449,7 @@ void ModuleDictionariesPanel::OnSave(wxCommandEvent&) {
   entry.value = valueField_->GetValue();
   entry.isDefault = defaultBox_->GetValue();
   // A new entry saved before with its fate unknown is not inserted again on a guess.
-  if (lostSave_ && !SettleLostSave(kind, true, &entry)) return;
+  if (lostSave_ && !SettleLostEntry(kind, true, &entry)) return;
   wxString savedId;
   wxString error;
   bool conflict = false;
@@ -460,7 +460,7 @@ void ModuleDictionariesPanel::OnSave(wxCommandEvent&) {
       // Until its fate is known the editors keep the typing and the next "Zapisz"
       // asks first.
       lostSave_ = lost;
-      SettleLostSave(kind, false, nullptr);
+      SettleLostEntry(kind, false, nullptr);
       return;
     }
     // Nothing was stored: the editors keep what the user typed, so it can be
@@ -477,32 +477,20 @@ void ModuleDictionariesPanel::OnSave(wxCommandEvent&) {
   saveButton_->Disable();
 }
 
-bool ModuleDictionariesPanel::SettleLostSave(DictionaryKind kind, bool later, DictionaryEntry* typed) {
+bool ModuleDictionariesPanel::SettleLostEntry(DictionaryKind kind, bool later, DictionaryEntry* typed) {
   const DictionaryLostSave lost = *lostSave_;
-  const wxString& reason = lost.reason;
-  const wxString caption = _("Słowniki");
-  switch (LearnDictionaryLostSave(*database_, kind, lost)) {
-    case LostSaveFate::Unknown:
-      veldrix::ShowMessageBox(LostSavePendingText(database_->ErrorReason()), caption, wxOK | wxICON_WARNING, this);
-      return false;
-    case LostSaveFate::Untold:
-      if (!later) {
-        veldrix::ShowMessageBox(LostSavePendingText(reason), caption, wxOK | wxICON_WARNING, this);
-        return false;
-      }
-      ShowStoredKeepNew(kind, typed ? *typed : lost.entry);
-      if (!AskToSaveAnyway(this, caption, reason)) return false;
+  const LostSaveFate fate = LearnDictionaryLostSave(*database_, kind, lost);
+  const auto showStored = [&] { ShowStoredKeepNew(kind, typed ? *typed : lost.entry); };
+  switch (SettleLostSave(fate, later, typed != nullptr, *database_, this, _("Słowniki"), lost.reason, showStored)) {
+    case LostSaveStep::Wait: return false;
+    case LostSaveStep::Forget:
       lostSave_.reset();
-      return true;
-    case LostSaveFate::NotStored:
-      lostSave_.reset();
-      if (later) return true;
-      veldrix::ShowMessageBox(LostSaveNotStoredText(reason), caption, wxOK | wxICON_ERROR, this);
-      return false;
-    case LostSaveFate::Stored: break;
+      return later;
+    case LostSaveStep::Stored: break;
   }
   // The entry is stored: the list shows it in the editors, and what was typed since
   // is an edit of it.
+  lostSave_.reset();
   currentId_ = lost.insertedId;
   LoadRows(kind);
   saveButton_->Disable();

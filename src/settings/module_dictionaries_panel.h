@@ -88,7 +88,7 @@ class ModuleDictionariesPanel : public wxPanel, public veldrix::IUnsavedChangesP
   // and the editors hold it, with what was typed since over it (*typed then updates
   // it). Not known: a box says so, the typing stays; where nothing can tell it, the
   // list shows what is stored and the user decides. True where the save goes on.
-  bool SettleLostSave(DictionaryKind kind, bool later, DictionaryEntry* typed);
+  bool SettleLostEntry(DictionaryKind kind, bool later, DictionaryEntry* typed);
   // The list read again while the editors keep a new entry as typed.
   void ShowStoredKeepNew(DictionaryKind kind, const DictionaryEntry& typed);
   wxString CompanyId() const;

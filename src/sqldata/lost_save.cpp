@@ -22,17 +22,17 @@ LostSaveFate LearnLostSave(SQLData& db, const std::string& key, const std::funct
   return outcome == LostCommitOutcome::Final ? LostSaveFate::NotStored : LostSaveFate::Untold;
 }
 
-wxString LostSavePendingText(const wxString& reason) {
-  return veldrix::FailureText(_("Nie wiadomo jeszcze, czy zmiany zostały zapisane: połączenie z serwerem bazy danych "
-                                "zostało przerwane w chwili zapisu. Wpisane dane pozostały; program sprawdzi to, "
-                                "zanim zapisze je ponownie."),
-                              reason);
-}
+namespace {
 
-wxString LostSaveNotStoredText(const wxString& reason) {
-  return veldrix::FailureText(_("Zmiany nie zostały zapisane: połączenie z serwerem bazy danych zostało przerwane, "
-                                "zanim serwer je zapisał. Wpisane dane pozostały; zapisz je ponownie."),
-                              reason);
+// The box of a save whose fate is not known yet: it leads with that, says that what
+// was typed stays and is checked before it is saved again, the reason below.
+void ShowPending(wxWindow* parent, const wxString& caption, const wxString& reason) {
+  veldrix::ShowMessageBox(
+      veldrix::FailureText(_("Nie wiadomo jeszcze, czy zmiany zostały zapisane: połączenie z serwerem bazy danych "
+                             "zostało przerwane w chwili zapisu. Wpisane dane pozostały; program sprawdzi to, zanim "
+                             "zapisze je ponownie."),
+                           reason),
+      caption, wxOK | wxICON_WARNING, parent);
 }
 
 bool AskToSaveAnyway(wxWindow* parent, const wxString& caption, const wxString& reason) {
@@ -43,4 +43,33 @@ bool AskToSaveAnyway(wxWindow* parent, const wxString& caption, const wxString& 
       reason);
   return veldrix::AskWithLabels(question, caption, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent,
                                 _("Zapisz ponownie"), _("Nie zapisuj"), wxString()) == wxYES;
+}
+
+}  // namespace
+
+LostSaveStep SettleLostSave(LostSaveFate fate, bool later, bool saving, const SQLData& db, wxWindow* parent,
+                            const wxString& caption, const wxString& reason, const std::function<void()>& showStored) {
+  switch (fate) {
+    case LostSaveFate::Stored: return LostSaveStep::Stored;
+    case LostSaveFate::NotStored:
+      if (!later) {
+        veldrix::ShowMessageBox(
+            veldrix::FailureText(_("Zmiany nie zostały zapisane: połączenie z serwerem bazy danych zostało przerwane, "
+                                   "zanim serwer je zapisał. Wpisane dane pozostały; zapisz je ponownie."),
+                                 reason),
+            caption, wxOK | wxICON_ERROR, parent);
+      }
+      return LostSaveStep::Forget;
+    case LostSaveFate::Untold:
+      if (!later) break;
+      // Nothing can tell it: only the user, with what is stored in front of them,
+      // may have it saved again.
+      showStored();
+      if (saving && AskToSaveAnyway(parent, caption, reason)) return LostSaveStep::Forget;
+      if (saving) return LostSaveStep::Wait;
+      break;
+    case LostSaveFate::Unknown: break;
+  }
+  ShowPending(parent, caption, db.errorFlag ? db.ErrorReason() : reason);
+  return LostSaveStep::Wait;
 }

@@ -26,13 +26,19 @@ enum class LostSaveFate {
 // rows are there (by the ids its inserts got); false when that read failed.
 LostSaveFate LearnLostSave(SQLData& db, const std::string& key, const std::function<bool(bool* stored)>& findStored);
 
-// The box of a save whose fate is not known yet: it leads with that, says that what
-// was typed stays and is checked before it is saved again, the reason below.
-wxString LostSavePendingText(const wxString& reason);
+// What a screen does next with such a save, once SettleLostSave has shown the boxes
+// of its fate.
+enum class LostSaveStep {
+  Wait,    // nothing more now: the typing and the save stay, asked about again later
+  Forget,  // not stored, or the user has it saved anyway: the next save is the first
+  Stored,  // the screen shows what the save stored
+};
 
-// The box of a save the server proves not stored: the typing stays, to be saved again.
-wxString LostSaveNotStoredText(const wxString& reason);
-
-// Where the fate is Untold, the screen shows what is stored and asks whether to save
-// anyway, the old save possibly stored too. True for "save".
-bool AskToSaveAnyway(wxWindow* parent, const wxString& caption, const wxString& reason);
+// The one handling of a learnt fate (db: the screen's, whose failure is told where
+// the learning failed; reason: the save's failure). Right after the failure (later
+// false) a fate not known is told as such and one proven not stored says so; later,
+// before a save or a refresh, where nothing can tell it, showStored lists what is
+// stored (the typing kept) and, for a save (saving), the user is asked whether to
+// save anyway.
+LostSaveStep SettleLostSave(LostSaveFate fate, bool later, bool saving, const SQLData& db, wxWindow* parent,
+                            const wxString& caption, const wxString& reason, const std::function<void()>& showStored);
