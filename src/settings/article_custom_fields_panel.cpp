@@ -548,14 +548,11 @@ void ArticleCustomFieldsPanel::OnSave(wxCommandEvent&) {
 bool ArticleCustomFieldsPanel::SettleLostField(bool later, CustomFieldDefinition* typed) {
   const CustomFieldLostSave lost = *lostSave_;
   const auto showStored = [this] { LoadDefinitions(); };
-  switch (SettleLostSave(store_->LearnLostSave(lost), later, typed != nullptr, *database_, this, _("Pola dodatkowe"),
-                         lost.reason, showStored)) {
-    case LostSaveStep::Wait: return false;
-    case LostSaveStep::Forget:
-      lostSave_.reset();
-      return later;
-    case LostSaveStep::Stored: break;
-  }
+  const LostSaveStep step = SettleLostSave(store_->LearnLostSave(lost), later, typed != nullptr, *database_, this,
+                                           _("Pola dodatkowe"), lost.reason, showStored);
+  if (step == LostSaveStep::Forget) lostSave_.reset();
+  // Not stored: only before a save does it go on, as the first.
+  if (step != LostSaveStep::Stored) return later && step == LostSaveStep::Forget;
   lostSave_.reset();
   const CustomFieldDefinition now = typed ? *typed : lost.definition;
   if (!LoadDefinitions()) {

@@ -481,13 +481,11 @@ bool ModuleDictionariesPanel::SettleLostEntry(DictionaryKind kind, bool later, D
   const DictionaryLostSave lost = *lostSave_;
   const LostSaveFate fate = LearnDictionaryLostSave(*database_, kind, lost);
   const auto showStored = [&] { ShowStoredKeepNew(kind, typed ? *typed : lost.entry); };
-  switch (SettleLostSave(fate, later, typed != nullptr, *database_, this, _("Słowniki"), lost.reason, showStored)) {
-    case LostSaveStep::Wait: return false;
-    case LostSaveStep::Forget:
-      lostSave_.reset();
-      return later;
-    case LostSaveStep::Stored: break;
-  }
+  const LostSaveStep step =
+      SettleLostSave(fate, later, typed != nullptr, *database_, this, _("Słowniki"), lost.reason, showStored);
+  if (step == LostSaveStep::Forget) lostSave_.reset();
+  // Not stored: only before a save does it go on, as the first.
+  if (step != LostSaveStep::Stored) return later && step == LostSaveStep::Forget;
   // The entry is stored: the list shows it in the editors, and what was typed since
   // is an edit of it.
   lostSave_.reset();
