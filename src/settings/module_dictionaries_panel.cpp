@@ -492,8 +492,13 @@ bool ModuleDictionariesPanel::SettleLostEntry(DictionaryKind kind, bool later, D
   currentId_ = lost.insertedId;
   LoadRows(kind);
   saveButton_->Disable();
-  if (!typed || currentId_ != lost.insertedId) return false;
+  if (!typed) return false;
   const DictionaryEntry now = *typed;
+  if (currentId_ != lost.insertedId) {
+    // Not listed (deleted elsewhere meanwhile, or the list unread): the typing stays.
+    ShowStoredKeepNew(kind, now);
+    return false;
+  }
   if (now.name == lost.entry.name && now.value == lost.entry.value && now.isDefault == lost.entry.isDefault) {
     return false;
   }
