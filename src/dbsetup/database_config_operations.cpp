@@ -116,9 +116,10 @@ bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& c
 }
 
 void DatabaseConfigDialog::StartCreate(const DbConnectionInfo& connection, const wxString& logLine) {
-  // A name that only says where the database lies follows it to the new one.
+  // A name that only says where the database lies, a copy's included, follows it to
+  // the new one; a typed name stays.
   ConnectionProfile shown;
-  if (FormToConnection(&shown, nullptr) && shown.name == DescribeConnection(shown.info)) {
+  if (FormToConnection(&shown, nullptr) && IsAutomaticConnectionName(shown.name, shown.info)) {
     SetFormValue(nameField_, DescribeConnection(connection));
   }
   if (IsSqlite(connection)) {

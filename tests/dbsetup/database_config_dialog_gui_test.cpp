@@ -282,6 +282,26 @@ TEST_F(DatabaseConfigDialogTest, EmergencyModeCreatesANewSqliteDatabaseAndSavesT
   EXPECT_FALSE(dialog_->IsAdminMode());
 }
 
+// A typed name, and the copy's name made from it, stay when "Utwórz" gives the
+// connection a new file.
+TEST_F(DatabaseConfigDialogTest, ATypedNameStaysWithTheDatabaseItsConnectionCreates) {
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  Type("nameField", "Biuro Nowak");
+  Click("saveButton");
+  for (const bool copy : {false, true}) {
+    if (copy) Click("duplicateButton");
+    const wxString typed = Text("nameField");
+    const wxString file = copy ? "druga" : "pierwsza";
+    Type("databaseField", file);
+    Click("createButton");
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(store_.GetActiveConnectionInfo().server, JoinPath(folders_.programFolder(), file + ".db"));
+    EXPECT_EQ(store_.ReadConnectionProfiles()[store_.FindActiveSavedConnection()].name, typed) << file;
+  }
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
 TEST_F(DatabaseConfigDialogTest, ANewDatabaseNameTheConnectionCannotCarryIsRefused) {
   MessageBoxRecorder boxes(wxID_OK);
   Open();
