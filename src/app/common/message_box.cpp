@@ -121,10 +121,8 @@ bool MeasurePrefixes(wxDC& dc, const wxString& text, std::vector<int>* ends) {
 // every prefix are measured once and every character is looked at a bounded number
 // of times (the last space is remembered as the line grows, never searched back
 // for), so a long text costs no more than its length.
-void WrapParagraph(const wxWindow& window, const wxString& paragraph, int width, wxString* out) {
+void WrapParagraph(wxDC& dc, const wxString& paragraph, int width, wxString* out) {
   std::vector<int> ends;  // ends[i]: the width of the first i + 1 characters
-  wxScreenDC dc;
-  dc.SetFont(window.GetFont());
   const size_t size = paragraph.size();
   if (paragraph.empty() || !MeasurePrefixes(dc, paragraph, &ends)) {
     *out << paragraph;
@@ -156,10 +154,12 @@ void WrapParagraph(const wxWindow& window, const wxString& paragraph, int width,
 
 wxString WrapText(const wxWindow& window, const wxString& text, int width) {
   wxString wrapped;
+  wxScreenDC dc;
+  dc.SetFont(window.GetFont());
   const wxArrayString paragraphs = wxSplit(text, '\n', '\0');
   for (size_t i = 0; i < paragraphs.size(); ++i) {
     if (i > 0) wrapped << "\n";
-    WrapParagraph(window, paragraphs[i], width, &wrapped);
+    WrapParagraph(dc, paragraphs[i], width, &wrapped);
   }
   return wrapped;
 }
