@@ -546,6 +546,18 @@ TEST_P(DatabaseConfigOnServer, CreatesTheProgramDatabaseOnTheServer) {
   EXPECT_EQ(veldrix::test::ReadFileBytes(veldrix::ConfigFilePath()).find(server_.password.ToStdString()),
             std::string::npos);
   EXPECT_EQ(store_.GetActiveConnectionInfo().database, name);
+
+  // A copy's name made from the server's: a new database on that server keeps it.
+  Type("nameField", "");
+  Click("saveButton");
+  Click("duplicateButton");
+  const wxString copy = Text("nameField");
+  created_.push_back(name + "_2");
+  Type("databaseField", name + "_2");
+  Click("createButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(store_.ReadConnectionProfiles()[store_.FindActiveSavedConnection()].name, copy);
+  EXPECT_EQ(store_.GetActiveConnectionInfo().database, name + "_2");
 }
 
 TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
