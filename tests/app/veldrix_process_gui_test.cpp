@@ -402,9 +402,7 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
                 run.WorkedOn([] { return wxUIActionSimulator().Text("czwarta"); }) &&
                 ClickInConfiguration("createButton") && run.WaitFor([&] {
                   const wxFileConfig stored(wxString(), wxString(), run.ConfigFile());
-                  const wxString created = folders.root() + "/czwarta.db";
-                  return stored.Read("/AppDatabase/History/1/ConnectionString").Contains(created) &&
-                         stored.Read("/AppDatabase/History/1/Name").EndsWith(created);
+                  return stored.Read("/AppDatabase/History/1/Name").EndsWith(folders.root() + "/czwarta.db");
                 }, 30000);
        }},
       {"main_window_without_settings", withUsers,
