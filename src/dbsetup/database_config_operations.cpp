@@ -117,10 +117,14 @@ bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& c
 }
 
 void DatabaseConfigDialog::StartCreate(const DbConnectionInfo& connection, const wxString& logLine) {
-  // A name that only says where the database lies follows it to the new one.
+  // A name that only says where the database lies, a copy's included, follows it to
+  // the new one; a typed name stays, and so does any name where the place it names
+  // did not change (a new database on the same server).
   ConnectionProfile shown;
-  if (FormToConnection(&shown, nullptr) && shown.name == DescribeConnection(shown.info)) {
-    SetFormValue(nameField_, DescribeConnection(connection));
+  const wxString described = DescribeConnection(connection);
+  if (FormToConnection(&shown, nullptr) && described != DescribeConnection(shown.info) &&
+      IsAutomaticConnectionName(shown.name, shown.info)) {
+    SetFormValue(nameField_, described);
   }
   if (IsSqlite(connection)) {
     SetFormValue(serverField_, connection.server);

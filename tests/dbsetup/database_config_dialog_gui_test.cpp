@@ -283,6 +283,22 @@ TEST_F(DatabaseConfigDialogTest, EmergencyModeCreatesANewSqliteDatabaseAndSavesT
   EXPECT_FALSE(dialog_->IsAdminMode());
 }
 
+// A typed name, and a copy's made from it, stay with the file "Utwórz" makes.
+TEST_F(DatabaseConfigDialogTest, ATypedNameStaysWithTheDatabaseItsConnectionCreates) {
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  Type("nameField", "Biuro Nowak");
+  Click("saveButton");
+  for (const wxString file : {"pierwsza", "druga"}) {
+    if (file == "druga") Click("duplicateButton");
+    const wxString typed = Text("nameField");
+    Type("databaseField", file);
+    Click("createButton");
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(store_.ReadConnectionProfiles()[store_.FindActiveSavedConnection()].name, typed) << file;
+  }
+}
+
 TEST_F(DatabaseConfigDialogTest, ANewDatabaseNameTheConnectionCannotCarryIsRefused) {
   MessageBoxRecorder boxes(wxID_OK);
   Open();
@@ -540,6 +556,16 @@ TEST_P(DatabaseConfigOnServer, CreatesTheProgramDatabaseOnTheServer) {
   EXPECT_EQ(veldrix::test::ReadFileBytes(veldrix::ConfigFilePath()).find(server_.password.ToStdString()),
             std::string::npos);
   EXPECT_EQ(store_.GetActiveConnectionInfo().database, name);
+  // A copy's name made from the server's: a new database on that server keeps it.
+  Type("nameField", "");
+  Click("saveButton");
+  Click("duplicateButton");
+  const wxString copy = Text("nameField");
+  created_.push_back(name + "_2");
+  Type("databaseField", name + "_2");
+  Click("createButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(store_.ReadConnectionProfiles()[store_.FindActiveSavedConnection()].name, copy);
 }
 
 TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
