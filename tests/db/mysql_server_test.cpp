@@ -44,7 +44,9 @@ class OwnMariaDb {
   Clock::time_point started() const { return started_; }
 
   // Starts it and waits until it takes a connection with the record (20 s at most).
-  bool Start(const DbConnectionInfo& info) {
+  bool Start(const DbConnectionInfo& info) { return Spawn() && WaitReady(info); }
+
+  bool Spawn() {
     const std::string data = folder_.path().utf8_string();
     std::string args[] = {"mariadbd", "--no-defaults", "--skip-grant-tables", "--skip-log-bin",
                           "--datadir=" + data, "--socket=" + data + "/s.sock", "--port=" + std::to_string(port_),
@@ -54,6 +56,10 @@ class OwnMariaDb {
     for (std::size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
     if (posix_spawnp(&pid_, "mariadbd", nullptr, nullptr, argv, environ) != 0) return false;
     started_ = Clock::now();
+    return true;
+  }
+
+  bool WaitReady(const DbConnectionInfo& info) {
     wxString error;
     for (int i = 0; i < 200; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
       if (DriverRegistry::instance().find(info.driver)->createConnection()->open(info, &error)) return true;
@@ -248,10 +254,11 @@ TEST_F(MySqlServer, AWaitForATableLockEndsAtTheLockBoundAndKeepsTheConnection) {
 // A statement the answer bound cuts on a server that is slow but alive is stopped
 // there, so its session does not run on holding its locks; on a server that answers
 // nothing the cut still ends at the bound plus the stop's own short one.
+// (The session proves itself the program's own with its first begin.)
 TEST_F(MySqlServer, AStatementCutByTheAnswerBoundEndsOnTheServer) {
   ExpectACutStatementEndsOnTheServer("SELECT CONNECTION_ID()", "SELECT SLEEP(8)",
                                      "SELECT COUNT(*) FROM information_schema.processlist WHERE id = %s "
-                                     "AND command = 'Query'");
+                                     "AND command = 'Query'", true);
 }
 
 // A connection cut inside a transaction ends its session, and only on the run of
@@ -306,6 +313,98 @@ TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
   sleeper.join();
   ASSERT_EQ(slept.resultSets.size(), 1u);
   EXPECT_EQ(slept.resultSets[0].text(0, 0), "0");
+}
+
+// UUID_SHORT()'s low bits are a counter that every client advances, carrying into
+// the bits above them: a carry between the begin and a COMMIT held on the way
+// proves no end. The session, still in its transaction, is ended, and the COMMIT is
+// told ended only once the server no longer lists it.
+TEST_F(MySqlServer, ACounterCarriedSinceTheBeginIsNoProofThatTheSessionEnded) {
+  OwnMariaDb server;
+  DbConnectionInfo direct = info_;
+  direct.port = server.port();
+  direct.database.clear();
+  ASSERT_TRUE(server.Start(direct));
+  veldrix::test::TcpRelay relay("127.0.0.1", server.port());
+  DbConnectionInfo info = ShortWaits(relay.port());
+  info.database.clear();
+  wxString error;
+  auto held = OpenWith(info, &error);
+  auto watcher = OpenWith(direct, &error);
+  ASSERT_TRUE(held && watcher) << error;
+  Run("CREATE DATABASE d; CREATE TABLE d.t (id INT) ENGINE=InnoDB", watcher.get());
+  const wxString id = Run("SELECT CONNECTION_ID()", held.get()).resultSets[0].text(0, 0);
+  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "COMMIT");
+  DbQueryResult result;
+  ASSERT_TRUE(held->begin("START TRANSACTION", &result, &error)) << error;
+  ASSERT_TRUE(held->execute("INSERT INTO d.t VALUES (1)", &result, &error)) << error;
+  const wxString run = Run("SELECT UUID_SHORT() >> 24", watcher.get()).resultSets[0].text(0, 0);
+  Run("SELECT BENCHMARK(16777216, UUID_SHORT())", watcher.get());
+  ASSERT_NE(Run("SELECT UUID_SHORT() >> 24", watcher.get()).resultSets[0].text(0, 0), run);
+  EXPECT_FALSE(held->end(IDbConnection::End::Commit, "COMMIT", &result, &error));
+  EXPECT_EQ(result.commitFate, CommitFate::Ended) << error;
+  result = Run("SELECT COUNT(*) FROM information_schema.processlist WHERE id = " + id + "; SELECT COUNT(*) FROM d.t",
+               watcher.get());
+  EXPECT_EQ(result.resultSets[0].text(0, 0) + result.resultSets[1].text(0, 0), "00");
+}
+
+// Two servers left at one server id, started in the same second, behind one address
+// that moves from one to the other: sessions on the second with the ids of the
+// program's on the first are another workstation's. Neither a lost COMMIT nor a cut
+// inside a transaction ends them, and the COMMIT's fate stays unknown.
+TEST_F(MySqlServer, AGiveUpEndsNoSessionOfAnotherServerBehindTheSameAddress) {
+  OwnMariaDb first;
+  OwnMariaDb second;
+  DbConnectionInfo direct[] = {info_, info_};
+  direct[0].port = first.port();
+  direct[1].port = second.port();
+  for (DbConnectionInfo& each : direct) each.database.clear();
+  wxString error;
+  auto run = [&](const DbConnectionInfo& on) {
+    auto probe = OpenWith(on, &error);
+    return probe ? Run("SELECT UUID_SHORT() >> 24", probe.get()).resultSets[0].text(0, 0) : wxString();
+  };
+  auto startTogether = [&] {
+    first.Stop();
+    second.Stop();
+    std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) +
+                                  std::chrono::milliseconds(20));
+    return first.Spawn() && second.Spawn() && first.WaitReady(direct[0]) && second.WaitReady(direct[1]);
+  };
+  ASSERT_TRUE(startTogether());
+  if (run(direct[0]) != run(direct[1])) ASSERT_TRUE(startTogether());
+  ASSERT_EQ(run(direct[0]), run(direct[1]));
+
+  veldrix::test::TcpRelay relay("127.0.0.1", first.port());
+  DbConnectionInfo info = ShortWaits(relay.port());
+  info.database.clear();
+  auto committing = OpenWith(info, &error);
+  auto cut = OpenWith(info, &error);
+  ASSERT_TRUE(committing && cut) << error;
+  auto idOf = [&](IDbConnection* on) { return Run("SELECT CONNECTION_ID()", on).resultSets[0].text(0, 0); };
+  const wxString ids[] = {idOf(committing.get()), idOf(cut.get())};
+  relay.CutOnceSent("COMMIT", veldrix::test::TcpRelay::AfterMarker::Reset);  // taken up with the relay's next look
+  DbQueryResult result;
+  for (IDbConnection* inside : {committing.get(), cut.get()}) {
+    ASSERT_TRUE(inside->begin("START TRANSACTION", &result, &error)) << error;
+  }
+  std::vector<std::shared_ptr<IDbConnection>> others;
+  std::shared_ptr<IDbConnection> namesakes[2];
+  while (!namesakes[1] && others.size() < 100) {
+    others.push_back(OpenWith(direct[1], &error));
+    ASSERT_NE(others.back(), nullptr) << error;
+    const wxString id = idOf(others.back().get());
+    for (int i : {0, 1}) namesakes[i] = id == ids[i] ? others.back() : namesakes[i];
+  }
+  ASSERT_TRUE(namesakes[0] && namesakes[1]) << ids[0] << " " << ids[1];
+
+  relay.SetTargetPort(second.port());
+  EXPECT_FALSE(committing->end(IDbConnection::End::Commit, "COMMIT", &result, &error));
+  EXPECT_TRUE(result.connectionLost) << error;
+  EXPECT_EQ(result.commitFate, CommitFate::Unknown);
+  relay.CutConnections();
+  EXPECT_FALSE(cut->execute("SELECT 1", &result, &error));
+  for (auto& namesake : namesakes) EXPECT_EQ(Run("SELECT 2", namesake.get()).resultSets.size(), 1u);
 }
 
 // A COMMIT whose answer a reset took: nothing live tells its fate on this engine, so

@@ -775,7 +775,10 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   auto screen = Workstation(path_, relay.port());
   ASSERT_EQ(screen->FrameData("SELECT 1").size(), 1u) << screen->lastError;
   const wxString screenSession = SessionId(*screen);
+  // Outside a transaction nothing proves the cut session the program's own behind a
+  // pooler, nor on MariaDB before the connection's first transaction.
   const bool pooled = pg_ && row.path != PathTo::Direct;
+  const bool unproven = pooled || !pg_;
   const int slowSeconds = row.by == CutBy::SecondRefused ? 10 : ShortWaits().answerMs / 1000 + 1;
   // Longer than the text the server keeps of a statement (a thousand bytes or so).
   const wxString sleep = wxString::Format(pg_ ? "SELECT pg_sleep(%d) /* %s */" : "SELECT SLEEP(%d) /* %s */",
@@ -926,14 +929,14 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   }
 
   // What the user is told: a read the server never ran runs again (where the
-  // session's own identity proves it: not behind a pooler outside a transaction);
+  // session's own identity proves it: see unproven);
   // a commit the server tells as finished is told as stored, and one that never
   // arrived as not stored (PostgreSQL); any other commit as unknown; a change that
   // waited for a held row as a lock wait; anything else failed.
   const bool storedForSure =
       pg_ && row.at == CutAt::Commit && (row.by == CutBy::Reset || row.by == CutBy::CutAll);
   const bool readAgain = row.at == CutAt::Outside &&
-                         (row.by == CutBy::Reset || (row.by == CutBy::CutAll && !pooled));
+                         (row.by == CutBy::Reset || (row.by == CutBy::CutAll && !unproven));
   EXPECT_EQ(acted, storedForSure || readAgain) << cut->lastError;
   const ConnectionFailure told = acted || row.by == CutBy::RowHeld                ? ConnectionFailure::None
                                  : row.at == CutAt::Commit && !(pg_ && row.by == CutBy::Held) ? ConnectionFailure::Unknown
@@ -943,9 +946,9 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   const std::string lostCommit = cut->LostCommitKey();
 
   // The second screen: paused at once where the server went silent, else going on
-  // without waiting (on a new connection where its own was cut too, but for one a
-  // pooler hides: that waits its own bound).
-  const bool screenWaits = pooled && row.by == CutBy::CutAll && row.at == CutAt::Outside;
+  // without waiting (on a new connection where its own was cut too, but where
+  // nothing proved the path dead: that waits its own bound).
+  const bool screenWaits = unproven && row.by == CutBy::CutAll && row.at == CutAt::Outside;
   const bool paused = row.by == CutBy::Silence || row.by == CutBy::NetworkBack;
   Clock::time_point next = Clock::now();
   const bool screenRan = screen->FrameData("SELECT 1").size() == 1;

@@ -28,6 +28,9 @@ class TcpRelay {
   TcpRelay& operator=(const TcpRelay&) = delete;
 
   int port() const { return port_; }
+  // New connections go to another port of the same host: the address moved to
+  // another server. Those held keep theirs.
+  void SetTargetPort(int port);
   void SetAccepting(bool accepting);
   void SetForwarding(bool forwarding);
   enum class Sender { Client, Server };
