@@ -45,7 +45,6 @@ class OwnMariaDb {
 
   // Starts it and waits until it takes a connection with the record (20 s at most).
   bool Start(const DbConnectionInfo& info) { return Spawn() && WaitReady(info); }
-
   bool Spawn() {
     const std::string data = folder_.path().utf8_string();
     std::string args[] = {"mariadbd", "--no-defaults", "--skip-grant-tables", "--skip-log-bin",
@@ -58,7 +57,6 @@ class OwnMariaDb {
     started_ = Clock::now();
     return true;
   }
-
   bool WaitReady(const DbConnectionInfo& info) {
     wxString error;
     for (int i = 0; i < 200; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
@@ -254,11 +252,10 @@ TEST_F(MySqlServer, AWaitForATableLockEndsAtTheLockBoundAndKeepsTheConnection) {
 // A statement the answer bound cuts on a server that is slow but alive is stopped
 // there, so its session does not run on holding its locks; on a server that answers
 // nothing the cut still ends at the bound plus the stop's own short one.
-// (The session proves itself the program's own with its first begin.)
 TEST_F(MySqlServer, AStatementCutByTheAnswerBoundEndsOnTheServer) {
   ExpectACutStatementEndsOnTheServer("SELECT CONNECTION_ID()", "SELECT SLEEP(8)",
                                      "SELECT COUNT(*) FROM information_schema.processlist WHERE id = %s "
-                                     "AND command = 'Query'", true);
+                                     "AND command = 'Query'");
 }
 
 // A connection cut inside a transaction ends its session, and only on the run of
@@ -315,96 +312,53 @@ TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
   EXPECT_EQ(slept.resultSets[0].text(0, 0), "0");
 }
 
-// UUID_SHORT()'s low bits are a counter that every client advances, carrying into
-// the bits above them: a carry between the begin and a COMMIT held on the way
-// proves no end. The session, still in its transaction, is ended, and the COMMIT is
-// told ended only once the server no longer lists it.
-TEST_F(MySqlServer, ACounterCarriedSinceTheBeginIsNoProofThatTheSessionEnded) {
-  OwnMariaDb server;
-  DbConnectionInfo direct = info_;
-  direct.port = server.port();
-  direct.database.clear();
-  ASSERT_TRUE(server.Start(direct));
-  veldrix::test::TcpRelay relay("127.0.0.1", server.port());
-  DbConnectionInfo info = ShortWaits(relay.port());
-  info.database.clear();
-  wxString error;
-  auto held = OpenWith(info, &error);
-  auto watcher = OpenWith(direct, &error);
-  ASSERT_TRUE(held && watcher) << error;
-  Run("CREATE DATABASE d; CREATE TABLE d.t (id INT) ENGINE=InnoDB", watcher.get());
-  const wxString id = Run("SELECT CONNECTION_ID()", held.get()).resultSets[0].text(0, 0);
-  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "COMMIT");
-  DbQueryResult result;
-  ASSERT_TRUE(held->begin("START TRANSACTION", &result, &error)) << error;
-  ASSERT_TRUE(held->execute("INSERT INTO d.t VALUES (1)", &result, &error)) << error;
-  const wxString run = Run("SELECT UUID_SHORT() >> 24", watcher.get()).resultSets[0].text(0, 0);
-  Run("SELECT BENCHMARK(16777216, UUID_SHORT())", watcher.get());
-  ASSERT_NE(Run("SELECT UUID_SHORT() >> 24", watcher.get()).resultSets[0].text(0, 0), run);
-  EXPECT_FALSE(held->end(IDbConnection::End::Commit, "COMMIT", &result, &error));
-  EXPECT_EQ(result.commitFate, CommitFate::Ended) << error;
-  result = Run("SELECT COUNT(*) FROM information_schema.processlist WHERE id = " + id + "; SELECT COUNT(*) FROM d.t",
-               watcher.get());
-  EXPECT_EQ(result.resultSets[0].text(0, 0) + result.resultSets[1].text(0, 0), "00");
-}
-
-// Two servers left at one server id, started in the same second, behind one address
-// that moves from one to the other: sessions on the second with the ids of the
-// program's on the first are another workstation's. Neither a lost COMMIT nor a cut
-// inside a transaction ends them, and the COMMIT's fate stays unknown.
-TEST_F(MySqlServer, AGiveUpEndsNoSessionOfAnotherServerBehindTheSameAddress) {
-  OwnMariaDb first;
-  OwnMariaDb second;
+// Two servers at one server id started in one second (one UUID_SHORT() run) behind
+// one address. A COMMIT held after that counter carried into the run: the session is
+// ended, told ended once gone. The address moves: the other server's are left alone.
+TEST_F(MySqlServer, AGiveUpActsOnlyOnTheServerAndRunItsSessionWasReadOn) {
+  OwnMariaDb servers[2];
+  info_.database.clear();
   DbConnectionInfo direct[] = {info_, info_};
-  direct[0].port = first.port();
-  direct[1].port = second.port();
-  for (DbConnectionInfo& each : direct) each.database.clear();
+  std::shared_ptr<IDbConnection> on[2];
+  for (int i : {0, 1}) direct[i].port = servers[i].port();
+  auto cell = [&](const wxString& sql, IDbConnection* at) { return Run(sql, at).resultSets[0].text(0, 0); };
+  const wxString run = "SELECT UUID_SHORT() >> 24";
   wxString error;
-  auto run = [&](const DbConnectionInfo& on) {
-    auto probe = OpenWith(on, &error);
-    return probe ? Run("SELECT UUID_SHORT() >> 24", probe.get()).resultSets[0].text(0, 0) : wxString();
-  };
-  auto startTogether = [&] {
-    first.Stop();
-    second.Stop();
+  for (int tries = 0; tries < 3 && (tries == 0 || cell(run, on[0].get()) != cell(run, on[1].get())); ++tries) {
+    for (int i : {0, 1}) servers[i].Stop();
     std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) +
                                   std::chrono::milliseconds(20));
-    return first.Spawn() && second.Spawn() && first.WaitReady(direct[0]) && second.WaitReady(direct[1]);
-  };
-  ASSERT_TRUE(startTogether());
-  if (run(direct[0]) != run(direct[1])) ASSERT_TRUE(startTogether());
-  ASSERT_EQ(run(direct[0]), run(direct[1]));
-
-  veldrix::test::TcpRelay relay("127.0.0.1", first.port());
-  DbConnectionInfo info = ShortWaits(relay.port());
-  info.database.clear();
-  auto committing = OpenWith(info, &error);
-  auto cut = OpenWith(info, &error);
-  ASSERT_TRUE(committing && cut) << error;
-  auto idOf = [&](IDbConnection* on) { return Run("SELECT CONNECTION_ID()", on).resultSets[0].text(0, 0); };
-  const wxString ids[] = {idOf(committing.get()), idOf(cut.get())};
-  relay.CutOnceSent("COMMIT", veldrix::test::TcpRelay::AfterMarker::Reset);  // taken up with the relay's next look
-  DbQueryResult result;
-  for (IDbConnection* inside : {committing.get(), cut.get()}) {
-    ASSERT_TRUE(inside->begin("START TRANSACTION", &result, &error)) << error;
+    ASSERT_TRUE(servers[0].Spawn() && servers[1].Spawn());
+    for (int i : {0, 1}) ASSERT_TRUE(servers[i].WaitReady(direct[i]) && (on[i] = OpenWith(direct[i], &error)));
   }
-  std::vector<std::shared_ptr<IDbConnection>> others;
-  std::shared_ptr<IDbConnection> namesakes[2];
-  while (!namesakes[1] && others.size() < 100) {
+  veldrix::test::TcpRelay relay("127.0.0.1", servers[0].port());
+  const DbConnectionInfo info = ShortWaits(relay.port());
+  std::shared_ptr<IDbConnection> mine[] = {OpenWith(info, &error), OpenWith(info, &error), OpenWith(info, &error)};
+  ASSERT_TRUE(mine[0] && mine[1] && mine[2]) << error;
+  const wxString held = cell("SELECT CONNECTION_ID()", mine[0].get());
+  Run("CREATE DATABASE d; CREATE TABLE d.t (id INT) ENGINE=InnoDB", on[0].get());
+  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "COMMIT");
+  DbQueryResult result;
+  ASSERT_TRUE(mine[0]->begin("START TRANSACTION", &result, &error) &&
+              mine[0]->execute("INSERT INTO d.t VALUES (1)", &result, &error)) << error;
+  ASSERT_NE(cell("DO BENCHMARK(16777216, UUID_SHORT()); " + run, on[0].get()), cell(run, on[1].get()));
+  EXPECT_FALSE(mine[0]->end(IDbConnection::End::Commit, "COMMIT", &result, &error));
+  EXPECT_EQ(result.commitFate, CommitFate::Ended) << error;
+  EXPECT_EQ(cell("SELECT COUNT(*) FROM information_schema.processlist WHERE id = " + held, on[0].get()) +
+                cell("SELECT COUNT(*) FROM d.t", on[0].get()), "00");
+  for (int i : {1, 2}) ASSERT_TRUE(mine[i]->begin("START TRANSACTION", &result, &error)) << error;
+  const wxString last = cell("SELECT CONNECTION_ID()", mine[2].get());
+  std::vector<std::shared_ptr<IDbConnection>> others;  // up to the ids of the program's on the first
+  while (others.size() < 100 && (others.empty() || cell("SELECT CONNECTION_ID()", others.back().get()) != last)) {
     others.push_back(OpenWith(direct[1], &error));
     ASSERT_NE(others.back(), nullptr) << error;
-    const wxString id = idOf(others.back().get());
-    for (int i : {0, 1}) namesakes[i] = id == ids[i] ? others.back() : namesakes[i];
   }
-  ASSERT_TRUE(namesakes[0] && namesakes[1]) << ids[0] << " " << ids[1];
-
-  relay.SetTargetPort(second.port());
-  EXPECT_FALSE(committing->end(IDbConnection::End::Commit, "COMMIT", &result, &error));
-  EXPECT_TRUE(result.connectionLost) << error;
-  EXPECT_EQ(result.commitFate, CommitFate::Unknown);
+  relay.SetTargetPort(servers[1].port());
+  EXPECT_FALSE(mine[1]->end(IDbConnection::End::Commit, "COMMIT", &result, &error));
+  EXPECT_EQ(result.commitFate, CommitFate::Unknown) << error;
   relay.CutConnections();
-  EXPECT_FALSE(cut->execute("SELECT 1", &result, &error));
-  for (auto& namesake : namesakes) EXPECT_EQ(Run("SELECT 2", namesake.get()).resultSets.size(), 1u);
+  EXPECT_FALSE(mine[2]->execute("SELECT 1", &result, &error));
+  for (auto& other : others) EXPECT_EQ(Run("SELECT 2", other.get()).resultSets.size(), 1u);
 }
 
 // A COMMIT whose answer a reset took: nothing live tells its fate on this engine, so

@@ -775,10 +775,8 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   auto screen = Workstation(path_, relay.port());
   ASSERT_EQ(screen->FrameData("SELECT 1").size(), 1u) << screen->lastError;
   const wxString screenSession = SessionId(*screen);
-  // Outside a transaction nothing proves the cut session the program's own behind a
-  // pooler, nor on MariaDB before the connection's first transaction.
-  const bool pooled = pg_ && row.path != PathTo::Direct;
-  const bool unproven = pooled || !pg_;
+  // Nothing proves the session outside a transaction: behind a pooler, on MariaDB.
+  const bool unproven = !pg_ || row.path != PathTo::Direct;
   const int slowSeconds = row.by == CutBy::SecondRefused ? 10 : ShortWaits().answerMs / 1000 + 1;
   // Longer than the text the server keeps of a statement (a thousand bytes or so).
   const wxString sleep = wxString::Format(pg_ ? "SELECT pg_sleep(%d) /* %s */" : "SELECT SLEEP(%d) /* %s */",
@@ -929,7 +927,7 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   }
 
   // What the user is told: a read the server never ran runs again (where the
-  // session's own identity proves it: see unproven);
+  // session's own identity proves it);
   // a commit the server tells as finished is told as stored, and one that never
   // arrived as not stored (PostgreSQL); any other commit as unknown; a change that
   // waited for a held row as a lock wait; anything else failed.
@@ -946,8 +944,8 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   const std::string lostCommit = cut->LostCommitKey();
 
   // The second screen: paused at once where the server went silent, else going on
-  // without waiting (on a new connection where its own was cut too, but where
-  // nothing proved the path dead: that waits its own bound).
+  // without waiting (on a new connection where its own was cut too, but for one
+  // nothing proved dead: that waits its own bound).
   const bool screenWaits = unproven && row.by == CutBy::CutAll && row.at == CutAt::Outside;
   const bool paused = row.by == CutBy::Silence || row.by == CutBy::NetworkBack;
   Clock::time_point next = Clock::now();

@@ -230,11 +230,6 @@ TcpRelay::~TcpRelay() {
   ::close(wake_[1]);
 }
 
-void TcpRelay::SetTargetPort(int port) {
-  std::lock_guard<std::mutex> guard(lock_);
-  targetPort_ = port;
-}
-
 void TcpRelay::Wake() {
   const char byte = 0;
   (void)!write(wake_[1], &byte, 1);
@@ -421,17 +416,15 @@ void TcpRelay::Run() {
     // A connection that came after SetAccepting(false) returned waits in the
     // backlog, even when the poll began while the relay still accepted.
     bool stillAccepting = false;
-    int targetPort = 0;
     {
       std::lock_guard<std::mutex> guard(lock_);
       stillAccepting = accepting_;
-      targetPort = targetPort_;
     }
     if ((fds[1].revents & POLLIN) && stillAccepting) {
       const int client = accept(listener_, nullptr, nullptr);
       if (client < 0) continue;
       const int server = socket(AF_INET, SOCK_STREAM, 0);
-      const sockaddr_in target = Address(targetHost_, targetPort);
+      const sockaddr_in target = Address(targetHost_, targetPort_);
       if (connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
         ::close(client);
         ::close(server);
