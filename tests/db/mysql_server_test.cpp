@@ -353,6 +353,7 @@ TEST_F(MySqlServer, AGiveUpActsOnlyOnTheServerAndRunItsSessionWasReadOn) {
     others.push_back(OpenWith(direct[1], &error));
     ASSERT_NE(others.back(), nullptr) << error;
   }
+  ASSERT_EQ(cell("SELECT CONNECTION_ID()", others.back().get()), last);
   relay.SetTargetPort(servers[1].port());
   EXPECT_FALSE(mine[1]->end(IDbConnection::End::Commit, "COMMIT", &result, &error));
   EXPECT_EQ(result.commitFate, CommitFate::Unknown) << error;

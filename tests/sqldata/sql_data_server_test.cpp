@@ -927,7 +927,7 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   }
 
   // What the user is told: a read the server never ran runs again (where the
-  // session's own identity proves it);
+  // session's own identity proves it: not behind a pooler outside a transaction);
   // a commit the server tells as finished is told as stored, and one that never
   // arrived as not stored (PostgreSQL); any other commit as unknown; a change that
   // waited for a held row as a lock wait; anything else failed.
