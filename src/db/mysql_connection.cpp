@@ -306,10 +306,10 @@ void EndMySqlCommit(const MySqlLook& look, const std::function<void()>& kill,
 }
 
 // What a second connection does on the server for a connection given up
-// (db/give_up.h). thread: the session's id, from the handshake; session: the
-// server run and id the open read, unknown unless they name this very session (the
-// id the handshake gave, read from the server itself); sent: the statement that
-// was cut.
+// (db/give_up.h). thread: the session's id, from the handshake; session: its id,
+// server and run as the first begin read them, unknown unless they name this very
+// session (the id the handshake gave, read from the server itself); sent: the
+// statement that was cut.
 GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const ServerWaits& waits,
                                const std::string& thread, const ServerSession& session, const std::string& sent,
                                ServerAction action, std::chrono::steady_clock::time_point deadline,
