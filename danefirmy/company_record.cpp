@@ -296,20 +296,8 @@ bool CompanyStore::Save(const CompanySaveRequest& request, CompanySaveOutcome* o
 }
 
 LostSaveFate CompanyStore::LearnLostSave(const CompanySaveRequest& request, const CompanySaveOutcome& attempted,
-                                         const std::string& key, bool untoldIsFinal) {
-  switch (db_.AskLostCommit(key)) {
-    case LostCommitOutcome::Stored: return LostSaveFate::Stored;
-    case LostCommitOutcome::NotStored: return LostSaveFate::NotStored;
-    case LostCommitOutcome::Pending: return LostSaveFate::Unknown;
-    case LostCommitOutcome::Untold:
-      // Right after the failure the commit may still be running.
-      if (!untoldIsFinal) return LostSaveFate::Unknown;
-      break;
-    case LostCommitOutcome::Final: break;
-  }
-  bool stored = false;
-  if (!FindSaveStored(request, attempted, &stored)) return LostSaveFate::Unknown;
-  return stored ? LostSaveFate::Stored : LostSaveFate::NotStored;
+                                         const std::string& key) {
+  return ::LearnLostSave(db_, key, [&](bool* stored) { return FindSaveStored(request, attempted, stored); });
 }
 
 bool CompanyStore::FindSaveStored(const CompanySaveRequest& request, const CompanySaveOutcome& attempted,

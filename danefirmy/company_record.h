@@ -4,6 +4,8 @@
 // the company editor maps its controls to these records.
 #pragma once
 
+#include "sqldata/lost_save.h"
+
 #include <wx/arrstr.h>
 #include <wx/datetime.h>
 #include <wx/string.h>
@@ -157,9 +159,6 @@ struct CompanySaveOutcome {
   std::vector<long> accountIds;
 };
 
-// What became of a save whose commit's fate was unknown when it failed.
-enum class LostSaveFate { Unknown, Stored, NotStored };
-
 // The "month" of the default numbering row: 1 for January to 12 for December.
 int NumberingMonth(const wxDateTime& date);
 
@@ -193,13 +192,10 @@ class CompanyStore {
   bool Save(const CompanySaveRequest& request, CompanySaveOutcome* outcome, wxString* error = nullptr);
 
   // What became of a save that failed with its commit's fate unknown (the request
-  // and outcome as Save left them, key its SQLData::LostCommitKey): the server's
-  // answer where it has one; where the commit can no longer change (its session is
-  // gone, or with untoldIsFinal where nothing on the server can tell), what the save
-  // wrote tells it. Unknown while the commit may still change or a read failed (the
-  // error state then set).
+  // and outcome as Save left them, key its SQLData::LostCommitKey), as the shared
+  // LearnLostSave learns it from what the save wrote.
   LostSaveFate LearnLostSave(const CompanySaveRequest& request, const CompanySaveOutcome& attempted,
-                             const std::string& key, bool untoldIsFinal);
+                             const std::string& key);
 
   // The firma row of the id; false when the id is not a number or no row came back.
   bool Load(const wxString& companyId, CompanyRecord* company);

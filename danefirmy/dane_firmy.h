@@ -84,7 +84,9 @@ class DaneFirmy : public CustomNotebookPanel {
   // comes back (nothing else may happen; the form keeps the typing). Stored: the form
   // shows the company as stored, with what the user typed since put over it
   // (modified where that differs) and *stored set. Not stored: nothing changes, the
-  // next save is the first. True too when no such save waits.
+  // next save is the first. Where nothing can tell it, the list shows what is stored
+  // and only "Zapisz" goes on, where the user says so. True too when no such save
+  // waits.
   bool SettleLostSave(bool* stored = nullptr);
   void DeleteCompany();
   void ClearForm(bool focusName);
@@ -162,9 +164,10 @@ class DaneFirmy : public CustomNotebookPanel {
     wxString reason;               // the failure's
     Typing typing;                 // the form as it was saved
   };
-  // Asks what became of lostSave_ (later: at the next "Zapisz" or "Odśwież"); a box
-  // tells a fate still unknown.
-  LostSaveFate LearnLostSave(bool later);
+  // Asks what became of lostSave_ (later: at the next "Zapisz", saving, or
+  // "Odśwież") and shows its boxes (the shared ::SettleLostSave): Unknown where nothing more may
+  // happen now, NotStored where the next save is the first.
+  LostSaveFate LearnLostSave(bool later, bool saving);
   // Drops lostSave_ as the form leaves it, announcing a new company it stored.
   void ForgetLostSave();
   // What the user typed since the lost save (now against lost's typing) put over the

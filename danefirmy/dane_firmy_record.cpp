@@ -14,6 +14,7 @@
 #include "danefirmy/company_form_controls.h"
 #include "danefirmy/dane_firmy_main_panel.h"
 #include "sqldata/dv_model.h"
+#include "sqldata/lost_save.h"
 #include "sqldata/querys.h"
 #include "sqldata/save_failure_text.h"
 #include "sqldata/sql_data.h"
@@ -231,14 +232,10 @@ bool DaneFirmy::SaveCompany(const wxString& id) {
   // "Odśwież" asks first: a second save could store a new company twice, and showing
   // what is stored now would drop the typing of a save still to come.
   lostSave_ = LostSave{request, outcome, db_->LostCommitKey(), db_->ErrorReason(), CurrentTyping()};
-  switch (LearnLostSave(false)) {
-    case LostSaveFate::Unknown: return false;
+  switch (LearnLostSave(false, true)) {
+    case LostSaveFate::Unknown:
+    case LostSaveFate::Untold: return false;
     case LostSaveFate::NotStored:
-      veldrix::ShowMessageBox(
-          veldrix::FailureText(_("Firma nie została zapisana: połączenie z serwerem bazy danych zostało przerwane, "
-                                 "zanim serwer ją zapisał. Wpisane dane pozostały w formularzu; zapisz je ponownie."),
-                               lostSave_->reason),
-          _("Dane firmy"), wxOK | wxICON_ERROR, this);
       lostSave_.reset();
       return false;
     case LostSaveFate::Stored: break;
@@ -299,7 +296,7 @@ void DaneFirmy::ForgetLostSave() {
   const LostSave lost = *lostSave_;
   lostSave_.reset();
   if (!lost.attempted.created) return;
-  if (CompanyStore(*db_).LearnLostSave(lost.request, lost.attempted, lost.key, true) != LostSaveFate::Stored) return;
+  if (CompanyStore(*db_).LearnLostSave(lost.request, lost.attempted, lost.key) != LostSaveFate::Stored) return;
   AnnounceNewCompany(lost.attempted.companyId);
   ICompanyApplication* app = Application();
   if (app && app->GetWorkingCompanyId() == "0") {
@@ -502,24 +499,28 @@ DaneFirmy::Typing DaneFirmy::CurrentTyping() const {
                 logoBase64_, logoFormat_, logoRemoved_};
 }
 
-LostSaveFate DaneFirmy::LearnLostSave(bool later) {
-  const LostSaveFate fate =
-      CompanyStore(*db_).LearnLostSave(lostSave_->request, lostSave_->attempted, lostSave_->key, later);
-  if (fate == LostSaveFate::Unknown) {
-    veldrix::ShowMessageBox(
-        veldrix::FailureText(_("Nie wiadomo jeszcze, czy firma została zapisana: połączenie z serwerem bazy danych "
-                               "zostało przerwane w chwili zapisu. Wpisane dane pozostały w formularzu; program "
-                               "sprawdzi to przy następnym „Zapisz” lub „Odśwież”."),
-                             db_->errorFlag ? db_->ErrorReason() : lostSave_->reason),
-        _("Dane firmy"), wxOK | wxICON_WARNING, this);
+LostSaveFate DaneFirmy::LearnLostSave(bool later, bool saving) {
+  const LostSaveFate fate = CompanyStore(*db_).LearnLostSave(lostSave_->request, lostSave_->attempted, lostSave_->key);
+  const auto showStored = [this] {
+    int row = -1;
+    if (!ReadCompanyList(wxString(), currentId_, &row)) return;
+    currentCompanyItem_ = row >= 0 ? companyModel_->GetItem(row) : wxDataViewItem();
+    SelectItemQuietly(currentCompanyItem_);
+  };
+  switch (::SettleLostSave(fate, later, saving, *db_, this, _("Dane firmy"), lostSave_->reason, showStored)) {
+    case LostSaveStep::Wait: return LostSaveFate::Unknown;
+    case LostSaveStep::Forget: return LostSaveFate::NotStored;
+    case LostSaveStep::Stored: break;
   }
-  return fate;
+  return LostSaveFate::Stored;
 }
 
 bool DaneFirmy::SettleLostSave(bool* stored) {
   if (!lostSave_) return true;
-  switch (LearnLostSave(true)) {
-    case LostSaveFate::Unknown: return false;
+  // "Odśwież" passes no *stored: only "Zapisz" may have the save made again.
+  switch (LearnLostSave(true, stored != nullptr)) {
+    case LostSaveFate::Unknown:
+    case LostSaveFate::Untold: return false;
     case LostSaveFate::NotStored:
       lostSave_.reset();
       return true;

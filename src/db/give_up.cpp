@@ -128,7 +128,8 @@ void NoteGiveUp(GiveUpCause cause, const GiveUpFindings& findings, DbQueryResult
   result->connectionLost = true;
   if (cause == GiveUpCause::Silence) result->answerTimedOut = true;
   result->serverAlive = findings.found != ServerFound::NoAnswer;
-  result->pathDied = findings.found == ServerFound::NotRunning;
-  result->poolFull = result->poolFull || (findings.found == ServerFound::Reached && findings.poolFull);
+  result->pathDied = findings.found == ServerFound::NotRunning || findings.found == ServerFound::SilentPath;
+  result->heldSuspect = cause == GiveUpCause::Silence && (result->pathDied || findings.found == ServerFound::Reached);
+  result->poolFull = result->poolFull || (findings.found == ServerFound::Refused && findings.poolFull);
   result->commitFate = findings.fate;
 }

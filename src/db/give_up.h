@@ -52,10 +52,16 @@ ServerAction PlanGiveUp(GiveUpCause cause, GiveUpPoint point, bool sessionEnded)
 // What the second connection found of the session that was given up.
 enum class ServerFound {
   NoAnswer,     // the server could not be reached or did not answer within the bound
-  // The server answered (took the second connection, or refused it with a reason:
-  // too many connections, a pool's limit, a login refused), but nothing was learnt
-  // of the session.
+  // The server refused the second connection with a reason (too many connections,
+  // a pool's limit, a login refused), or a pooler took it with no server session
+  // free: alive, but no new connection got through.
+  Refused,
+  // The second connection got through, but nothing was learnt of the session.
   Reached,
+  // As Reached, and the held connection stayed silent after the cancel request that
+  // stops whatever its session runs: its path is taken for dead, though nothing on
+  // the server names the session (behind a pooler, outside a transaction).
+  SilentPath,
   StillRunning, // the server was running the statement: it is slow, not cut off
   NotRunning,   // idle, or gone: the server never saw the statement, or the session's path died
 };
@@ -63,7 +69,7 @@ enum class ServerFound {
 struct GiveUpFindings {
   ServerFound found = ServerFound::NoAnswer;
   CommitFate fate = CommitFate::Unknown;  // of LearnCommit
-  // With Reached: a pooler took the second login but had no server session for it
+  // With Refused: a pooler took the second login but had no server session for it
   // either, within the bound.
   bool poolFull = false;
 };

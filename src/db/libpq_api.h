@@ -29,6 +29,7 @@ constexpr int kLibpqTransactionOpen = 2;
 constexpr int kLibpqTransactionFailed = 3;
 // PG_DIAG_SQLSTATE, the field code of an error's SQLSTATE.
 constexpr int kLibpqDiagSqlState = 'C';
+constexpr int kLibpqDiagStatementPosition = 'P';
 // PG_DIAG_SEVERITY_NONLOCALIZED and PG_DIAG_SEVERITY: "FATAL", "ERROR", "NOTICE" ...
 constexpr int kLibpqDiagSeverity = 'V';
 constexpr int kLibpqDiagLocalizedSeverity = 'S';

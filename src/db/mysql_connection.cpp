@@ -56,41 +56,84 @@ std::string MySqlSessionSettings(const ServerWaits& waits) {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Who a session is: its thread id, never reused while its server runs, and that
-// server's run. UUID_SHORT() without its low 24 bits (a counter) is the run: the
-// server's start, to the second, and the low byte of its id; a restart, or a
-// fail-over to another server behind the same address, changes it. (A counter that
-// overflowed into it since changes it too: the session is then not proven.)
+// server: its host name, port and data folder (two servers behind one address
+// differ there) and its start, to the second: the clock less the uptime, both as
+// at the start of one statement, so exact whenever it is read.
 struct ServerSession {
   std::string thread;
-  std::string run;
+  std::string started;
+  std::string server;
+  Clock::time_point readAt;  // when the program had it
 
   bool known() const { return !thread.empty(); }
 
-  // As DbQueryResult::lostCommit keeps it, and back.
-  std::string key() const { return known() ? thread + "," + run : std::string(); }
+  // As DbQueryResult::lostCommit keeps it, and back (the server last: it may hold
+  // anything).
+  std::string key() const {
+    return known() ? thread + "," + started + "," + std::to_string(readAt.time_since_epoch().count()) + "," + server
+                   : std::string();
+  }
   static ServerSession FromKey(const std::string& key) {
-    const std::size_t comma = key.find(',');
-    if (comma == std::string::npos) return ServerSession();
-    return From({key.substr(0, comma), key.substr(comma + 1)});
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t comma; parts.size() < 3 && (comma = key.find(',', from)) != std::string::npos; from = comma + 1) {
+      parts.push_back(key.substr(from, comma - from));
+    }
+    if (parts.size() != 3 || !IsIdDigits(parts[2])) return ServerSession();
+    ServerSession session = From({parts[0], parts[1], key.substr(from)});
+    session.readAt = Clock::time_point(Clock::duration(std::atoll(parts[2].c_str())));
+    return session;
   }
 
-  // The row of kSessionSql read on the session itself.
+  // The row of kSessionSql read on the session itself, just now.
   static ServerSession From(const std::vector<std::string>& own) {
     ServerSession session;
     // The id goes into a KILL: digits alone.
-    if (own.size() != 2 || !IsIdDigits(own[0]) || !IsIdDigits(own[1])) return session;
+    if (own.size() != 3 || !IsIdDigits(own[0]) || !IsIdDigits(own[1])) return session;
     session.thread = own[0];
-    session.run = own[1];
+    session.started = own[1];
+    session.server = own[2];
+    session.readAt = Clock::now();
     return session;
   }
 };
 
-// Read with the open's settings, in their round trip (two functions, which cost the
-// server next to nothing), and the run alone by the second connection of a give-up
-// before it acts.
-constexpr const char* kSessionSql = "SELECT CONNECTION_ID(), UUID_SHORT() >> 24";
-constexpr const char* kRunSql = "SELECT UUID_SHORT() >> 24";
+// Read with the first begin, in its round trip; the server alone, with its uptime
+// first, by the second connection of a give-up before it acts. (UUID_SHORT() tells
+// no run: its low bits are a counter that any client advances into the start's.)
+constexpr const char* kSessionSql =
+    "SELECT CONNECTION_ID(), UNIX_TIMESTAMP() - CAST(VARIABLE_VALUE AS SIGNED), "
+    "CONCAT_WS(' ', @@hostname, @@port, @@datadir) FROM information_schema.GLOBAL_STATUS "
+    "WHERE VARIABLE_NAME = 'UPTIME'";
+constexpr const char* kServerSql =
+    "SELECT CAST(VARIABLE_VALUE AS SIGNED), UNIX_TIMESTAMP() - CAST(VARIABLE_VALUE AS SIGNED), "
+    "CONCAT_WS(' ', @@hostname, @@port, @@datadir) FROM information_schema.GLOBAL_STATUS "
+    "WHERE VARIABLE_NAME = 'UPTIME'";
+
+// What the server a look reached says of the session's run.
+enum class SessionRun {
+  Same,     // the server and the start the session was read on
+  Ended,    // that server, restarted since the read
+  Unknown,  // another server behind the address, or a start that proves nothing
+};
+
+// A restart is proven by a later start and an uptime shorter than the time since
+// the read: a clock set forward or back between the reads cannot give both.
+SessionRun RunOf(const ServerSession& session, const std::vector<std::string>& server) {
+  if (server.size() != 3 || !IsIdDigits(server[0]) || !IsIdDigits(server[1]) || server[2] != session.server) {
+    return SessionRun::Unknown;
+  }
+  if (server[1] == session.started) return SessionRun::Same;
+  const double since = std::chrono::duration<double>(Clock::now() - session.readAt).count();
+  // Both in whole seconds: the uptime may be one over.
+  return std::atoll(server[1].c_str()) > std::atoll(session.started.c_str()) &&
+                 static_cast<double>(std::atoll(server[0].c_str()) + 1) <= since
+             ? SessionRun::Ended
+             : SessionRun::Unknown;
+}
 
 std::vector<std::string> FirstRow(const DbResultSet& set) {
   std::vector<std::string> cells;
@@ -207,36 +250,39 @@ MYSQL* TryMySqlConnect(const ConnectValues& values, const char* host, bool ssl, 
 // Client errors are numbered from 2000; below that the server refused with a reason.
 constexpr unsigned int kFirstClientError = 2000;
 
-// Runs the look at a session: the run of the server answering, then the session's
-// row (empty when gone). False when no answer came.
-using MySqlLook = std::function<bool(const std::string& columns, std::vector<std::string>* row, bool* sameRun)>;
+// Runs the look at a session: the server answering, then the session's row (empty
+// when gone). False when no answer came.
+using MySqlLook = std::function<bool(const std::string& columns, std::vector<std::string>* row, SessionRun* run)>;
 
 // The text of that look, for the session's thread.
 std::string SessionLookSql(const std::string& thread, const std::string& columns) {
-  return std::string(kRunSql) + "; SELECT " + columns + " FROM information_schema.PROCESSLIST WHERE ID = " + thread;
+  return std::string(kServerSql) + "; SELECT " + columns + " FROM information_schema.PROCESSLIST WHERE ID = " +
+         thread;
 }
 
 // The rows of the look as FirstRows read them: false unless both came.
 bool ReadLook(const std::vector<std::vector<std::string>>& rows, const ServerSession& session,
-              std::vector<std::string>* row, bool* sameRun) {
+              std::vector<std::string>* row, SessionRun* run) {
   if (rows.size() != 2) return false;
   *row = rows[1];
-  *sameRun = rows[0].size() == 1 && rows[0][0] == session.run;
+  *run = RunOf(session, rows[0]);
   return true;
 }
 
 // Nothing live tells a commit's fate on this engine: its session, provably the
-// program's own (its id and its server run), is ended, and once the server no
-// longer lists it the outcome is final (Ended) and what the transaction wrote tells
-// it. Until then, or the deadline, it stays Unknown.
+// program's own (its id on the server and run it was read on), is ended, and once
+// the server no longer lists it, or has provably restarted, the outcome is final
+// (Ended) and what the transaction wrote tells it. Until then, or the deadline, or
+// where the server answering is not proven the session's, it stays Unknown.
 void EndMySqlCommit(const MySqlLook& look, const std::function<void()>& kill,
                     std::chrono::steady_clock::time_point deadline, GiveUpFindings* findings,
                     const GiveUpReport& report) {
   std::vector<std::string> row;
-  bool same = false;
+  SessionRun run = SessionRun::Unknown;
   bool killed = false;
-  while (look("COMMAND", &row, &same)) {
-    if (!same || row.empty()) {
+  while (look("COMMAND", &row, &run)) {
+    if (run == SessionRun::Unknown) return;
+    if (run == SessionRun::Ended || row.empty()) {
       // Gone, with the run it had or by itself.
       findings->fate = CommitFate::Ended;
       if (findings->found != ServerFound::StillRunning) findings->found = ServerFound::NotRunning;
@@ -260,10 +306,10 @@ void EndMySqlCommit(const MySqlLook& look, const std::function<void()>& kill,
 }
 
 // What a second connection does on the server for a connection given up
-// (db/give_up.h). thread: the session's id, from the handshake; session: the
-// server run and id the open read, unknown unless they name this very session (the
-// id the handshake gave, read from the server itself); sent: the statement that
-// was cut.
+// (db/give_up.h). thread: the session's id, from the handshake; session: its id,
+// server and run as the first begin read them, unknown unless they name this very
+// session (the id the handshake gave, read from the server itself); sent: the
+// statement that was cut.
 GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const ServerWaits& waits,
                                const std::string& thread, const ServerSession& session, const std::string& sent,
                                ServerAction action, std::chrono::steady_clock::time_point deadline,
@@ -275,31 +321,32 @@ GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const Serv
       TryMySqlConnect(values, values.host.c_str(), ssl, waits, &refused, CLIENT_MULTI_STATEMENTS, &code);
   if (!other) {
     // Too many connections, a login refused: the server is alive.
-    if (code > 0 && code < kFirstClientError) findings.found = ServerFound::Reached;
+    if (code > 0 && code < kFirstClientError) findings.found = ServerFound::Refused;
     return findings;
   }
   findings.found = ServerFound::Reached;
   std::vector<std::vector<std::string>> rows;
-  const MySqlLook look = [&](const std::string& columns, std::vector<std::string>* row, bool* same) {
+  const MySqlLook look = [&](const std::string& columns, std::vector<std::string>* row, SessionRun* run) {
     rows.clear();
-    return FirstRows(other, SessionLookSql(thread, columns), &rows) && ReadLook(rows, session, row, same);
+    return FirstRows(other, SessionLookSql(thread, columns), &rows) && ReadLook(rows, session, row, run);
   };
   const auto kill = [&] {
     const std::string statement = "KILL CONNECTION " + thread;
     mysql_real_query(other, statement.c_str(), static_cast<unsigned long>(statement.size()));
   };
   std::vector<std::string> row;
-  bool same = false;
-  // Without the id of this very session and the run it was opened on, the id tells
-  // nothing: after a restart or a fail-over, or behind a proxy, it may be another
-  // workstation's.
+  SessionRun run = SessionRun::Unknown;
+  // Without the id of this very session and the server and run it was read on, the
+  // id tells nothing: after a restart or a fail-over, or behind a proxy, it may be
+  // another workstation's. Nothing is concluded either where the server answering
+  // is not proven the session's.
   if (session.known()) {
     switch (action) {
       case ServerAction::None:
         break;
       case ServerAction::StopStatement:
-        if (!look("COMMAND, INFO", &row, &same)) break;
-        findings.found = same && row.size() == 2 && row[0] == "Query" && !row[1].empty() &&
+        if (!look("COMMAND, INFO", &row, &run) || run == SessionRun::Unknown) break;
+        findings.found = run == SessionRun::Same && row.size() == 2 && row[0] == "Query" && !row[1].empty() &&
                                  sent.find(row[1]) != std::string::npos
                              ? ServerFound::StillRunning
                              : ServerFound::NotRunning;
@@ -307,18 +354,34 @@ GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const Serv
         if (findings.found == ServerFound::StillRunning) kill();
         break;
       case ServerAction::EndSession:
-      case ServerAction::Look:
-        if (!look("COMMAND", &row, &same)) break;
-        // On another run of the server the session is gone with the one it had.
-        findings.found =
-            same && !row.empty() && row[0] == "Query" ? ServerFound::StillRunning : ServerFound::NotRunning;
+      case ServerAction::Look: {
+        if (!look("COMMAND", &row, &run) || run == SessionRun::Unknown) break;
+        // After a restart the session is gone with the run it had.
+        const bool listed = run == SessionRun::Same && !row.empty();
+        findings.found = listed && row[0] == "Query" ? ServerFound::StillRunning : ServerFound::NotRunning;
         report(findings);
         // The session cannot have left the transaction: no COMMIT or ROLLBACK was sent.
-        if (action == ServerAction::EndSession && same && !row.empty()) kill();
+        if (action == ServerAction::EndSession && listed) kill();
         break;
+      }
       case ServerAction::LearnCommit:
         EndMySqlCommit(look, kill, deadline, &findings, report);
         break;
+    }
+  } else if (action == ServerAction::StopStatement && IsIdDigits(thread)) {
+    // No session of the handshake's id running the statement on the server answering:
+    // it runs nowhere this address leads, so a cut read may run again. A session of
+    // that id is not proven the program's own, so it is never stopped, and one
+    // running the statement is not taken for slow either.
+    const std::string sql = "SELECT COMMAND, INFO FROM information_schema.PROCESSLIST WHERE ID = " + thread;
+    if (FirstRows(other, sql, &rows) && rows.size() == 1) {
+      const std::vector<std::string>& listed = rows[0];
+      const bool running = listed.size() == 2 && listed[0] == "Query" && !listed[1].empty() &&
+                           sent.find(listed[1]) != std::string::npos;
+      if (!running) {
+        findings.found = ServerFound::NotRunning;
+        report(findings);
+      }
     }
   }
   mysql_close(other);
@@ -382,10 +445,40 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     return executeLocked(sql, result, error, GiveUpPoint::Outside);
   }
 
+  // Who the session is is read with the first begin, in its round trip, where a
+  // give-up can end it; it holds while the connection lives (a restart ends it).
+  // Until then a give-up concludes nothing of the session, and the open costs no
+  // more than its settings.
   bool begin(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!executeLocked(sql, result, error, GiveUpPoint::Outside)) return false;
+    const bool read = !session_.known() && !sessionRefused_;
+    if (!executeLocked(read && several_ ? sql + "; " + kSessionSql : sql, result, error, GiveUpPoint::Outside)) {
+      // The begin ran and the read after it failed (a proxy that refuses it): the
+      // transaction goes on without it.
+      if (!read || !several_ || result->connectionLost || !handle_ ||
+          !(handle_->server_status & SERVER_STATUS_IN_TRANS)) {
+        return false;
+      }
+      *result = DbQueryResult();
+      if (error) error->clear();
+    } else if (read && several_ && !result->resultSets.empty()) {
+      session_ = SessionOf(FirstRow(result->resultSets.back()));
+      result->resultSets.pop_back();
+    }
     inTransaction_ = true;
+    if (read && !several_) {
+      DbQueryResult own;
+      if (executeLocked(kSessionSql, &own, error, GiveUpPoint::InTransaction) && !own.resultSets.empty()) {
+        session_ = SessionOf(FirstRow(own.resultSets.back()));
+      } else if (own.connectionLost) {
+        *result = own;
+        return false;
+      }
+      if (error) error->clear();
+    }
+    // Not asked again where it failed or named another session (a proxy that
+    // answered the handshake itself).
+    if (read && !session_.known()) sessionRefused_ = true;
     return true;
   }
 
@@ -409,7 +502,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
       return false;
     }
     bool answered = false;
-    const MySqlLook look = [&](const std::string& columns, std::vector<std::string>* row, bool* same) {
+    const MySqlLook look = [&](const std::string& columns, std::vector<std::string>* row, SessionRun* run) {
       DbQueryResult result;
       if (!executeLocked(wxString::FromUTF8(SessionLookSql(session.thread, columns)), &result, error,
                          GiveUpPoint::Outside)) {
@@ -417,7 +510,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
       }
       std::vector<std::vector<std::string>> rows;
       for (const DbResultSet& set : result.resultSets) rows.push_back(FirstRow(set));
-      answered = ReadLook(rows, session, row, same);
+      answered = ReadLook(rows, session, row, run);
       return answered;
     };
     const auto kill = [&] {
@@ -465,17 +558,13 @@ class MySqlConnection : public LockedConnection<MYSQL> {
       mysql_close(handle);
       return false;
     }
-    // Who the session is goes with the settings (on its own where the connection
-    // takes one statement a text): a give-up acts on the session only on that proof.
-    std::string settings = MySqlSessionSettings(info.waits);
-    if (several) settings += std::string("; ") + kSessionSql;
+    const std::string settings = MySqlSessionSettings(info.waits);
     if (mysql_real_query(handle, settings.c_str(), static_cast<unsigned long>(settings.size())) != 0) {
       if (error) *error = MySqlError(handle);
       mysql_close(handle);
       return false;
     }
-    if (!several) mysql_real_query(handle, kSessionSql, static_cast<unsigned long>(std::strlen(kSessionSql)));
-    session_ = ReadSession(handle);
+    several_ = several;
     handle_ = handle;
     answerMs_ = info.waits.answerMs;
     values_ = values;
@@ -483,14 +572,11 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     return true;
   }
 
-  // The session the open's text read after its settings; unknown where a statement
-  // of it failed (a proxy that refuses one), or the id it read is not the one the
-  // handshake gave (a proxy answering the handshake itself).
-  static ServerSession ReadSession(MYSQL* handle) {
-    std::vector<std::vector<std::string>> rows;
-    if (!ReadFirstRows(handle, &rows) || rows.size() != 1) return ServerSession();
-    ServerSession session = ServerSession::From(rows[0]);
-    return session.thread == std::to_string(mysql_thread_id(handle)) ? session : ServerSession();
+  // The session of a row of kSessionSql; unknown where the id it read is not the one
+  // the handshake gave (a proxy answering the handshake itself).
+  ServerSession SessionOf(const std::vector<std::string>& row) const {
+    ServerSession session = ServerSession::From(row);
+    return session.thread == std::to_string(mysql_thread_id(handle_)) ? session : ServerSession();
   }
 
   // point: AtCommit or AtRollback for the end of a transaction, otherwise Outside,
@@ -632,6 +718,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     lostReason_.clear();
     leaveTransaction();
     session_ = ServerSession();
+    sessionRefused_ = false;
   }
 
   // Why the connection is known to be gone; empty while it is not.
@@ -640,8 +727,10 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   ConnectValues values_;  // of the open, for the second connection of a give-up
   bool ssl_ = false;
   bool inTransaction_ = false;  // a transaction begun with begin runs
-  // The id and run the open read, where they name this very session.
+  // The id, server and run a begin read, where they name this very session.
   ServerSession session_;
+  bool sessionRefused_ = false;  // the server refused that read: not asked again
+  bool several_ = true;          // the connection takes several statements in one text
   std::chrono::steady_clock::time_point started_;  // of the running execute
 };
 

@@ -12,6 +12,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -348,20 +349,21 @@ GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const Giv
   // A pooler that took the login and then has no server session for it within the
   // bound has none for the given-up statement either.
   auto ender = MakeGiveUpConnection(work.api, [&] {
-    findings.found = ServerFound::Reached;
+    findings.found = ServerFound::Refused;
     findings.poolFull = true;
     report(findings);
   });
   wxString error;
   const bool opened = ender->open(work.second, &error);
   if (findings.poolFull && (opened || !IsPoolWithoutSessionFailure(error))) {
-    findings.poolFull = false;  // a session came after all, or the open failed otherwise
+    // A session came after all, or the open failed otherwise.
+    findings = GiveUpFindings{opened ? ServerFound::Reached : ServerFound::Refused};
     report(findings);
   }
   if (!opened) {
     // Too many connections, a pool's limit, a login refused, or a login taken by a
     // pooler whose server sessions are all busy: the server is alive.
-    if (RefusedByServer(error) || LoginTaken(ender.get())) findings.found = ServerFound::Reached;
+    if (RefusedByServer(error) || LoginTaken(ender.get())) findings.found = ServerFound::Refused;
     return findings;
   }
   findings.found = ServerFound::Reached;
@@ -411,6 +413,15 @@ GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const Giv
 }
 
 #undef VELDRIX_PG_STATE_AGE
+
+// The cancel request of a give-up: whether, and when, the server or a pooler took it.
+struct CancelSent {
+  std::mutex lock;
+  bool done = false;
+  bool taken = false;
+  Clock::time_point sentAt = Clock::now();
+  Clock::time_point doneAt;
+};
 
 // A pooler's refusal of the start-up parameter: "unsupported startup parameter: options".
 bool RefusesOptions(const wxString& reason) {
@@ -465,15 +476,24 @@ bool RunsWithSettings(const wxString& sql) {
 }
 
 // The server's error for a statement sent after a line of the program's own: the
-// line it names counted within the statement, as the user wrote it.
+// line its position names counted within the statement, as the user wrote it, and
+// libpq's caret under that line moved with the width of the line's number. Only a
+// position in the statement is shown so; one in a function's own query stays.
 wxString WithoutLeadingLine(const wxString& error) {
   wxArrayString lines = wxSplit(error, '\n', '\0');
-  for (wxString& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     wxString rest;
     long number = 0;
-    if (line.StartsWith("LINE ", &rest) && rest.BeforeFirst(':').ToLong(&number) && number > 1) {
-      line = wxString::Format("LINE %ld:", number - 1) + rest.AfterFirst(':');
+    if (!lines[i].StartsWith("LINE ", &rest) || !rest.BeforeFirst(':').ToLong(&number) || number < 2) continue;
+    const wxString was = wxString::Format("%ld", number);
+    const wxString now = wxString::Format("%ld", number - 1);
+    lines[i] = "LINE " + now + ":" + rest.AfterFirst(':');
+    const std::size_t narrower = was.length() - now.length();
+    const std::size_t caret = i + 1 < lines.size() ? lines[i + 1].find_first_not_of(' ') : wxString::npos;
+    if (narrower > 0 && caret != wxString::npos && caret >= narrower && lines[i + 1][caret] == '^') {
+      lines[i + 1].erase(0, narrower);
     }
+    break;
   }
   return wxJoin(lines, '\n', '\0');
 }
@@ -553,7 +573,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     }
     // On a line of their own: the position an error names stays on the statement's.
     const bool ok = executeLocked(transactionSettings_ + ";\n" + sql, result, error, GiveUpPoint::Outside, 1);
-    if (!ok && error) *error = WithoutLeadingLine(*error);
+    if (!ok && error && positionInStatement_) *error = WithoutLeadingLine(*error);
     return ok;
   }
 
@@ -773,6 +793,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error, GiveUpPoint point,
                      int leading = 0) {
     readSets_ = 0;
+    positionInStatement_ = false;
     if (!startExecute(result, "PostgreSQL is not connected.", error)) return false;
     const int status = api_->PQtransactionStatus(handle_);
     // The transaction read with a begin is over once the session is outside it: a
@@ -846,15 +867,27 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     // session's own key (so it stops nothing else), and a pooler passes it on.
     // libpq has no bound on it, but stays loaded to the end and uses nothing else
     // for it than a socket of its own: the exit does not wait for it.
+    std::shared_ptr<CancelSent> sent;
     if (cancel && (action == ServerAction::StopStatement || action == ServerAction::EndSession)) {
       work.cancelSent = true;
-      std::thread([api, cancel] {
+      sent = std::make_shared<CancelSent>();
+      std::thread([api, cancel, sent] {
         char buffer[256] = {};
-        api->PQcancel(cancel.get(), buffer, static_cast<int>(sizeof buffer));
+        const bool taken = api->PQcancel(cancel.get(), buffer, static_cast<int>(sizeof buffer)) == 1;
+        std::lock_guard<std::mutex> guard(sent->lock);
+        sent->done = true;
+        sent->taken = taken;
+        sent->doneAt = Clock::now();
       }).detach();
     }
-    const GiveUpFindings findings = CarryOutGiveUp(
+    GiveUpFindings findings = CarryOutGiveUp(
         action, boundMs, [work](ServerAction what, const GiveUpReport& report) { return PgGiveUpWork(work, what, report); });
+    // Where nothing on the server names the session (behind a pooler, outside a
+    // transaction), the held connection itself tells a slow statement from a path
+    // that died: it answers the cancel request, or stays silent.
+    if (findings.found == ServerFound::Reached && sent && action == ServerAction::StopStatement) {
+      findings.found = heldAnswer(*sent, work.deadline);
+    }
     NoteGiveUp(cause, findings, result);
     if (point == GiveUpPoint::AtCommit && findings.fate == CommitFate::Unknown) result->lostCommit = transaction_.key();
     wxString why = reason;
@@ -869,6 +902,30 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     closeLocked();
     givenUp_ = why;
     return false;
+  }
+
+  // Waits for the held connection to answer the cancel request, within the deadline
+  // and, once the request was taken, for as long again as taking it took and a
+  // quarter of a second more. StillRunning: it answered, so its path lives;
+  // SilentPath: it stayed silent after a request taken; Reached: nothing is known
+  // (the request was not taken, or the connection broke).
+  ServerFound heldAnswer(CancelSent& sent, Clock::time_point deadline) {
+    while (true) {
+      Clock::time_point until = deadline;
+      bool done = false;
+      {
+        std::lock_guard<std::mutex> guard(sent.lock);
+        if (sent.done && !sent.taken) return ServerFound::Reached;
+        done = sent.done;
+        if (done) until = std::min(deadline, sent.doneAt + (sent.doneAt - sent.sentAt) + std::chrono::milliseconds(250));
+      }
+      const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      pollfd socket{api_->PQsocket(handle_), POLLIN, 0};
+      const int ready = poll(&socket, 1, static_cast<int>(std::max(0LL, std::min(left, 20LL))));
+      if (ready > 0) return api_->PQconsumeInput(handle_) ? ServerFound::StillRunning : ServerFound::Reached;
+      if (ready < 0 && errno != EINTR) return ServerFound::Reached;
+      if (left <= 0) return done ? ServerFound::SilentPath : ServerFound::Reached;
+    }
   }
 
   bool readResult(LibpqResult* pgResult, DbQueryResult* result, wxString* error) {
@@ -890,6 +947,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     // none) or an administrator's cancel; the program's own cancel closes the
     // connection before any answer is read.
     result->statementTimeLimit = state && std::strcmp(state, "57014") == 0;
+    positionInStatement_ = api_->PQresultErrorField(pgResult, kLibpqDiagStatementPosition) != nullptr;
     if (state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P0", 4) == 0)) {
       result->connectionLost = true;
       serverEnded_ = true;
@@ -1023,6 +1081,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   // The session outside a transaction, where the login reached the server itself.
   PgSession session_;
   int readSets_ = 0;  // sets of rows the last statement read
+  bool positionInStatement_ = false;  // the last error's position is in the text sent, not a function's query
   bool identityRefused_ = false;  // the server refused the transaction's read: begins go without it
   bool loginTaken_ = false;       // the last open got through the login
 

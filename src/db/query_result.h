@@ -160,9 +160,15 @@ struct DbQueryResult {
   // connection was lost.
   bool serverAlive = false;
   // Set with serverAlive when the server was not running the statement (its session
-  // was idle or gone): the path of every connection held to the server may have
-  // died, while new ones get through.
+  // was idle or gone), or, where nothing names the session, when the connection
+  // stayed silent after a cancel request that was taken: the path of every
+  // connection held to the server may have died, while new ones get through.
   bool pathDied = false;
+  // Set with serverAlive after a silence where a second connection got through and
+  // the server was not found running the statement: every connection held to the
+  // server may stand on the same dead path. Replacing each before its next
+  // statement costs a login, loses nothing and concludes nothing.
+  bool heldSuspect = false;
   // For a COMMIT whose connection was lost: what the server says became of it.
   CommitFate commitFate = CommitFate::Unknown;
   // With commitFate Unknown or Ended: what the driver needs to ask about the commit
@@ -188,6 +194,7 @@ struct DbQueryResult {
     answerTimedOut = false;
     serverAlive = false;
     pathDied = false;
+    heldSuspect = false;
     commitFate = CommitFate::Unknown;
     lostCommit.clear();
     lockTimeout = false;

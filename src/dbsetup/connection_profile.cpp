@@ -43,6 +43,26 @@ wxString UniqueConnectionName(const std::vector<ConnectionProfile>& profiles, co
   return candidate;
 }
 
+bool IsAutomaticConnectionName(const wxString& name, const DbConnectionInfo& info) {
+  const wxString described = DescribeConnection(info);
+  const wxString copy = " " + _("kopia");
+  wxString rest = TrimmedText(name);
+  // Each copy added " kopia", or " kopia <n>" with n from 2, to the name it copied.
+  while (rest != described) {
+    const size_t at = rest.rfind(copy);
+    if (at == wxString::npos) return false;
+    wxString number;
+    unsigned long n = 0;
+    if (at + copy.size() < rest.size() &&
+        !(rest.substr(at + copy.size()).StartsWith(" ", &number) && number.ToULong(&n) && n >= 2 &&
+          number == wxString::Format("%lu", n))) {
+      return false;
+    }
+    rest.Truncate(at);
+  }
+  return true;
+}
+
 wxString DriverNameForChoice(const wxString& serverType) {
   RegisterBuiltinDrivers();
   const wxString wanted = serverType.Lower();

@@ -27,6 +27,11 @@ wxString DescribeConnection(const DbConnectionInfo& info);
 // The entry's name trimmed, else DescribeConnection of its connection.
 wxString ConnectionDisplayLabel(const ConnectionProfile& profile);
 
+// Whether the name is one the program gave the connection rather than one typed:
+// DescribeConnection of it, or the name UniqueConnectionName made for a copy of a
+// connection so named (a copy's copy included).
+bool IsAutomaticConnectionName(const wxString& name, const DbConnectionInfo& info);
+
 // "<base> kopia", then "<base> kopia 2", 3 ... until no entry's label equals it
 // ignoring case; an empty base counts as "Połączenie".
 wxString UniqueConnectionName(const std::vector<ConnectionProfile>& profiles, const wxString& base);

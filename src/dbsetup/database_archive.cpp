@@ -1,19 +1,22 @@
 #include "dbsetup/database_archive.h"
 
 #include "app/common/crash_point.h"
+#include "app/common/failure_notice.h"
 #include "app/common/i18n.h"
 #include "app/common/paths.h"
 #include "app/common/private_file.h"
 #include "app/common/work_files.h"
+#include "sqldata/sql_data.h"
 
 #include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/wfstream.h>
-#include <wx/wxsqlite3.h>
 #include <wx/zipstrm.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -46,6 +49,65 @@ class PrivateTempFolder {
  private:
   wxString path_;
 };
+
+// A connection of the C library's own: the wrapper's busy time-out would hold the
+// copy inside one step, beyond any bound and with the window unpainted.
+class PlainConnection {
+ public:
+  PlainConnection(const wxString& file, int flags) : opened_(sqlite3_open_v2(file.utf8_str(), &db_, flags, nullptr)) {}
+  ~PlainConnection() { sqlite3_close_v2(db_); }
+  PlainConnection(const PlainConnection&) = delete;
+  PlainConnection& operator=(const PlainConnection&) = delete;
+
+  bool ok() const { return opened_ == SQLITE_OK; }
+  sqlite3* get() const { return db_; }
+  wxString message() const { return wxString::FromUTF8(sqlite3_errmsg(db_)); }
+
+ private:
+  sqlite3* db_ = nullptr;
+  int opened_;
+};
+
+enum class CopyOutcome { Copied, InUse, Failed };
+
+bool HeldElsewhere(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
+
+// Copies the database into `copy` in one backup step, which holds one read
+// transaction for the whole copy: stepping page by page would restart each time
+// another connection writes, and might never finish. A step refused because
+// another connection holds the file is tried again until the lock bound has passed.
+CopyOutcome CopyDatabase(const wxString& source, const wxString& copy, const std::function<void()>& whileWaiting,
+                         wxString* detail) {
+  // No create flag: a file removed meanwhile must not come back as an empty database.
+  PlainConnection from(source, SQLITE_OPEN_READWRITE);
+  if (!from.ok()) {
+    *detail = from.message();
+    return CopyOutcome::Failed;
+  }
+  PlainConnection to(copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  sqlite3_backup* backup = to.ok() ? sqlite3_backup_init(to.get(), "main", from.get(), "main") : nullptr;
+  if (!backup) {
+    *detail = to.message();
+    return CopyOutcome::Failed;
+  }
+  const auto bound = std::chrono::milliseconds(SQLData::ScreenWaits().rowLockMs);
+  const auto start = std::chrono::steady_clock::now();
+  int step = sqlite3_backup_step(backup, -1);
+  while (HeldElsewhere(step) && std::chrono::steady_clock::now() - start < bound) {
+    if (whileWaiting) whileWaiting();
+    sqlite3_sleep(25);
+    step = sqlite3_backup_step(backup, -1);
+  }
+  // Leaves the step's error, when there was one, in the copy's connection.
+  const int finished = sqlite3_backup_finish(backup);
+  if (step == SQLITE_DONE && finished == SQLITE_OK) return CopyOutcome::Copied;
+  if (HeldElsewhere(step)) {
+    *detail = wxString::FromUTF8(sqlite3_errstr(step));
+    return CopyOutcome::InUse;
+  }
+  *detail = to.message();
+  return CopyOutcome::Failed;
+}
 
 bool CopyIntoEntry(wxFile& input, wxZipOutputStream& zip) {
   std::vector<char> buffer(1 << 20);
@@ -122,7 +184,7 @@ wxString SqliteArchiveEntryName(const wxString& sqliteFile) {
 }
 
 bool BackupSqliteToTemp(const wxString& sqliteFile, const wxString& archivePath, const wxString& information,
-                        wxString* error) {
+                        wxString* error, const std::function<void()>& whileWaiting) {
   if (!wxFileName::FileExists(sqliteFile)) {
     if (error) *error = _("Nie znaleziono pliku bazy SQLite: ") + sqliteFile;
     return false;
@@ -134,18 +196,20 @@ bool BackupSqliteToTemp(const wxString& sqliteFile, const wxString& archivePath,
   }
   const wxString entryName = SqliteArchiveEntryName(sqliteFile);
   const wxString copy = folder.file(entryName);
-  try {
-    wxSQLite3Database db;
-    // No create flag: a file removed meanwhile must not come back as an empty database.
-    db.Open(sqliteFile, wxString(), WXSQLITE_OPEN_READWRITE);
-    // One step holds one read transaction for the whole copy: stepping page by page
-    // would restart each time another connection writes, and might never finish.
-    db.SetBackupRestorePageCount(-1);
-    db.Backup(copy);
-    db.Close();
-  } catch (const wxSQLite3Exception& exception) {
-    if (error) *error = _("Nie udało się wykonać spójnej kopii SQLite: ") + exception.GetMessage();
-    return false;
+  wxString detail;
+  switch (CopyDatabase(sqliteFile, copy, whileWaiting, &detail)) {
+    case CopyOutcome::Copied:
+      break;
+    case CopyOutcome::InUse:
+      if (error) {
+        *error = veldrix::FailureText(_("Archiwum bazy nie zostało utworzone, bo plik bazy danych jest używany przez "
+                                        "inny program lub stanowisko. Spróbuj ponownie za chwilę."),
+                                      detail);
+      }
+      return false;
+    case CopyOutcome::Failed:
+      if (error) *error = _("Nie udało się wykonać spójnej kopii SQLite: ") + detail;
+      return false;
   }
   return WriteZipArchive(copy, entryName, archivePath, information, error);
 }

@@ -9,6 +9,8 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
+#include <functional>
+
 // Writes the archive: the source file as entry `entryName`, then the information
 // text as "informacje.txt". The ZIP is built under a temporary name beside the
 // target and renamed onto it only when complete, so a failure leaves neither a
@@ -17,9 +19,12 @@ bool WriteZipArchive(const wxString& sourceFile, const wxString& entryName, cons
                      const wxString& information, wxString* error);
 
 // Archives a SQLite database file through a backup copy in a private temporary
-// folder, which is removed whatever happens.
+// folder, which is removed whatever happens. A file another program holds in a
+// write transaction is waited for as long as any other action on it waits (the
+// row-lock bound of SQLData::ScreenWaits), whileWaiting being called between the
+// tries, then told as in use; nothing is archived then.
 bool BackupSqliteToTemp(const wxString& sqliteFile, const wxString& archivePath, const wxString& information,
-                        wxString* error);
+                        wxString* error, const std::function<void()>& whileWaiting = {});
 
 // The archive's database entry for a SQLite file: its own file name, "baza.db" without one.
 wxString SqliteArchiveEntryName(const wxString& sqliteFile);

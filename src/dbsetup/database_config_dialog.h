@@ -119,6 +119,8 @@ class DatabaseConfigDialog : public wxDialog {
   void OnCreateDatabase(wxCommandEvent& event);
   void OnUpgradeDatabase(wxCommandEvent& event);
   void OnArchiveDatabase(wxCommandEvent& event);
+  // Between the archive's tries at a file another program holds: the window says so and is painted.
+  void WhileFileHeldElsewhere();
   void OnThreadEvent(wxThreadEvent& event);
   // Whether an existing database holds no program tables and its structure may be
   // built in it (a server database left empty by a failed create).

@@ -10,6 +10,7 @@
 #include "dbsetup/sql_server_backup.h"
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
@@ -116,10 +117,14 @@ bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& c
 }
 
 void DatabaseConfigDialog::StartCreate(const DbConnectionInfo& connection, const wxString& logLine) {
-  // A name that only says where the database lies follows it to the new one.
+  // A name that only says where the database lies, a copy's included, follows it to
+  // the new one; a typed name stays, and so does any name where the place it names
+  // did not change (a new database on the same server).
   ConnectionProfile shown;
-  if (FormToConnection(&shown, nullptr) && shown.name == DescribeConnection(shown.info)) {
-    SetFormValue(nameField_, DescribeConnection(connection));
+  const wxString described = DescribeConnection(connection);
+  if (FormToConnection(&shown, nullptr) && described != DescribeConnection(shown.info) &&
+      IsAutomaticConnectionName(shown.name, shown.info)) {
+    SetFormValue(nameField_, described);
   }
   if (IsSqlite(connection)) {
     SetFormValue(serverField_, connection.server);
@@ -242,7 +247,8 @@ void DatabaseConfigDialog::OnArchiveDatabase(wxCommandEvent&) {
   bool archived = false;
   {
     wxBusyCursor wait;
-    archived = sqlite ? BackupSqliteToTemp(connection.server, archivePath, information, &error)
+    archived = sqlite ? BackupSqliteToTemp(connection.server, archivePath, information, &error,
+                                           [this] { WhileFileHeldElsewhere(); })
                       : BackupSqlServerDatabase(connection, archivePath, information, &error);
   }
   progressGauge_->SetValue(progressGauge_->GetRange());
@@ -255,4 +261,13 @@ void DatabaseConfigDialog::OnArchiveDatabase(wxCommandEvent&) {
     AppendLog(_("Błąd archiwizacji: ") + error);
     veldrix::ShowMessageBox(error, _("Archiwizacja bazy"), wxOK | wxICON_ERROR, this);
   }
+}
+
+void DatabaseConfigDialog::WhileFileHeldElsewhere() {
+  const wxString waiting = _("Plik bazy danych jest używany przez inny program lub stanowisko. Oczekiwanie...");
+  if (progressLabel_->GetLabelText() != waiting) progressLabel_->SetLabelText(waiting);
+  progressGauge_->Pulse();
+  // Painting only: what the user does waits for the end of the wait, which is
+  // bounded, so that no command runs inside the one still at work.
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
 }

@@ -12,6 +12,7 @@
 #include "dbsetup/database_probe.h"
 #include "dbsetup/schema_checks.h"
 #include "dbsetup/schema_version.h"
+#include "dbsetup/structure_guard.h"
 #include "sqldata/save_failure_text.h"
 #include "sqldata/sql_data.h"
 
@@ -96,6 +97,29 @@ wxString ModuleVersionFailureText(const wxString& module, const wxString& failur
       failure);
 }
 
+// The waits of the run's own connection. Its statements may rightly run long and
+// wait for other workstations' transactions: its progress shows, no answer bound
+// cuts it. A SQLite file another program holds is waited for as long as any screen
+// waits for it, and the run then told as not done because of that program.
+ServerWaits RunWaits(const wxString& engine) {
+  ServerWaits waits;
+  if (SameEngine(engine, "SQLite")) waits.rowLockMs = SQLData::ScreenWaits().rowLockMs;
+  return waits;
+}
+
+// The text of a failed run: a SQLite file held by another program (or copy) for the
+// whole lock bound is told as such, whatever statement met it; any other failure
+// keeps its own text. Rolling back leaves the failure in db as it was.
+wxString RunFailureText(const SQLData& db, bool update, const wxString& error) {
+  if (!db.IsSQLite() || !db.LastFailureWasRowLock()) return error;
+  return veldrix::FailureText(
+      update ? _("Baza danych nie została zaktualizowana, bo jej plik jest używany przez inny program lub "
+                 "stanowisko; nic w niej nie zmieniono. Spróbuj ponownie za chwilę.")
+             : _("Struktura bazy nie została utworzona, bo plik bazy danych jest używany przez inny program lub "
+                 "stanowisko; nic w nim nie zmieniono. Spróbuj ponownie za chwilę."),
+      db.ErrorReason());
+}
+
 // Opens the run's transaction. A run never goes on without one: a failure half-way
 // would leave half of the statements applied.
 bool BeginRunTransaction(SQLData& db, const wxString& logPrefix, wxString* error) {
@@ -119,10 +143,11 @@ int LoadAllUpdateScripts(const wxString& engine, UpdateScriptList* steps, int* s
 // foreign-key switch run between transactions, an ADD COLUMN of a column that is
 // there skipped. false with *error when it failed. errorLog and skipLog begin
 // the log lines of a failure and of a skipped column.
-bool RunUpgradeStatement(SQLData& db, const BazaSkrypt& step, size_t i, bool* transactionOpen,
+bool RunUpgradeStatement(SQLData& db, StructureGuard& guard, const BazaSkrypt& step, size_t i, bool* transactionOpen,
                          const wxString& errorLog, const wxString& skipLog, wxString* error) {
   const wxString& name = step.names[i];
-  const wxString text = FillStatementPlaceholders(name, step.sql[i], ScriptStatementUpdate, step.version, step.module);
+  const wxString text =
+      guard.Prepare(FillStatementPlaceholders(name, step.sql[i], ScriptStatementUpdate, step.version, step.module));
   wxString failure;
   bool handled = false;
   if (ExecuteForeignKeysPragma(&db, text, transactionOpen, &handled, &failure) && handled) return true;
@@ -151,6 +176,18 @@ bool StepBase(SQLData& db, const BazaSkrypt& step, double programVersion, const 
   if (GetModuleVersion(&db, step.module, base, &failure)) return true;
   AppendDbLog(logPrefix + "the version of module '" + step.module + "' could not be read: " + failure);
   *error = ModuleVersionFailureText(step.module, failure);
+  return false;
+}
+
+// Reads what the guard needs before the run changes anything; false with *error
+// (and a log line) when it could not.
+bool BeginGuard(SQLData& db, StructureGuard& guard, bool record, const wxString& logPrefix, wxString* error) {
+  wxString failure;
+  if (guard.Begin(&db, record, &failure)) return true;
+  AppendDbLog(logPrefix + "cannot read the database's character set or tables: " + failure);
+  *error = veldrix::FailureText(
+      _("Nie udało się odczytać domyślnego zestawu znaków ani tabel bazy danych; niczego w niej nie zmieniono."),
+      failure);
   return false;
 }
 
@@ -217,7 +254,9 @@ void MyThread::RunCreate() {
       if (!probed) {
         // Unknown is not "no table": nothing is created over the database or reset in it.
         AppendDbLog("Create: cannot tell whether the database holds the base table: " + probeError);
-        Send(DbWorkerProgressEnd, _("Nie udało się sprawdzić struktury bazy danych:\n") + probeError, DbWorkerError);
+        Send(DbWorkerProgressEnd,
+             RunFailureText(check, false, _("Nie udało się sprawdzić struktury bazy danych:\n") + probeError),
+             DbWorkerError);
         return;
       }
       if (hasBase) {
@@ -295,9 +334,11 @@ void MyThread::RunCreate() {
   bool failed = false;
   {
     SQLData db(buildAside ? workFile : database_);
-    db.SetServerWaits(ServerWaits());  // as for an upgrade
+    db.SetServerWaits(RunWaits(engine_));  // as for an upgrade
     db.IniciujBazeDanych();
-    bool transactionOpen = BeginRunTransaction(db, "Create: ", &error);
+    StructureGuard guard;
+    bool transactionOpen =
+        BeginGuard(db, guard, true, "Create: ", &error) && BeginRunTransaction(db, "Create: ", &error);
     failed = !transactionOpen;
 
     const int count = static_cast<int>(script.GetCount());
@@ -326,10 +367,12 @@ void MyThread::RunCreate() {
         }
         if (exists) {
           AppendDbLog("Create: table already exists, skipping '" + name + "'");
+          guard.Kept(name);
           continue;
         }
       }
-      const wxString text = FillStatementPlaceholders(name, script.sql[i], kind, script.version, wxString());
+      const wxString text =
+          guard.Prepare(FillStatementPlaceholders(name, script.sql[i], kind, script.version, wxString()));
       wxString table, column;
       if (AddColumnAlreadyExists(&db, text, &table, &column)) {
         AppendDbLog("Create: column already exists, skipping '" + table + "." + column + "'");
@@ -364,7 +407,7 @@ void MyThread::RunCreate() {
         }
         if (!VersionAbove(upgrade.version, base)) continue;
         for (size_t i = 0; i < upgrade.GetCount() && !failed; ++i) {
-          failed = !RunUpgradeStatement(db, upgrade, i, &transactionOpen, "Create: SQL update error in '",
+          failed = !RunUpgradeStatement(db, guard, upgrade, i, &transactionOpen, "Create: SQL update error in '",
                                         "Create: update column already exists, skipping '", &error);
         }
       }
@@ -376,6 +419,13 @@ void MyThread::RunCreate() {
       if (transactionOpen) db.RollbackTransaction();
     } else if (transactionOpen) {
       failed = !Commit(db, "Create: commit failed: ", &error);
+    }
+    if (failed) {
+      error = RunFailureText(db, false, error);
+      // Where each CREATE committed at once the rollback took none of it away.
+      wxString dropFailure;
+      const wxString lead = guard.Undo(&db, &dropFailure);
+      if (!lead.empty()) error = veldrix::FailureText(lead, dropFailure.empty() ? error : error + "\n\n" + dropFailure);
     }
     db.ZamknijBazeDanych();
   }
@@ -437,26 +487,32 @@ void MyThread::RunUpdate() {
   }
 
   SQLData db(database_);
-  // An upgrade's statements may rightly run long and wait for other workstations'
-  // transactions: its own progress shows, no statement bound cuts it.
-  db.SetServerWaits(ServerWaits());
+  db.SetServerWaits(RunWaits(engine_));
   db.IniciujBazeDanych();
-  db.InsertData("CREATE TABLE IF NOT EXISTS baza_modul (modul VARCHAR(100) PRIMARY KEY, wersja REAL NOT NULL DEFAULT 0)");
+  StructureGuard guard;
+  wxString error;
+  if (!BeginGuard(db, guard, false, "Update: ", &error)) {
+    db.ZamknijBazeDanych();
+    Send(DbWorkerProgressEnd, error, DbWorkerError);
+    return;
+  }
+  db.InsertData(guard.Prepare(
+      "CREATE TABLE IF NOT EXISTS baza_modul (modul VARCHAR(100) PRIMARY KEY, wersja REAL NOT NULL DEFAULT 0)"));
   double dbVersion = 0;
   db.ClearError();
   ReadDatabaseVersion(&db, &dbVersion);
   if (db.errorFlag) {
     // Read as 0, every step would look due again.
     AppendDbLog("Update: the database version could not be read: " + db.lastError);
-    Send(DbWorkerProgressEnd, ReadFailureText(db, _("Wystąpił błąd podczas aktualizacji bazy.")), DbWorkerError);
+    const wxString text = ReadFailureText(db, _("Wystąpił błąd podczas aktualizacji bazy."));
+    Send(DbWorkerProgressEnd, RunFailureText(db, true, text), DbWorkerError);
     return;
   }
   AppendDbLog("Update: current database version " + FormatVersionFixed(dbVersion, 4));
 
-  wxString error;
   auto stop = [&] {
     db.ZamknijBazeDanych();
-    Send(DbWorkerProgressEnd, error, DbWorkerError);
+    Send(DbWorkerProgressEnd, RunFailureText(db, true, error), DbWorkerError);
   };
   for (const auto& upgrade : steps) {
     wxString failure;
@@ -511,7 +567,7 @@ void MyThread::RunUpdate() {
       acc = (done >= pending) ? DbWorkerProgressEnd - 1 : acc + step;
       Send(acc, progressText, DbWorkerStatus);
 
-      if (!RunUpgradeStatement(db, upgrade, i, &transactionOpen, "Update: SQL error in '",
+      if (!RunUpgradeStatement(db, guard, upgrade, i, &transactionOpen, "Update: SQL error in '",
                                "Update: column already exists, skipping '", &error)) {
         // A failed foreign-key switch has left no transaction to roll back.
         if (transactionOpen) db.RollbackTransaction();
@@ -525,7 +581,8 @@ void MyThread::RunUpdate() {
   db.ZamknijBazeDanych();
 
   if (failed) {
-    Send(DbWorkerProgressEnd, error.empty() ? _("Wystąpił błąd podczas aktualizacji bazy.") : error, DbWorkerError);
+    if (error.empty()) error = _("Wystąpił błąd podczas aktualizacji bazy.");
+    Send(DbWorkerProgressEnd, RunFailureText(db, true, error), DbWorkerError);
     return;
   }
   AppendDbLog("Update success.");

@@ -43,6 +43,34 @@ wxString Extension(const wxString& name) {
   return last.Mid(dot + 1);
 }
 
+// The non-empty parts of an entry name, "\\" counting as "/".
+wxArrayString EntryParts(const wxZipEntry& entry) {
+  wxString name = entry.GetName(wxPATH_UNIX);
+  name.Replace("\\", "/");
+  wxArrayString parts;
+  for (const wxString& part : wxSplit(name, '/', '\0')) {
+    if (!part.empty()) parts.Add(part);
+  }
+  return parts;
+}
+
+// The one folder that holds every file of the package; empty when the files do not
+// share one or the package cannot be read. Only the entry headers are read.
+wxString SharedTopFolder(const wxString& packagePath) {
+  wxFFileInputStream input(packagePath, "rb");
+  if (!input.IsOk()) return wxString();
+  wxZipInputStream zip(input, wxConvUTF8);
+  wxString top;
+  std::unique_ptr<wxZipEntry> entry;
+  while (entry.reset(zip.GetNextEntry()), entry) {
+    if (entry->IsDir()) continue;
+    const wxArrayString parts = EntryParts(*entry);
+    if (parts.size() < 2 || (!top.empty() && parts[0] != top)) return wxString();
+    top = parts[0];
+  }
+  return top;
+}
+
 std::uint32_t Le32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -110,6 +138,17 @@ bool RemoveDirIfExists(const wxString& folder) {
   if (!wxDirExists(folder)) return true;
   wxLogNull quiet;
   return wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE) && !wxDirExists(folder);
+}
+
+bool IsModuleLibraryName(const wxString& fileName) {
+  return !fileName.StartsWith(".") && Extension(fileName).IsSameAs("so", false);
+}
+
+std::vector<wxString> ModuleLibraryFiles(const wxString& folder) {
+  std::vector<wxString> files = SortedFolderEntries(folder, wxDIR_FILES);
+  const auto other = [](const wxString& name) { return !IsModuleLibraryName(name); };
+  files.erase(std::remove_if(files.begin(), files.end(), other), files.end());
+  return files;
 }
 
 bool IsValidModuleCode(const wxString& text) {
@@ -230,11 +269,13 @@ bool StagePackage(const wxString& root, const wxString& code, const wxString& pa
   }
   input.GetFile()->Seek(0);
   wxZipInputStream zip(input, wxConvUTF8);
+  const wxString top = SharedTopFolder(packagePath);
 
   unsigned files = 0;
   std::uint64_t declaredTotal = 0;
   std::uint64_t writtenTotal = 0;
   bool hasLibrary = false;
+  wxString deeperLibrary;  // as the package names it
   std::vector<char> buffer(kBlockSize);
   std::unique_ptr<wxZipEntry> entry;
   while (entry.reset(zip.GetNextEntry()), entry) {
@@ -247,7 +288,13 @@ bool StagePackage(const wxString& root, const wxString& code, const wxString& pa
     if (declared > 0) declaredTotal += static_cast<std::uint64_t>(declared);
     if (declaredTotal > limits.maxBytes) return fail(_("Rozpakowana paczka przekracza dozwolony rozmiar."));
 
-    const wxString target = JoinModulePath(unpacking, name);
+    wxArrayString parts = EntryParts(*entry);
+    if (!top.empty()) {
+      // The first reading saw every file in this folder; a second that does not is no archive to trust.
+      if (parts.size() < 2 || parts[0] != top) return fail(_("Paczka modułu jest uszkodzona."));
+      parts.RemoveAt(0);
+    }
+    const wxString target = JoinModulePath(unpacking, wxJoin(parts, '/', '\0'));
     if (!MakeModuleFolder(wxFileName(target).GetPath())) {
       return fail(_("Nie udało się utworzyć katalogu z paczki modułu."));
     }
@@ -280,7 +327,13 @@ bool StagePackage(const wxString& root, const wxString& code, const wxString& pa
       return fail(_("Paczka modułu jest uszkodzona."));
     }
     if (!output.Close()) return fail(_("Nie udało się zapisać pliku z paczki modułu."));
-    if (Extension(name).IsSameAs("so", false)) hasLibrary = true;
+    if (IsModuleLibraryName(parts.Last())) {
+      if (parts.size() == 1) {
+        hasLibrary = true;
+      } else if (deeperLibrary.empty()) {
+        deeperLibrary = name;
+      }
+    }
     CrashPoint("module staging unpack");
   }
   // A reader error after some entries means the rest of the package is missing;
@@ -288,6 +341,13 @@ bool StagePackage(const wxString& root, const wxString& code, const wxString& pa
   const wxStreamError state = zip.GetLastError();
   if (files > 0 && state != wxSTREAM_NO_ERROR && state != wxSTREAM_EOF) {
     return fail(_("Paczka modułu jest uszkodzona."));
+  }
+  // The host loads only the libraries lying directly in the module's folder: a
+  // package told as ready must not be one that never loads.
+  if (!hasLibrary && !deeperLibrary.empty()) {
+    return fail(wxString::Format(_("Paczka nie może zostać zainstalowana: biblioteka modułu „%s” leży w podfolderze, "
+                                   "a Veldrix wczytuje tylko biblioteki leżące bezpośrednio w folderze modułu."),
+                                 deeperLibrary));
   }
   if (!hasLibrary) return fail(_("Paczka nie zawiera biblioteki modułu dla Linux."));
 

@@ -30,6 +30,13 @@ bool IsValidModuleCode(const wxString& text);
 // or ".." part; "\" counts as "/".
 bool IsSafePackagePath(wxString name);
 
+// Whether the host loads a file of this name found directly in a module's folder:
+// a visible file whose extension is "so" in any case. Files in the folder's
+// subfolders are never loaded.
+bool IsModuleLibraryName(const wxString& fileName);
+// The libraries the host loads from a module's folder, sorted by name.
+std::vector<wxString> ModuleLibraryFiles(const wxString& folder);
+
 // Lower-case hex SHA-256 of the file, read in 64 KiB blocks.
 bool ComputeFileSha256(const wxString& path, wxString* hex, wxString* error);
 
@@ -40,7 +47,10 @@ struct PackageLimits {
 
 // Verifies the package against its published SHA-256 and unpacks it into
 // {root}/.pending/{code}, replacing an earlier staged version only once the new
-// one is complete.
+// one is complete. When every file of the package lies in one folder (a package
+// zipped together with its folder), that folder is dropped. A package is refused
+// unless a library then lies directly in the module's folder, where the host
+// loads it.
 bool StagePackage(const wxString& root, const wxString& code, const wxString& packagePath,
                   const wxString& publishedSha256, wxString* error);
 bool StagePackage(const wxString& root, const wxString& code, const wxString& packagePath,

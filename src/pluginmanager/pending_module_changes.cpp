@@ -29,7 +29,7 @@ wxString FreeStampedPath(const wxString& folder, const wxString& code) {
 // never unloaded, so loading the folder again would give the old code while its
 // files were the new ones.
 bool ModuleLibraryLoaded(const wxString& folder) {
-  for (const wxString& file : SortedFolderEntries(folder, wxDIR_FILES, "*.so")) {
+  for (const wxString& file : ModuleLibraryFiles(folder)) {
     const wxString path = JoinModulePath(folder, file);
     if (void* handle = dlopen(path.fn_str(), RTLD_LAZY | RTLD_NOLOAD)) {
       dlclose(handle);  // the look-up counted a reference

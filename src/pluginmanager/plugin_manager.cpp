@@ -181,7 +181,7 @@ void PluginManager::LoadModules() {
   if (!wxDirExists(root)) return;
   for (const wxString& sub : SortedFolderEntries(root, wxDIR_DIRS, wxString())) {
     const wxString folder = JoinPath(root, sub);
-    for (const wxString& file : SortedFolderEntries(folder, wxDIR_FILES, "*.so")) {
+    for (const wxString& file : ModuleLibraryFiles(folder)) {
       LoadModule(folder, JoinPath(folder, file));
     }
   }

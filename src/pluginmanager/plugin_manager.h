@@ -56,9 +56,9 @@ class PluginManager : public wxEvtHandler {
   // ProgramFolder()/Moduly, without a trailing separator; neither created nor checked.
   static wxString GetModulesDirectory();
 
-  // Applies the staged store changes, loads every "*.so" of every subfolder of the
-  // modules folder (both sorted by name), starts the modules and orders them by
-  // ModuleSortRank.
+  // Applies the staged store changes, loads every library (IsModuleLibraryName)
+  // lying directly in a subfolder of the modules folder (both sorted by name),
+  // starts the modules and orders them by ModuleSortRank.
   void LoadModules();
   // One library into a new record appended to the list, failed or not.
   void LoadModule(const wxString& folder, const wxString& libraryPath);

@@ -5,6 +5,7 @@
 #include "app/common/page_header.h"
 #include "app/common/scoped_flag.h"
 #include "settings/settings_application.h"
+#include "sqldata/lost_save.h"
 #include "sqldata/sql_data.h"
 
 #include <wx/button.h>
@@ -372,6 +373,7 @@ void ArticleCustomFieldsPanel::SelectRowOf(int id) {
 }
 
 void ArticleCustomFieldsPanel::ShowDefinition(const CustomFieldDefinition& d) {
+  lostSave_.reset();
   {
     const veldrix::ScopedFlag muted(muted_);
     editedId_ = d.id;
@@ -398,6 +400,7 @@ void ArticleCustomFieldsPanel::ShowDefinition(const CustomFieldDefinition& d) {
 }
 
 void ArticleCustomFieldsPanel::PrepareNewField() {
+  lostSave_.reset();
   {
     const veldrix::ScopedFlag muted(muted_);
     editedId_ = 0;
@@ -487,12 +490,14 @@ CustomFieldDefinition ArticleCustomFieldsPanel::ReadForm() const {
 }
 
 void ArticleCustomFieldsPanel::OnSave(wxCommandEvent&) {
-  const CustomFieldDefinition d = ReadForm();
+  CustomFieldDefinition d = ReadForm();
   const wxString caption = _("Pola dodatkowe");
   if (d.nazwa.empty()) {
     veldrix::ShowMessageBox(_("Podaj nazwę pola."), caption, wxOK | wxICON_WARNING, this);
     return;
   }
+  // A new field saved before with its fate unknown is not inserted again on a guess.
+  if (lostSave_ && !SettleLostField(true, &d)) return;
   wxString keyError;
   if (store_->KeyInUse(d.klucz_pola, d.id, &keyError)) {
     veldrix::ShowMessageBox(keyError.empty() ? _("Pole o takim kluczu technicznym już istnieje.") : keyError, caption,
@@ -503,8 +508,16 @@ void ArticleCustomFieldsPanel::OnSave(wxCommandEvent&) {
   const bool stored = d.id > 0;
   const CustomFieldDefinition edited = stored ? DefinitionEditsOver(loadedDefinition_, shownDefinition_, d) : d;
   bool conflict = false;
+  CustomFieldLostSave lost;
   if (!store_->EnsureValueColumn(d, &error) ||
-      !store_->SaveDefinition(edited, &error, stored ? &loadedDefinition_ : nullptr, &conflict)) {
+      !store_->SaveDefinition(edited, &error, stored ? &loadedDefinition_ : nullptr, &conflict, &lost)) {
+    if (!lost.reason.empty()) {
+      // Until its fate is known the editor keeps the typing and the next "Zapisz"
+      // asks first.
+      lostSave_ = lost;
+      SettleLostField(false, nullptr);
+      return;
+    }
     if (!conflict) {
       SetStatus(error);
       return;
@@ -530,6 +543,50 @@ void ArticleCustomFieldsPanel::OnSave(wxCommandEvent&) {
   ShowSaved(d);
   // Set last: selecting the saved row clears the line, as any choice does.
   SetStatus(_("Zapisano definicję pola."));
+}
+
+bool ArticleCustomFieldsPanel::SettleLostField(bool later, CustomFieldDefinition* typed) {
+  const CustomFieldLostSave lost = *lostSave_;
+  const auto showStored = [this] { LoadDefinitions(); };
+  const LostSaveStep step = SettleLostSave(store_->LearnLostSave(lost), later, typed != nullptr, *database_, this,
+                                           _("Pola dodatkowe"), lost.reason, showStored);
+  if (step == LostSaveStep::Forget) lostSave_.reset();
+  // Not stored: only before a save does it go on, as the first.
+  if (step != LostSaveStep::Stored) return later && step == LostSaveStep::Forget;
+  lostSave_.reset();
+  const CustomFieldDefinition now = typed ? *typed : lost.definition;
+  if (!LoadDefinitions()) {
+    ShowUnread(_("Zapisano definicję pola."));
+    return false;
+  }
+  const int id = static_cast<int>(lost.insertedId);
+  if (std::none_of(definitions_.begin(), definitions_.end(), [&](const auto& d) { return d.id == id; })) {
+    // Stored switched off, as "Usuń" leaves it.
+    ShowSwitchedOff();
+    return false;
+  }
+  SelectRowOf(id);
+  ShowDefinitionOf(id);
+  SetStatus(_("Zapisano definicję pola."));
+  const CustomFieldDefinition& sent = lost.definition;
+  if (now.grupa == sent.grupa && now.nazwa == sent.nazwa && now.typ_pola == sent.typ_pola &&
+      now.opcje == sent.opcje && now.wymagane == sent.wymagane && now.widoczne_na_liscie == sent.widoczne_na_liscie &&
+      now.kolejnosc == sent.kolejnosc && now.aktywne == sent.aktywne) {
+    return false;
+  }
+  // What was typed since is an edit of the stored definition, compared with it as loaded.
+  const CustomFieldDefinition loaded = loadedDefinition_;
+  const CustomFieldDefinition shown = shownDefinition_;
+  CustomFieldDefinition over = now;
+  over.id = id;
+  over.klucz_pola = loaded.klucz_pola;
+  over.kolumna = loaded.kolumna;
+  ShowDefinition(over);
+  loadedDefinition_ = loaded;
+  shownDefinition_ = shown;
+  saveButton_->Enable();
+  *typed = ReadForm();
+  return true;
 }
 
 bool ArticleCustomFieldsPanel::HasUnsavedChanges() const {

@@ -12,6 +12,7 @@
 #include <wx/panel.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ISettingsApplication;
@@ -83,6 +84,12 @@ class ArticleCustomFieldsPanel : public wxPanel, public veldrix::IUnsavedChanges
   void PrepareNewField();
   // After a switch-off: the editor starts a new field, the list is read again.
   void ShowSwitchedOff();
+  // Before a save, and right after one failed with its commit's fate unknown
+  // (later false): learns what became of lostSave_. Stored: the editor holds the
+  // stored definition, with what was typed since over it (*typed then updates it).
+  // Not known: a box says so, the typing stays; where nothing can tell it, the list
+  // shows what is stored and the user decides. True where the save goes on.
+  bool SettleLostField(bool later, CustomFieldDefinition* typed);
 
   wxString objectType_;
   bool articleTable_;
@@ -115,6 +122,9 @@ class ArticleCustomFieldsPanel : public wxPanel, public veldrix::IUnsavedChanges
   CustomFieldDefinition loadedDefinition_;
   CustomFieldDefinition shownDefinition_;
   int editedId_ = 0;
+  // A new definition whose save failed with its commit's fate unknown; dropped once
+  // the editor takes another definition.
+  std::optional<CustomFieldLostSave> lostSave_;
   // The definition chosen in the list, to be shown once the edit in progress is
   // settled; 0 for none.
   int moveId_ = 0;

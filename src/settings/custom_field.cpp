@@ -11,6 +11,8 @@
 
 #include <wx/tokenzr.h>
 
+#include <algorithm>
+
 namespace {
 
 wxString NotSavedText(const wxString& reason) {
@@ -239,7 +241,7 @@ bool CustomFieldStore::AddValueColumn(const CustomFieldDefinition& definition, w
 }
 
 bool CustomFieldStore::SaveDefinition(const CustomFieldDefinition& d, wxString* error,
-                                      const CustomFieldDefinition* loaded, bool* conflict) {
+                                      const CustomFieldDefinition* loaded, bool* conflict, CustomFieldLostSave* lost) {
   if (conflict) *conflict = false;
   if (d.id > 0 && loaded) return MergeDefinition(d, *loaded, error, conflict);
   wxString sql;
@@ -258,12 +260,25 @@ bool CustomFieldStore::SaveDefinition(const CustomFieldDefinition& d, wxString* 
           ", " + Flag(d.wymagane) + ", " + Flag(d.widoczne_na_liscie) + wxString::Format(", %d, ", d.kolejnosc) +
           Flag(d.aktywne) + ", " + QuoteSqlLiteral(d.kolumna) + ")";
   }
-  wxString reason;
-  if (db_.InsertData(reason, sql) < 0) {
-    if (error) *error = NotSaved(db_, reason);
-    return false;
+  // In a transaction of its own, so that a commit whose answer is lost can be asked
+  // about by its key, and its row found by the id the insert got.
+  long newId = 0;
+  if (db_.RunTransaction([&] { return (newId = db_.InsertData(sql)) >= 0; })) return true;
+  if (error) *error = NotSaved(db_, db_.ErrorReason());
+  if (d.id == 0 && lost && db_.LastConnectionFailure() == ConnectionFailure::Unknown) {
+    *lost = CustomFieldLostSave{d, std::max(newId, 0L), db_.LostCommitKey(), db_.ErrorReason()};
   }
-  return true;
+  return false;
+}
+
+LostSaveFate CustomFieldStore::LearnLostSave(const CustomFieldLostSave& lost) {
+  return ::LearnLostSave(db_, lost.key, [&](bool* stored) {
+    *stored = false;
+    return lost.insertedId <= 0 ||
+           db_.IsExistsData(wxString::Format("SELECT 1 FROM %s WHERE id_pola_dodatkowego=%ld", kDefinitionTable,
+                                             lost.insertedId),
+                            stored);
+  });
 }
 
 bool CustomFieldStore::MergeDefinition(const CustomFieldDefinition& d, const CustomFieldDefinition& loaded,

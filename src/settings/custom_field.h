@@ -4,9 +4,12 @@
 // custom-field page uses it; it touches no window.
 #pragma once
 
+#include "sqldata/lost_save.h"
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <string>
 #include <vector>
 
 class SQLData;
@@ -55,6 +58,16 @@ wxString FieldColumnName(const wxString& key);
 CustomFieldDefinition DefinitionEditsOver(const CustomFieldDefinition& loaded, const CustomFieldDefinition& shown,
                                           const CustomFieldDefinition& typed);
 
+// A new definition whose save failed with its commit's fate unknown: the definition
+// as saved, the id its insert got (0 where the engine could not tell it), the
+// commit's key (SQLData::LostCommitKey) and the failure's reason, never empty.
+struct CustomFieldLostSave {
+  CustomFieldDefinition definition;
+  long insertedId = 0;
+  std::string key;
+  wxString reason;
+};
+
 // The definitions of one object type in one database.
 class CustomFieldStore {
  public:
@@ -81,9 +94,13 @@ class CustomFieldStore {
   // and the object type stay as stored. With the definition as the editor loaded it,
   // an update writes only what was changed since, over what is stored now; when
   // another workstation changed one of those values too, or the row is gone, nothing
-  // is stored, false comes with the reason and *conflict is set.
+  // is stored, false comes with the reason and *conflict is set. A new definition
+  // whose commit's fate is unknown is described in *lost, for LearnLostSave.
   bool SaveDefinition(const CustomFieldDefinition& definition, wxString* error,
-                      const CustomFieldDefinition* loaded = nullptr, bool* conflict = nullptr);
+                      const CustomFieldDefinition* loaded = nullptr, bool* conflict = nullptr,
+                      CustomFieldLostSave* lost = nullptr);
+  // What became of such a save, its row looked for by the id its insert got.
+  LostSaveFate LearnLostSave(const CustomFieldLostSave& lost);
   // Switches the definition off; its row, key and column stay.
   bool Deactivate(int id, wxString* error);
 

@@ -1,5 +1,6 @@
 #include "settings/dictionary_store.h"
 
+#include "app/common/failure_notice.h"
 #include "app/common/i18n.h"
 #include "sqldata/engine_statements.h"
 #include "sqldata/querys.h"
@@ -8,6 +9,7 @@
 #include "sqldata/sql_data.h"
 #include "sqldata/sql_literals.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -136,6 +138,13 @@ void SetError(wxString* error, const wxString& text) {
   if (error) *error = text;
 }
 
+// A save's failure box: what did not happen, the reason below.
+void SetSaveError(wxString* error, const wxString& text) {
+  if (error) *error = veldrix::FailureText(_("Nie udało się zapisać wpisu słownika. Popraw wpis lub spróbuj ponownie; "
+                                             "jeśli błąd się powtarza, przekaż poniższy opis administratorowi."),
+                                           text);
+}
+
 }  // namespace
 
 bool IsDictionaryKind(DictionaryKind kind) { return kind >= kDictionaryVatRate && kind <= kDictionaryLedgerEvent; }
@@ -178,22 +187,22 @@ bool ParseVatRateValue(const wxString& text, wxString* normalized) {
 
 bool SaveDictionaryEntry(SQLData& db, DictionaryKind kind, const wxString& companyId, const DictionaryEntry& entry,
                          wxString* savedId, wxString* error, const DictionaryEntry* loaded, bool* conflict,
-                         const wxString* loadedDefault) {
+                         const wxString* loadedDefault, DictionaryLostSave* lost) {
   if (conflict) *conflict = false;
   if (!IsDictionaryKind(kind)) {
-    SetError(error, _("Nieznany rodzaj słownika."));
+    SetSaveError(error, _("Nieznany rodzaj słownika."));
     return false;
   }
   const bool insert = entry.id == "0";
   if (!IsIdText(entry.id) || (IsCompanyDictionary(kind) && !IsIdText(companyId))) {
-    SetError(error, _("Nieprawidłowy identyfikator wpisu lub firmy."));
+    SetSaveError(error, _("Nieprawidłowy identyfikator wpisu lub firmy."));
     return false;
   }
   wxString value;
   // An update may leave the stored rate as it is; a new rate needs one.
   const bool keepStoredRate = kind == kDictionaryVatRate && !insert && entry.value.Strip(wxString::both).empty();
   if (kind == kDictionaryVatRate && !keepStoredRate && !ParseVatRateValue(entry.value, &value)) {
-    SetError(error, _("Wartość stawki VAT musi być liczbą całkowitą."));
+    SetSaveError(error, _("Wartość stawki VAT musi być liczbą całkowitą."));
     return false;
   }
   // What the user's edit amounts to: an empty name or rate of a VAT rate keeps the
@@ -211,6 +220,7 @@ bool SaveDictionaryEntry(SQLData& db, DictionaryKind kind, const wxString& compa
   wxString refused;
   const bool saved = db.RunTransaction([&] {
     refused.clear();
+    newId = 0;
     wxString statement = SaveStatement(kind, insert, entry.id, entry, value, companyId);
     bool writesDefault = entry.isDefault;
     // Another copy switching the default at the same time waits for this one, so
@@ -259,7 +269,17 @@ bool SaveDictionaryEntry(SQLData& db, DictionaryKind kind, const wxString& compa
     return newId >= 0;
   });
   if (!saved) {
-    SetError(error, refused.empty() ? SaveFailureText(db, db.ErrorReason()) : refused);
+    if (!refused.empty()) {
+      SetSaveError(error, refused);
+      return false;
+    }
+    // The failure of the connection is told in its own words, leading with them.
+    if (error) *error = SaveFailureText(db, wxString());
+    if (error && error->empty()) SetSaveError(error, db.ErrorReason());
+    if (insert && lost && db.LastConnectionFailure() == ConnectionFailure::Unknown) {
+      *lost = DictionaryLostSave{entry, wxString::Format("%ld", std::max(newId, 0L)), db.LostCommitKey(),
+                                db.ErrorReason()};
+    }
     return false;
   }
   // An engine that cannot tell the new row's id gives "0": the entry is saved, and
@@ -267,6 +287,19 @@ bool SaveDictionaryEntry(SQLData& db, DictionaryKind kind, const wxString& compa
   if (savedId) *savedId = insert ? wxString::Format("%ld", newId) : entry.id;
   if (error) error->clear();
   return true;
+}
+
+LostSaveFate LearnDictionaryLostSave(SQLData& db, DictionaryKind kind, const DictionaryLostSave& lost) {
+  return LearnLostSave(db, lost.key, [&](bool* stored) {
+    if (!IsDictionaryKind(kind) || !IsIdText(lost.insertedId) || lost.insertedId == "0") {
+      // Without the id nothing the save wrote can be found: only the server tells.
+      *stored = false;
+      return true;
+    }
+    return db.IsExistsData(wxString("select 1 from ") + Info(kind).table + " where " + Info(kind).idColumn + "=" +
+                               lost.insertedId,
+                           stored);
+  });
 }
 
 bool DeleteDictionaryEntry(SQLData& db, DictionaryKind kind, const wxString& companyId, const wxString& id,

@@ -4,7 +4,11 @@
 // uses it; it touches no window.
 #pragma once
 
+#include "sqldata/lost_save.h"
+
 #include <wx/string.h>
+
+#include <string>
 
 class SQLData;
 
@@ -46,6 +50,16 @@ struct DictionaryEntry {
   bool isDefault = false;
 };
 
+// A new entry whose save failed with its commit's fate unknown: the entry as saved,
+// the id its insert got ("0" where the engine could not tell it), the commit's key
+// (SQLData::LostCommitKey) and the failure's reason.
+struct DictionaryLostSave {
+  DictionaryEntry entry;
+  wxString insertedId = "0";
+  std::string key;
+  wxString reason;
+};
+
 // Clears the kind's present default (when the entry is the new default) and inserts
 // or updates the entry, in one transaction: either both happen or neither. Copies
 // saving a default at the same time take turns, so one default is left. A VAT
@@ -59,9 +73,16 @@ struct DictionaryEntry {
 // With the kind's default entry as the page loaded it (DefaultRowsValue of the ids
 // of its listed entries that held the flag), a save that makes another entry the
 // default does the same when another workstation moved the default since.
+// The reason is the whole Polish text of the failure box. A new entry whose commit's
+// fate is unknown is described in *lost, for LearnDictionaryLostSave.
 bool SaveDictionaryEntry(SQLData& db, DictionaryKind kind, const wxString& companyId, const DictionaryEntry& entry,
                          wxString* savedId, wxString* error, const DictionaryEntry* loaded = nullptr,
-                         bool* conflict = nullptr, const wxString* loadedDefault = nullptr);
+                         bool* conflict = nullptr, const wxString* loadedDefault = nullptr,
+                         DictionaryLostSave* lost = nullptr);
+
+// What became of such a save (LearnLostSave), its row looked for by the id its
+// insert got.
+LostSaveFate LearnDictionaryLostSave(SQLData& db, DictionaryKind kind, const DictionaryLostSave& lost);
 
 // Deletes the entry. An entry that the program's own tables hold (a company's
 // default payment form) is in use: it stays, and false comes with the reason, as it

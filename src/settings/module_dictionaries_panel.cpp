@@ -7,6 +7,7 @@
 #include "app/common/scoped_flag.h"
 #include "settings/settings_application.h"
 #include "sqldata/dv_model.h"
+#include "sqldata/lost_save.h"
 #include "sqldata/row_merge.h"
 #include "sqldata/sql_data.h"
 
@@ -136,6 +137,7 @@ wxString ModuleDictionariesPanel::CompanyId() const { return companyId_; }
 
 void ModuleDictionariesPanel::ShowKind(DictionaryKind kind) {
   const veldrix::ScopedFlag filling(filling_);
+  lostSave_.reset();
   kindRow_ = kindList_->GetSelection();
   currentItem_ = wxDataViewItem();
   currentId_ = "0";
@@ -231,6 +233,7 @@ void ModuleDictionariesPanel::ShowRow(int row) {
   if (!model_ || model_->rowCount <= 0) return;
   if (row < 0 || row >= model_->rowCount) row = 0;
   const unsigned int r = static_cast<unsigned int>(row);
+  lostSave_.reset();
   currentItem_ = model_->GetItem(r);
   entryList_->Select(currentItem_);
   const unsigned int columns = model_->GetColumnCount();
@@ -264,6 +267,7 @@ void ModuleDictionariesPanel::ClearEditors() {
   }
   currentItem_ = wxDataViewItem();
   currentId_ = "0";
+  lostSave_.reset();
   shownEntry_ = DictionaryEntry();
   shownDefault_ = StoredDefault();
   nameField_->ChangeValue(wxString());
@@ -444,28 +448,79 @@ void ModuleDictionariesPanel::OnSave(wxCommandEvent&) {
   entry.name = nameField_->GetValue();
   entry.value = valueField_->GetValue();
   entry.isDefault = defaultBox_->GetValue();
+  // A new entry saved before with its fate unknown is not inserted again on a guess.
+  if (lostSave_ && !SettleLostEntry(kind, true, &entry)) return;
   wxString savedId;
   wxString error;
   bool conflict = false;
+  DictionaryLostSave lost;
   if (!SaveDictionaryEntry(*database_, kind, CompanyId(), entry, &savedId, &error,
-                           entry.id == "0" ? nullptr : &shownEntry_, &conflict, &shownDefault_)) {
+                           entry.id == "0" ? nullptr : &shownEntry_, &conflict, &shownDefault_, &lost)) {
+    if (entry.id == "0" && database_->LastConnectionFailure() == ConnectionFailure::Unknown) {
+      // Until its fate is known the editors keep the typing and the next "Zapisz"
+      // asks first.
+      lostSave_ = lost;
+      SettleLostEntry(kind, false, nullptr);
+      return;
+    }
     // Nothing was stored: the editors keep what the user typed, so it can be
     // corrected and saved again.
     if (conflict) {
       ShowStoredKeepTyped(kind, entry);
       error += " " + _("Wybierz go ponownie na odświeżonej liście i spróbuj jeszcze raz.");
     }
-    veldrix::ShowMessageBox(veldrix::FailureText(_("Nie udało się zapisać wpisu słownika. Popraw wpis lub spróbuj "
-                                                   "ponownie; jeśli błąd się powtarza, przekaż poniższy opis "
-                                                   "administratorowi."),
-                                                 error),
-                            _("Słowniki"),
-                            wxOK | (conflict ? wxICON_WARNING : wxICON_ERROR), this);
+    veldrix::ShowMessageBox(error, _("Słowniki"), wxOK | (conflict ? wxICON_WARNING : wxICON_ERROR), this);
     return;
   }
   currentId_ = savedId;
   LoadRows(kind);
   saveButton_->Disable();
+}
+
+bool ModuleDictionariesPanel::SettleLostEntry(DictionaryKind kind, bool later, DictionaryEntry* typed) {
+  const DictionaryLostSave lost = *lostSave_;
+  const LostSaveFate fate = LearnDictionaryLostSave(*database_, kind, lost);
+  const auto showStored = [&] { ShowStoredKeepNew(kind, typed ? *typed : lost.entry); };
+  const LostSaveStep step =
+      SettleLostSave(fate, later, typed != nullptr, *database_, this, _("Słowniki"), lost.reason, showStored);
+  if (step == LostSaveStep::Forget) lostSave_.reset();
+  // Not stored: only before a save does it go on, as the first.
+  if (step != LostSaveStep::Stored) return later && step == LostSaveStep::Forget;
+  // The entry is stored: the list shows it in the editors, and what was typed since
+  // is an edit of it.
+  lostSave_.reset();
+  currentId_ = lost.insertedId;
+  LoadRows(kind);
+  saveButton_->Disable();
+  if (!typed) return false;
+  const DictionaryEntry now = *typed;
+  if (currentId_ != lost.insertedId) {
+    // Not listed (deleted elsewhere meanwhile, or the list unread): the typing stays.
+    ShowStoredKeepNew(kind, now);
+    return false;
+  }
+  if (now.name == lost.entry.name && now.value == lost.entry.value && now.isDefault == lost.entry.isDefault) {
+    return false;
+  }
+  nameField_->ChangeValue(now.name);
+  valueField_->ChangeValue(now.value);
+  defaultBox_->SetValue(now.isDefault || defaultBox_->GetValue());
+  saveButton_->Enable();
+  *typed = now;
+  typed->id = currentId_;
+  typed->isDefault = defaultBox_->GetValue();
+  return true;
+}
+
+void ModuleDictionariesPanel::ShowStoredKeepNew(DictionaryKind kind, const DictionaryEntry& typed) {
+  const std::optional<DictionaryLostSave> lost = lostSave_;
+  LoadRows(kind);
+  ClearEditors();
+  nameField_->ChangeValue(typed.name);
+  valueField_->ChangeValue(typed.value);
+  defaultBox_->SetValue(typed.isDefault);
+  saveButton_->Enable(!unread_);
+  lostSave_ = lost;
 }
 
 void ModuleDictionariesPanel::ShowStoredKeepTyped(DictionaryKind kind, const DictionaryEntry& typed) {

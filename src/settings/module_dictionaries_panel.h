@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DVModel;
@@ -82,6 +83,14 @@ class ModuleDictionariesPanel : public wxPanel, public veldrix::IUnsavedChangesP
   // After a save that another workstation's change stopped: the list shows what is
   // stored, the editors keep what the user typed.
   void ShowStoredKeepTyped(DictionaryKind kind, const DictionaryEntry& typed);
+  // Before a save, and right after one failed with its commit's fate unknown
+  // (later false): learns what became of lostSave_. Stored: the list shows the entry
+  // and the editors hold it, with what was typed since over it (*typed then updates
+  // it). Not known: a box says so, the typing stays; where nothing can tell it, the
+  // list shows what is stored and the user decides. True where the save goes on.
+  bool SettleLostEntry(DictionaryKind kind, bool later, DictionaryEntry* typed);
+  // The list read again while the editors keep a new entry as typed.
+  void ShowStoredKeepNew(DictionaryKind kind, const DictionaryEntry& typed);
   wxString CompanyId() const;
   // The database's failure to open or to read the entries, shown once per event.
   void NoteReadFailure();
@@ -131,6 +140,9 @@ class ModuleDictionariesPanel : public wxPanel, public veldrix::IUnsavedChangesP
   // The kind's default entry as the entries were loaded, taken with shownEntry_:
   // the save compares it with the default stored by then.
   wxString shownDefault_;
+  // A new entry of the kind shown whose save failed with its commit's fate unknown;
+  // dropped once the editors take another entry.
+  std::optional<DictionaryLostSave> lostSave_;
   // The entry the editors move to once the list's events are over; empty for none.
   wxString moveId_;
   bool moveTick_ = false;

@@ -527,7 +527,7 @@ bool SQLData::SprawdzBazeDanych(wxString& message, DatabaseCheck* found) {
     return true;
   }
   if (result.answerTimedOut && !result.serverAlive) NoteServerSilent(error, true);
-  if (result.pathDied) NotePathDied();
+  if (result.pathDied || result.heldSuspect) NotePathDied();
   if (result.connectionLost) {
     probe->close();
     return fail(DatabaseCheck::ConnectionFailed, select, error);

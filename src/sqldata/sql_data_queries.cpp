@@ -158,10 +158,10 @@ bool SQLData::RunOnConnection(const wxString& context, const wxString& statement
   if (run(&failure)) return true;
   // The other objects on the string need not wait for the same silence. A server
   // that answered a second connection is alive: only the paths of the connections
-  // held to it may have died, and where it was not running the statement they are
-  // all replaced before their next statement instead of being waited on.
+  // held to it may have died, and unless it was found running the statement they
+  // are all replaced before their next statement instead of being waited on.
   if (result->answerTimedOut && !result->serverAlive) NoteServerSilent(failure, true);
-  if (result->pathDied) NotePathDied();
+  if (result->pathDied || result->heldSuspect) NotePathDied();
   // The server says the commit whose answer was lost was carried out.
   if (role == StatementRole::Commit && result->connectionLost && result->commitFate == CommitFate::Stored) {
     wxString why = NormalizeDbErrorText(failure);
@@ -171,8 +171,9 @@ bool SQLData::RunOnConnection(const wxString& context, const wxString& statement
     return true;
   }
   // A read or a begin runs again on a new connection where the connection broke,
-  // or where the server, answering, showed that it never ran the statement (a
-  // statement the server did not answer would only wait as long again).
+  // or where the server, answering, showed that it never ran the statement or that
+  // the connection's path died (a statement the server did not answer would only
+  // wait as long again).
   const bool rerun = result->connectionLost && (!result->answerTimedOut || result->pathDied) && !inTransaction_ &&
                      (role == StatementRole::Read || role == StatementRole::Begin);
   if (rerun) {

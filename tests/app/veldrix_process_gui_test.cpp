@@ -394,6 +394,17 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
                   return stored.Read("/AppDatabase/History/0/Name").Contains(folders.root() + "/utworzona.db");
                 }, 30000);
        }},
+      {"configuration_after_copy_and_create", notADatabase,
+       [&](ProgramRun& run) {
+         // "Powiel", then "Utwórz": the copy's name, made from the connection's, follows the new file.
+         return toConfiguration(run) && run.WorkedOn([] { return ClickInConfiguration("duplicateButton"); }) &&
+                run.WorkedOn([] { return ClickInConfiguration("databaseField"); }) &&
+                run.WorkedOn([] { return wxUIActionSimulator().Text("czwarta"); }) &&
+                ClickInConfiguration("createButton") && run.WaitFor([&] {
+                  const wxFileConfig stored(wxString(), wxString(), run.ConfigFile());
+                  return stored.Read("/AppDatabase/History/1/Name").EndsWith(folders.root() + "/czwarta.db");
+                }, 30000);
+       }},
       {"main_window_without_settings", withUsers,
        [](ProgramRun& run) {
          // Logging in stores the user's name and the company picked, which the folder refuses: one box.

@@ -44,7 +44,8 @@ class OwnMariaDb {
   Clock::time_point started() const { return started_; }
 
   // Starts it and waits until it takes a connection with the record (20 s at most).
-  bool Start(const DbConnectionInfo& info) {
+  bool Start(const DbConnectionInfo& info) { return Spawn() && WaitReady(info); }
+  bool Spawn() {
     const std::string data = folder_.path().utf8_string();
     std::string args[] = {"mariadbd", "--no-defaults", "--skip-grant-tables", "--skip-log-bin",
                           "--datadir=" + data, "--socket=" + data + "/s.sock", "--port=" + std::to_string(port_),
@@ -54,6 +55,9 @@ class OwnMariaDb {
     for (std::size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
     if (posix_spawnp(&pid_, "mariadbd", nullptr, nullptr, argv, environ) != 0) return false;
     started_ = Clock::now();
+    return true;
+  }
+  bool WaitReady(const DbConnectionInfo& info) {
     wxString error;
     for (int i = 0; i < 200; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
       if (DriverRegistry::instance().find(info.driver)->createConnection()->open(info, &error)) return true;
@@ -306,6 +310,56 @@ TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
   sleeper.join();
   ASSERT_EQ(slept.resultSets.size(), 1u);
   EXPECT_EQ(slept.resultSets[0].text(0, 0), "0");
+}
+
+// Two servers at one server id started in one second (one UUID_SHORT() run) behind
+// one address. A COMMIT held after that counter carried into the run: the session is
+// ended, told ended once gone. The address moves: the other server's are left alone.
+TEST_F(MySqlServer, AGiveUpActsOnlyOnTheServerAndRunItsSessionWasReadOn) {
+  OwnMariaDb servers[2];
+  info_.database.clear();
+  DbConnectionInfo direct[] = {info_, info_};
+  std::shared_ptr<IDbConnection> on[2];
+  for (int i : {0, 1}) direct[i].port = servers[i].port();
+  auto cell = [&](const wxString& sql, IDbConnection* at) { return Run(sql, at).resultSets[0].text(0, 0); };
+  const wxString run = "SELECT UUID_SHORT() >> 24";
+  wxString error;
+  for (int tries = 0; tries < 3 && (tries == 0 || cell(run, on[0].get()) != cell(run, on[1].get())); ++tries) {
+    for (int i : {0, 1}) servers[i].Stop();
+    std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) +
+                                  std::chrono::milliseconds(20));
+    ASSERT_TRUE(servers[0].Spawn() && servers[1].Spawn());
+    for (int i : {0, 1}) ASSERT_TRUE(servers[i].WaitReady(direct[i]) && (on[i] = OpenWith(direct[i], &error)));
+  }
+  veldrix::test::TcpRelay relay("127.0.0.1", servers[0].port());
+  const DbConnectionInfo info = ShortWaits(relay.port());
+  std::shared_ptr<IDbConnection> mine[] = {OpenWith(info, &error), OpenWith(info, &error), OpenWith(info, &error)};
+  ASSERT_TRUE(mine[0] && mine[1] && mine[2]) << error;
+  const wxString held = cell("SELECT CONNECTION_ID()", mine[0].get());
+  Run("CREATE DATABASE d; CREATE TABLE d.t (id INT) ENGINE=InnoDB", on[0].get());
+  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "COMMIT");
+  DbQueryResult result;
+  ASSERT_TRUE(mine[0]->begin("START TRANSACTION", &result, &error) &&
+              mine[0]->execute("INSERT INTO d.t VALUES (1)", &result, &error)) << error;
+  ASSERT_NE(cell("DO BENCHMARK(16777216, UUID_SHORT()); " + run, on[0].get()), cell(run, on[1].get()));
+  EXPECT_FALSE(mine[0]->end(IDbConnection::End::Commit, "COMMIT", &result, &error));
+  EXPECT_EQ(result.commitFate, CommitFate::Ended) << error;
+  EXPECT_EQ(cell("SELECT COUNT(*) FROM information_schema.processlist WHERE id = " + held, on[0].get()) +
+                cell("SELECT COUNT(*) FROM d.t", on[0].get()), "00");
+  for (int i : {1, 2}) ASSERT_TRUE(mine[i]->begin("START TRANSACTION", &result, &error)) << error;
+  const wxString last = cell("SELECT CONNECTION_ID()", mine[2].get());
+  std::vector<std::shared_ptr<IDbConnection>> others;  // up to the ids of the program's on the first
+  while (others.size() < 100 && (others.empty() || cell("SELECT CONNECTION_ID()", others.back().get()) != last)) {
+    others.push_back(OpenWith(direct[1], &error));
+    ASSERT_NE(others.back(), nullptr) << error;
+  }
+  ASSERT_EQ(cell("SELECT CONNECTION_ID()", others.back().get()), last);
+  relay.SetTargetPort(servers[1].port());
+  EXPECT_FALSE(mine[1]->end(IDbConnection::End::Commit, "COMMIT", &result, &error));
+  EXPECT_EQ(result.commitFate, CommitFate::Unknown) << error;
+  relay.CutConnections();
+  EXPECT_FALSE(mine[2]->execute("SELECT 1", &result, &error));
+  for (auto& other : others) EXPECT_EQ(Run("SELECT 2", other.get()).resultSets.size(), 1u);
 }
 
 // A COMMIT whose answer a reset took: nothing live tells its fate on this engine, so

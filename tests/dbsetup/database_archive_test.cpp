@@ -4,6 +4,7 @@
 #include "dbsetup/database_archive.h"
 
 #include "app/common/paths.h"
+#include "sqlite_file_holder.h"
 #include "stopped_child.h"
 #include "test_support.h"
 
@@ -215,6 +216,24 @@ TEST_F(ArchiveTest, AWriteThatFailsHalfWayKeepsTheOldArchiveAndLeavesNoPartOfThe
   EXPECT_EQ(error, U8("Nie udało się zapisać archiwum ZIP."));
   EXPECT_EQ(veldrix::test::ReadFileBytes(Archive()), "poprzednie archiwum");
   EXPECT_EQ(FilesIn(work_.file("kopie")), wxArrayString(1, "archiwum.zip"));
+}
+
+// Held by another program: waited for the lock bound, the window served meanwhile,
+// told as in use with nothing left behind; once let go, the archive is made.
+TEST_F(ArchiveTest, AFileAnotherProgramHoldsIsWaitedForInBoundThenToldAsInUse) {
+  veldrix::test::SqliteFileHolder other(database_);
+  ASSERT_TRUE(other.Take()) << other.lastError();
+  const auto start = other.HoldFor(std::chrono::seconds(30));
+  int served = 0;
+  wxString error;
+  EXPECT_FALSE(BackupSqliteToTemp(database_, Archive(), "x", &error, [&] { ++served; }));
+  EXPECT_NEAR(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+              SQLData::ScreenWaits().rowLockMs / 1000.0, 2.0);
+  other.Release();
+  EXPECT_TRUE(error.BeforeFirst('\n').Contains(U8("używany przez inny program"))) << error;
+  EXPECT_GT(served, 20);
+  EXPECT_TRUE(FilesIn(work_.file("kopie")).empty() && FilesIn(temp_.path()).empty());
+  EXPECT_TRUE(BackupSqliteToTemp(database_, Archive(), "x", &error)) << error;
 }
 
 TEST_F(ArchiveTest, AMissingDatabaseIsNamedAndNothingIsWritten) {

@@ -18,6 +18,7 @@
 #include "modal_script.h"
 #include "server_support.h"
 #include "sqldata/sql_data.h"
+#include "sqlite_file_holder.h"
 #include "tcp_relay.h"
 #include "worker_test_support.h"
 
@@ -282,6 +283,22 @@ TEST_F(DatabaseConfigDialogTest, EmergencyModeCreatesANewSqliteDatabaseAndSavesT
   EXPECT_FALSE(dialog_->IsAdminMode());
 }
 
+// A typed name, and a copy's made from it, stay with the file "Utwórz" makes.
+TEST_F(DatabaseConfigDialogTest, ATypedNameStaysWithTheDatabaseItsConnectionCreates) {
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  Type("nameField", "Biuro Nowak");
+  Click("saveButton");
+  for (const wxString file : {"pierwsza", "druga"}) {
+    if (file == "druga") Click("duplicateButton");
+    const wxString typed = Text("nameField");
+    Type("databaseField", file);
+    Click("createButton");
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(store_.ReadConnectionProfiles()[store_.FindActiveSavedConnection()].name, typed) << file;
+  }
+}
+
 TEST_F(DatabaseConfigDialogTest, ANewDatabaseNameTheConnectionCannotCarryIsRefused) {
   MessageBoxRecorder boxes(wxID_OK);
   Open();
@@ -421,14 +438,27 @@ TEST_F(DatabaseConfigDialogTest, AnArchiveIsWrittenWhereTheUserChoseIt) {
     proposed = name;
     return chosen;
   });
+  const wxString archive = JoinPath(folders_.root(), "kopia.zip");
+  {  // Held by another program: painted while it waits, told within the bound, no archive.
+    veldrix::test::SqliteFileHolder other(database_);
+    ASSERT_TRUE(other.Take()) << other.lastError();
+    auto painted = std::make_shared<int>(0);  // the handler stays bound after this block
+    dialog_->Bind(wxEVT_PAINT, [this, painted](wxPaintEvent& event) { *painted += dialog_->IsBusy(), event.Skip(); });
+    const auto start = other.HoldFor(std::chrono::seconds(30));
+    Click("archiveButton");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 15.0);
+    EXPECT_GT(*painted, 0);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].message.BeforeFirst('\n').Contains(U8("używany przez inny program")));
+    EXPECT_FALSE(wxFileExists(archive));
+  }
   Click("archiveButton");
   EXPECT_TRUE(proposed.StartsWith("veldrix_")) << proposed;
   EXPECT_TRUE(proposed.EndsWith("_SQLite.zip")) << proposed;
-  const wxString archive = JoinPath(folders_.root(), "kopia.zip");
   ASSERT_TRUE(wxFileExists(archive)) << Log();
   EXPECT_FALSE(wxFileExists(chosen));
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.shown()[0].message, U8("Archiwum bazy zostało zapisane:\n") + archive);
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(boxes.shown()[1].message, U8("Archiwum bazy zostało zapisane:\n") + archive);
   wxFFileInputStream file(archive);
   wxZipInputStream zip(file);
   std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
@@ -526,6 +556,16 @@ TEST_P(DatabaseConfigOnServer, CreatesTheProgramDatabaseOnTheServer) {
   EXPECT_EQ(veldrix::test::ReadFileBytes(veldrix::ConfigFilePath()).find(server_.password.ToStdString()),
             std::string::npos);
   EXPECT_EQ(store_.GetActiveConnectionInfo().database, name);
+  // A copy's name made from the server's: a new database on that server keeps it.
+  Type("nameField", "");
+  Click("saveButton");
+  Click("duplicateButton");
+  const wxString copy = Text("nameField");
+  created_.push_back(name + "_2");
+  Type("databaseField", name + "_2");
+  Click("createButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(store_.ReadConnectionProfiles()[store_.FindActiveSavedConnection()].name, copy);
 }
 
 TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {

@@ -101,6 +101,45 @@ TEST_P(WorkerOnServer, CreatesAndRegistersTheTablesOfAnInstalledModule) {
   EXPECT_DOUBLE_EQ(veldrix::test::ModuleVersion(&db, "ksef"), 2.25);
 }
 
+// A database someone else made, on MariaDB with latin1 as its default: a run that
+// fails half-way leaves it as it was, what it held included; the next one builds
+// the structure in a character set that keeps Polish letters.
+TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverTheDefault) {
+  const bool mysql = GetParam().engine == std::string("MySQL");
+  const DbConnectionInfo info = NewDatabase(mysql ? " DEFAULT CHARACTER SET latin1" : "");
+  const wxString connectionString = BuildConnectionString(info);
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  SQLData db(connectionString);
+  ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+  ASSERT_GE(db.InsertData("create table obca (id integer)"), 0) << db.lastError;
+  const wxString tables = "select count(*) from information_schema.tables where table_schema=" +
+                          wxString(mysql ? "database()" : "current_schema()");
+  const wxString modules = veldrix::JoinPath(folders_.programFolder(), "Moduly");
+  const wxString broken = veldrix::JoinPath(modules, "Zepsuty", "baza.json");
+  veldrix::test::WriteText(broken, R"J({"version":"1.0","tables":[
+    {"name":"zepsuty_a","sql":"CREATE TABLE IF NOT EXISTS zepsuty_a (id INTEGER PRIMARY KEY)"},
+    {"name":"zepsuty_b","sql":"CREATE TABLE zepsuty_b (id NIE_MA_TAKIEGO_TYPU"}]})J");
+  auto events = veldrix::test::RunWorker(false, connectionString, workers_);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().kind, DbWorkerError);
+  EXPECT_NE(events.back().text.Find("zepsuty_b"), wxNOT_FOUND) << events.back().text;
+  EXPECT_EQ(db.FrameData(tables)[0], "1") << events.back().text;
+  EXPECT_TRUE(TableExists(&db, "obca"));
+
+  ASSERT_TRUE(wxRemoveFile(broken));
+  veldrix::test::WriteText(wxFileName(broken).GetPath() + "/baza_aktualizacja.json", R"J({"module":"zepsuty",
+    "updates":[{"version":"1.0","statements":[{"name":"t","sql":"CREATE TABLE zepsuty_c (nazwa VARCHAR(9))"}]}]})J");
+  events = veldrix::test::RunWorker(false, connectionString, workers_);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().kind, DbWorkerInformation) << events.back().text;
+  EXPECT_EQ(db.FrameData("select role_name from veldrix_roles where role_key='uzytkownik'")[0],
+            wxString(L"Użytkownik"));
+  EXPECT_GE(db.InsertData(L"insert into firma(nazwa,nip) values('Żółta łódź','5260250274')"), 0) << db.lastError;
+  EXPECT_EQ(db.FrameData("select nazwa from firma")[0], wxString(L"Żółta łódź"));
+  EXPECT_TRUE(TableExists(&db, "zepsuty_c"));
+  if (mysql) EXPECT_EQ(db.FrameData(tables + " and table_collation not like 'utf8mb4%'")[0], "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, WorkerOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
                          veldrix::test::TestServerName);
 

@@ -5,6 +5,7 @@
 #include "dbsetup/schema_checks.h"
 #include "full_folder.h"
 #include "sqldata/sql_data.h"
+#include "sqlite_file_holder.h"
 #include "stopped_child.h"
 #include "worker_test_support.h"
 
@@ -401,6 +402,28 @@ TEST_F(WorkerTest, AFailedUpgradeStatementRollsTheRunBack) {
   EXPECT_TRUE(events.back().text.StartsWith("zly:\n"));
   EXPECT_DOUBLE_EQ(Version(), 1.0);
   EXPECT_TRUE(veldrix::test::DbLogText().Contains("Update: SQL error in 'zly': "));
+}
+
+// Held by another program for longer than any action waits: the upgrade ends at
+// that bound, told as the file in use and nothing upgraded; let go, it runs.
+TEST_F(WorkerTest, AnUpgradeOfAFileAnotherProgramHoldsEndsInBoundAndRunsOnceLetGo) {
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  ASSERT_EQ(Create(DatabaseFile()).back().kind, DbWorkerInformation);
+  WriteText(Program("baza_aktualizacja.json"), R"J({"updates":[{"version":"1.5","statements":[
+      {"name":"baza","sql":"update baza set wersja=@wersja"}]}]})J");
+  veldrix::test::SqliteFileHolder other(DatabaseFile());
+  ASSERT_TRUE(other.Take()) << other.lastError();
+  const auto start = other.HoldFor(std::chrono::seconds(30));
+  const auto events = Update(DatabaseFile());
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 15.0);
+  other.Release();
+  const wxString lead = events.back().text.BeforeFirst('\n');
+  EXPECT_EQ(events.back().kind, DbWorkerError);
+  EXPECT_TRUE(lead.Contains(wxString::FromUTF8("używany przez inny program"))) << lead;
+  EXPECT_TRUE(lead.Contains("zaktualizowan")) << lead;
+  EXPECT_DOUBLE_EQ(Version(), 1.0);
+  EXPECT_EQ(Update(DatabaseFile()).back().kind, DbWorkerInformation);
+  EXPECT_DOUBLE_EQ(Version(), 1.5);
 }
 
 TEST_F(WorkerTest, ShutdownStopsTheRunAndRollsBack) {

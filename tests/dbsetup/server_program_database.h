@@ -20,10 +20,10 @@ class ProgramDatabaseOnServer : public ServerConnectionTest, public ::testing::W
   ProgramDatabaseOnServer() : ServerConnectionTest(GetParam().variable) {}
 
   // An empty database of its own: a server database must exist before the worker
-  // fills it.
-  DbConnectionInfo NewDatabase() {
+  // fills it. options follow the name in the CREATE DATABASE.
+  DbConnectionInfo NewDatabase(const wxString& options = wxString()) {
     const wxString name = UniqueServerName("program");
-    Run("CREATE DATABASE " + name);
+    Run("CREATE DATABASE " + name + options);
     DropAtEnd("DROP DATABASE IF EXISTS " + name);
     DbConnectionInfo info = info_;
     info.database = name;

@@ -109,15 +109,33 @@ TEST(FileSha256, GivesLowerCaseHexOfTheContent) {
 
 TEST_F(ModuleStagingTest, StagesAVerifiedPackageWithItsFolders) {
   wxString error = "old";
-  ASSERT_TRUE(Stage({{"bin/", "", true}, {"bin/libmod.SO", "ELF"}, {"ui\\main.xrc", "<xrc/>"}, {"a//b.txt", "b"}},
-                    &error))
+  ASSERT_TRUE(Stage({{"bin/", "", true}, {"libmod.SO", "ELF"}, {"ui\\main.xrc", "<xrc/>"}, {"a//b.txt", "b"}}, &error))
       << error;
   EXPECT_TRUE(error.empty());
-  EXPECT_EQ(test::ReadFileBytes(Staged("bin/libmod.SO")), "ELF");
+  EXPECT_EQ(test::ReadFileBytes(Staged("libmod.SO")), "ELF");
   EXPECT_EQ(test::ReadFileBytes(Staged("ui/main.xrc")), "<xrc/>");
   EXPECT_EQ(test::ReadFileBytes(Staged("a/b.txt")), "b");
   EXPECT_FALSE(wxDirExists(GetPendingInstallDir(root_, "mod") + ".new"));
   EXPECT_TRUE(IsModuleInstallPending(root_, "mod"));
+}
+
+TEST_F(ModuleStagingTest, PutsTheLibraryWhereTheHostLoadsItOrRefusesThePackage) {
+  wxString error;
+  // Zipped together with its folder: the folder is dropped.
+  ASSERT_TRUE(Stage({{"kpir/", "", true}, {"kpir/mod_kpir.so", "ELF"}, {"kpir/ui/ustawienia.xrc", "x"}}, &error))
+      << error;
+  EXPECT_EQ(test::ReadFileBytes(Staged("mod_kpir.so")), "ELF");
+  EXPECT_TRUE(wxFileExists(Staged("ui/ustawienia.xrc")));
+  EXPECT_FALSE(wxDirExists(Staged("kpir")));
+  ASSERT_TRUE(RemoveDirIfExists(GetPendingInstallDir(root_, "mod")));
+  for (const std::vector<PackageEntry>& deeper :
+       {std::vector<PackageEntry>{{"kpir/lib/mod_kpir.so", "ELF"}, {"kpir/ustawienia.xrc", "x"}},
+        std::vector<PackageEntry>{{"lib/mod_kpir.so", "ELF"}, {"ustawienia.xrc", "x"}},
+        std::vector<PackageEntry>{{"lib/mod_kpir.so", "ELF"}, {"ui/ustawienia.xrc", "x"}}}) {
+    EXPECT_FALSE(Stage(deeper, &error)) << deeper[0].name;
+    EXPECT_NE(error.Find(deeper[0].name), wxNOT_FOUND) << error;  // names the library it cannot load
+    EXPECT_EQ(AllFiles(), std::vector<wxString>{package_});
+  }
 }
 
 TEST_F(ModuleStagingTest, ChecksCodeAndPublishedSumFirst) {

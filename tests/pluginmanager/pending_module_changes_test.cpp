@@ -48,7 +48,7 @@ class PendingModuleChangesTest : public ::testing::Test {
   // Stages a store package of the module "faktury" whose files name the version.
   bool StageFaktury(const std::string& version) {
     const wxString package = JoinModulePath(temp_.path(), "package-" + version + ".zip");
-    test::WritePackage(package, {{"bin/libfaktury.so", "ELF " + version}, {"version", version}});
+    test::WritePackage(package, {{"libfaktury.so", "ELF " + version}, {"version", version}});
     wxString hex;
     wxString error;
     return ComputeFileSha256(package, &hex, &error) && StagePackage(root_, "faktury", package, hex, &error);
@@ -226,7 +226,7 @@ TEST_F(PendingModuleChangesTest, StoreInstallUpdateAndRemovalReachTheModulesFold
   wxString report;
   ASSERT_TRUE(StageFaktury("1"));
   ASSERT_TRUE(ApplyPendingModuleChanges(root_, &report)) << report;
-  EXPECT_EQ(test::ReadFileBytes(JoinModulePath(At("faktury"), "bin/libfaktury.so")), "ELF 1");
+  EXPECT_EQ(test::ReadFileBytes(JoinModulePath(At("faktury"), "libfaktury.so")), "ELF 1");
   EXPECT_FALSE(wxDirExists(At(".backup")));
 
   ASSERT_TRUE(StageFaktury("2"));

@@ -4,6 +4,8 @@
 
 #include "app/common/message_box.h"
 #include "app/common/paths.h"
+#include "package_builder.h"
+#include "pluginmanager/module_staging.h"
 #include "scoped_config.h"
 #include "test_support.h"
 
@@ -394,6 +396,18 @@ TEST_F(PluginManagerTest, AppliesStagedChangesBeforeLoadingAndWarnsOfFailures) {
   // The log is no window: the user learns of it from the program's own box.
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].message, warning);
+}
+
+TEST_F(PluginManagerTest, LoadsAStoreModuleZippedTogetherWithItsFolder) {
+  test::TempDir temp;
+  const wxString package = temp.file("alpha.zip");
+  const std::string library = test::ReadFileBytes(JoinPath(VELDRIX_TEST_MODULE_DIR, "mod_alpha.so"));
+  test::WritePackage(package, {{"alpha/", "", true}, {"alpha/mod_alpha.so", library}});
+  wxString sum;
+  wxString error;
+  ASSERT_TRUE(ComputeFileSha256(package, &sum, &error));
+  ASSERT_TRUE(StagePackage(PluginManager::GetModulesDirectory(), "alpha", package, sum, &error)) << error;
+  EXPECT_TRUE(Load().IsModuleActive("alpha"));
 }
 
 TEST_F(PluginManagerTest, AnUpdateOfALibraryStillLoadedWaitsForTheNextProgramStart) {

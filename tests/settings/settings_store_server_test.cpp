@@ -8,12 +8,15 @@
 #include "settings/dictionary_store.h"
 #include "sqldata/row_merge.h"
 #include "sqldata/sql_data.h"
+#include "tcp_relay.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <map>
 #include <thread>
+
+using veldrix::test::TcpRelay;
 
 namespace {
 
@@ -178,6 +181,63 @@ TEST_P(SettingsStoreOnServer, ConcurrentSavesOfADefaultLeaveOneDefault) {
     EXPECT_TRUE(saved) << error;
     EXPECT_EQ(wxJoin(db.FrameData(wxString("select nazwa from ") + change.table + " where domyslna=1"), ','), "Nowa");
   }
+}
+
+// "Nowa wartość" "Detal": the answer to its COMMIT is lost on the way back, or the
+// COMMIT itself on the way there. The page keeps the entry as typed, learns the fate
+// before its next "Zapisz", and saves again only where it was not stored: one row.
+// A company whose commit nothing can tell (no key) is stored where its row is
+// there; a missing row proves nothing, so it is never taken as "not stored".
+TEST_P(SettingsStoreOnServer, ASaveWhoseCommitFateWasLostIsStoredOnce) {
+  DbConnectionInfo info;
+  SQLData observer(CreateProgramDatabase(&info));
+  ASSERT_TRUE(observer.IniciujBazeDanych()) << observer.lastError;
+  TcpRelay relay(info.server, info.port);
+  info.port = relay.port();
+  ServerWaits waits;
+  waits.connectSeconds = 2;
+  waits.answerMs = 2000;
+  for (const bool answerLost : {true, false}) {
+    SCOPED_TRACE(answerLost ? "the answer lost" : "the COMMIT lost");
+    SQLData db(BuildConnectionString(info));
+    db.SetServerWaits(waits);
+    ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+    if (answerLost) {
+      relay.CutOnceSent("COMMIT", TcpRelay::AfterMarker::Silence);
+    } else {
+      relay.HoldOnceSent(TcpRelay::Sender::Client, "COMMIT");
+    }
+    const wxString name = answerLost ? "Detal" : "Hurt";
+    const DictionaryEntry typed{"0", name, "", false};
+    DictionaryLostSave lost;
+    wxString error;
+    EXPECT_FALSE(SaveDictionaryEntry(db, kDictionaryPriceKind, "1", typed, nullptr, &error, nullptr, nullptr, nullptr,
+                                     &lost));
+    relay.SetForwarding(true);
+    relay.HoldOnceSent(TcpRelay::Sender::Client, "");
+    std::this_thread::sleep_for(SQLData::kReconnectPause);
+    // PostgreSQL proves a COMMIT that never arrived not stored at once.
+    ASSERT_EQ(lost.reason.empty(), !answerLost && db.GetEngine() == "PostgreSQL") << error;
+    if (!lost.reason.empty()) {
+      EXPECT_EQ(lost.entry.name, name);
+      const LostSaveFate fate = LearnDictionaryLostSave(db, kDictionaryPriceKind, lost);
+      EXPECT_EQ(fate, answerLost ? LostSaveFate::Stored : LostSaveFate::NotStored) << db.lastError;
+      if (fate == LostSaveFate::Stored) continue;
+    }
+    EXPECT_TRUE(SaveDictionaryEntry(db, kDictionaryPriceKind, "1", typed, nullptr, &error)) << error;
+  }
+  EXPECT_EQ(wxJoin(observer.FrameData("select nazwa from artykul_cena_rodzaj where nazwa in ('Detal','Hurt') "
+                                      "order by nazwa"),
+                   ','),
+            "Detal,Hurt");
+
+  CompanySaveRequest request;
+  request.company.nazwa = "Gamma";
+  CompanySaveOutcome attempted;
+  ASSERT_TRUE(CompanyStore(observer).Save(request, &attempted));
+  EXPECT_EQ(CompanyStore(observer).LearnLostSave(request, attempted, ""), LostSaveFate::Stored);
+  attempted.companyId = "999999";
+  EXPECT_EQ(CompanyStore(observer).LearnLostSave(request, attempted, ""), LostSaveFate::Untold);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SettingsStoreOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),

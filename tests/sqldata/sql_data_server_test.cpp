@@ -775,7 +775,6 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   auto screen = Workstation(path_, relay.port());
   ASSERT_EQ(screen->FrameData("SELECT 1").size(), 1u) << screen->lastError;
   const wxString screenSession = SessionId(*screen);
-  const bool pooled = pg_ && row.path != PathTo::Direct;
   const int slowSeconds = row.by == CutBy::SecondRefused ? 10 : ShortWaits().answerMs / 1000 + 1;
   // Longer than the text the server keeps of a statement (a thousand bytes or so).
   const wxString sleep = wxString::Format(pg_ ? "SELECT pg_sleep(%d) /* %s */" : "SELECT SLEEP(%d) /* %s */",
@@ -925,15 +924,13 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
     EXPECT_EQ(observer_->FrameData(running), wxArrayString(1, "0"));
   }
 
-  // What the user is told: a read the server never ran runs again (where the
-  // session's own identity proves it: not behind a pooler outside a transaction);
-  // a commit the server tells as finished is told as stored, and one that never
+  // What the user is told: a cut read runs again on a new connection, on every
+  // path; a commit the server tells as finished is told as stored, and one that never
   // arrived as not stored (PostgreSQL); any other commit as unknown; a change that
   // waited for a held row as a lock wait; anything else failed.
   const bool storedForSure =
       pg_ && row.at == CutAt::Commit && (row.by == CutBy::Reset || row.by == CutBy::CutAll);
-  const bool readAgain = row.at == CutAt::Outside &&
-                         (row.by == CutBy::Reset || (row.by == CutBy::CutAll && !pooled));
+  const bool readAgain = row.at == CutAt::Outside && (row.by == CutBy::Reset || row.by == CutBy::CutAll);
   EXPECT_EQ(acted, storedForSure || readAgain) << cut->lastError;
   const ConnectionFailure told = acted || row.by == CutBy::RowHeld                ? ConnectionFailure::None
                                  : row.at == CutAt::Commit && !(pg_ && row.by == CutBy::Held) ? ConnectionFailure::Unknown
@@ -943,15 +940,15 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   const std::string lostCommit = cut->LostCommitKey();
 
   // The second screen: paused at once where the server went silent, else going on
-  // without waiting (on a new connection where its own was cut too, but for one a
-  // pooler hides: that waits its own bound).
-  const bool screenWaits = pooled && row.by == CutBy::CutAll && row.at == CutAt::Outside;
+  // without waiting (on a new connection where its own was cut too, on every path).
   const bool paused = row.by == CutBy::Silence || row.by == CutBy::NetworkBack;
   Clock::time_point next = Clock::now();
   const bool screenRan = screen->FrameData("SELECT 1").size() == 1;
-  EXPECT_LT(SecondsSince(next), screenWaits ? ShortWaits().answerMs / 1000.0 + 1.5 : 1.0);
-  EXPECT_EQ(screenRan, !paused && !screenWaits) << screen->lastError;
-  if (row.by == CutBy::SlowStatement && row.path != PathTo::TransactionPooler) {
+  EXPECT_LT(SecondsSince(next), 1.0);
+  EXPECT_EQ(screenRan, !paused) << screen->lastError;
+  // Before a MariaDB connection's first begin nothing proves the slow statement its
+  // own: the idle screens are replaced, which costs a login and loses nothing.
+  if (row.by == CutBy::SlowStatement && row.path != PathTo::TransactionPooler && pg_) {
     EXPECT_EQ(SessionId(*screen), screenSession);
   }
   if (row.by == CutBy::NetworkBack) {
@@ -1180,6 +1177,37 @@ TEST_P(SqlDataPostgreSqlRoute, TheAdministratorsPgOptionsAreInForceInATransactio
   EXPECT_NE(db->DeleteData("DO $$BEGIN CREATE TABLE biuro.zrobione (id INT); COMMIT; END$$"), -1) << db->lastError;
   EXPECT_TRUE(db->FrameData("SELECT nazwa FROM brak").empty());
   EXPECT_NE(db->lastError.Find("LINE 1: SELECT nazwa FROM brak"), wxNOT_FOUND) << db->lastError;
+}
+
+// An error shows the same position on every way to the server: its line and the
+// caret under it, where the line's number grows a digit, and in a function's query.
+TEST_P(SqlDataPostgreSqlRoute, AnErrorReadsAsItDoesStraightToTheServer) {
+  Database database("position");
+  ASSERT_TRUE(database.ok()) << database.error();
+  std::shared_ptr<IDbConnection> server;
+  std::shared_ptr<IDbConnection> route;
+  wxString error;
+  ASSERT_TRUE(OpenConnection(database.ConnectionString(veldrix::test::kPostgreSqlServerVariable), &server, nullptr,
+                             &error, SQLData::ScreenWaits()))
+      << error;
+  DbQueryResult made;
+  ASSERT_TRUE(server->execute("CREATE FUNCTION czytaj() RETURNS void LANGUAGE plpgsql AS "
+                              "$$BEGIN PERFORM 1,\n 2 FROM brak; END$$",
+                              &made, &error))
+      << error;
+  ASSERT_TRUE(OpenConnection(database.ConnectionString(GetParam().variable), &route, nullptr, &error,
+                             SQLData::ScreenWaits()))
+      << error;
+  for (const wxString& sql : {wxString('\n', 8) + "SELECT nazwa FROM brak", wxString('\n', 9) + "SELECT 1 FROM brak",
+                              wxString("SELECT czytaj()")}) {
+    DbQueryResult result;
+    wxString straight;
+    wxString routed;
+    EXPECT_FALSE(server->execute(sql, &result, &straight));
+    EXPECT_FALSE(route->execute(sql, &result, &routed));
+    EXPECT_NE(straight.Find("^"), wxNOT_FOUND) << straight;
+    EXPECT_EQ(routed.utf8_string(), straight.utf8_string());
+  }
 }
 
 // The administrator's statement_timeout ending a save or a read is told as such.

@@ -251,16 +251,18 @@ class ServerConnectionTest : public ::testing::Test {
   // A statement the answer bound cuts: on the server, slow but alive, it is gone
   // (runningSql, given the session's id, counts it) within 4 s of its start; on a
   // server that answers nothing (a relay gone silent) the cut ends at the bound
-  // plus the cancel's own short one.
+  // plus the cancel's own short one. (After a transaction: MariaDB's session proof.)
   void ExpectACutStatementEndsOnTheServer(const wxString& sessionIdSql, const wxString& slowSql,
                                           const wxString& runningSql) {
     using Clock = std::chrono::steady_clock;
     wxString error;
     auto slow = OpenWith(ShortWaits(), &error);
     ASSERT_NE(slow, nullptr) << error;
+    DbQueryResult result;
+    ASSERT_TRUE(slow->begin("START TRANSACTION", &result, &error) &&
+                slow->end(IDbConnection::End::Commit, "COMMIT", &result, &error)) << error;
     const wxString id = Run(sessionIdSql, slow.get()).resultSets[0].text(0, 0);
     const Clock::time_point start = Clock::now();
-    DbQueryResult result;
     EXPECT_FALSE(slow->execute(slowSql, &result, &error));
     EXPECT_TRUE(result.answerTimedOut) << error;
     while (Run(wxString::Format(runningSql, id)).resultSets[0].text(0, 0) != "0" && SecondsSince(start) < 9) {

@@ -28,6 +28,8 @@ class TcpRelay {
   TcpRelay& operator=(const TcpRelay&) = delete;
 
   int port() const { return port_; }
+  // New connections go to this port: the address moved (those held keep theirs).
+  void SetTargetPort(int port) { targetPort_ = port; }
   void SetAccepting(bool accepting);
   void SetForwarding(bool forwarding);
   enum class Sender { Client, Server };
@@ -74,7 +76,7 @@ class TcpRelay {
   int listener_ = -1;
   int wake_[2] = {-1, -1};
   int port_ = 0;
-  int targetPort_ = 0;
+  std::atomic<int> targetPort_{0};
   std::string targetHost_;
   std::mutex lock_;
   bool accepting_ = true;

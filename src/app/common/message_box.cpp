@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace veldrix {
 
@@ -94,43 +95,71 @@ constexpr int kReadableChars = 80;
 // The box's margin around its content, and the gap between its icon and its text.
 constexpr int kMargin = 10;
 constexpr int kIconGap = 20;
+// GTK lays a label out whole again for each question about its size, at a cost that
+// grows faster than its length: a long text takes one label per this many lines.
+constexpr size_t kLinesPerLabel = 20;
+
+// Pango counts widths in 1/1024 of a pixel in an int, which a line of a few hundred
+// thousand characters overflows: the text is measured a piece at a time, each piece
+// from the width of those before it.
+constexpr size_t kMeasuredPiece = 4096;
+
+bool MeasurePrefixes(wxDC& dc, const wxString& text, std::vector<int>* ends) {
+  ends->reserve(text.size());
+  wxArrayInt piece;
+  for (size_t start = 0; start < text.size(); start += kMeasuredPiece) {
+    const wxString part = text.substr(start, kMeasuredPiece);
+    if (!dc.GetPartialTextExtents(part, piece) || piece.size() != part.size()) return false;
+    const int before = ends->empty() ? 0 : ends->back();
+    for (int end : piece) ends->push_back(before + end);
+  }
+  return true;
+}
 
 // One paragraph in lines no wider than `width`, broken at a space where one fits
 // and inside a word only when the word alone is wider (a long path). The widths of
-// every prefix are measured once, so a long text costs no more than its length.
-void WrapParagraph(const wxWindow& window, const wxString& paragraph, int width, wxString* out) {
-  wxArrayInt ends;  // ends[i]: the width of the first i + 1 characters
-  wxScreenDC dc;
-  dc.SetFont(window.GetFont());
-  if (paragraph.empty() || !dc.GetPartialTextExtents(paragraph, ends) || ends.size() != paragraph.size()) {
+// every prefix are measured once and every character is looked at a bounded number
+// of times (the last space is remembered as the line grows, never searched back
+// for), so a long text costs no more than its length.
+void WrapParagraph(wxDC& dc, const wxString& paragraph, int width, wxString* out) {
+  std::vector<int> ends;  // ends[i]: the width of the first i + 1 characters
+  const size_t size = paragraph.size();
+  if (paragraph.empty() || !MeasurePrefixes(dc, paragraph, &ends)) {
     *out << paragraph;
     return;
   }
   size_t start = 0;
-  while (start < paragraph.size()) {
+  size_t end = 0;                 // one past the last character known to fit
+  size_t space = wxString::npos;  // the last space of [start, end]
+  while (true) {
     const int before = start > 0 ? ends[start - 1] : 0;
-    size_t end = start;  // one past the last character that fits
-    while (end < paragraph.size() && ends[end] - before <= width) ++end;
-    if (end == paragraph.size()) break;
-    const size_t space = paragraph.rfind(' ', end);
+    for (; end < size && ends[end] - before <= width; ++end) {
+      if (paragraph[end] == ' ') space = end;
+    }
+    if (end == size) break;
+    if (paragraph[end] == ' ') space = end;
     if (space != wxString::npos && space > start) {
-      *out << paragraph.substr(start, space - start) << "\n";
+      out->append(paragraph, start, space - start).append("\n");
       start = space + 1;
+      end = std::max(end, start);
     } else {
       end = std::max(end, start + 1);
-      *out << paragraph.substr(start, end - start) << "\n";
+      out->append(paragraph, start, end - start).append("\n");
       start = end;
     }
+    space = wxString::npos;
   }
-  *out << paragraph.substr(start);
+  out->append(paragraph, start, wxString::npos);
 }
 
 wxString WrapText(const wxWindow& window, const wxString& text, int width) {
   wxString wrapped;
+  wxScreenDC dc;
+  dc.SetFont(window.GetFont());
   const wxArrayString paragraphs = wxSplit(text, '\n', '\0');
   for (size_t i = 0; i < paragraphs.size(); ++i) {
     if (i > 0) wrapped << "\n";
-    WrapParagraph(window, paragraphs[i], width, &wrapped);
+    WrapParagraph(dc, paragraphs[i], width, &wrapped);
   }
   return wrapped;
 }
@@ -160,22 +189,30 @@ class MessageDialog : public wxDialog {
     const int scrollbar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
     const int room = area.width - 2 * kMargin - iconWidth - scrollbar - kFrameRoom;
     const int width = std::max(GetCharWidth() * 10, std::min(GetCharWidth() * kReadableChars, room));
-    auto* text = new wxStaticText(scroller, wxID_ANY, wxString());
-    // As written: an "&" of the message marks no mnemonic.
-    text->SetLabelText(WrapText(*text, look.message, width));
     auto* inside = new wxBoxSizer(wxVERTICAL);
-    inside->Add(text);
+    auto* text = new wxStaticText(scroller, wxID_ANY, wxString());
+    const int lineHeight = text->GetCharHeight();
+    const wxString wrapped = WrapText(*text, look.message, width);
+    for (size_t start = 0, end = 0, lines = 0; start <= wrapped.size(); ++end) {
+      if (end < wrapped.size() && (wrapped[end] != '\n' || ++lines % kLinesPerLabel != 0)) continue;
+      if (!text) text = new wxStaticText(scroller, wxID_ANY, wxString());
+      // As written: an "&" of the message marks no mnemonic.
+      text->SetLabelText(wrapped.substr(start, end - start));
+      inside->Add(text);
+      text = nullptr;
+      start = end + 1;
+    }
     scroller->SetSizer(inside);
     row->Add(scroller, wxSizerFlags(1).Expand());
     sizer->Add(row, wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxTOP, kMargin));
     if (wxSizer* buttons = CreateButtons(look)) sizer->Add(buttons, wxSizerFlags().Border(wxALL, kMargin).Expand());
     // What the rest of the box takes decides how tall the text may be.
-    const wxSize textSize = text->GetBestSize();
+    const wxSize textSize = inside->CalcMin();
     scroller->SetMinSize(wxSize(textSize.x, 0));
     const int height = area.height - sizer->CalcMin().y - kFrameRoom;
     if (textSize.y > height) {
-      scroller->SetScrollRate(0, text->GetCharHeight());
-      scroller->SetMinSize(wxSize(textSize.x + scrollbar, std::max(height, text->GetCharHeight() * 3)));
+      scroller->SetScrollRate(0, lineHeight);
+      scroller->SetMinSize(wxSize(textSize.x + scrollbar, std::max(height, lineHeight * 3)));
     } else {
       scroller->SetMinSize(textSize);
     }

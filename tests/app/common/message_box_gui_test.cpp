@@ -221,6 +221,7 @@ TEST(MessageBoxDialog, TheCaptionShowsWholeInTheTitleBar) {
 
 // The longest text of the program and one taller than the screen: the box keeps its button on the
 // screen and shows every paragraph to its last word (the tall one its first, the rest scrolls).
+// A long text without a space shows as soon as a short one would, its button in sight too.
 TEST(MessageBoxDialog, EveryParagraphShowsToItsLastWordOnTheScreen) {
   wxString report = wxString::FromUTF8("Nie udało się odczytać listy firm z bazy programu.");
   for (int line = 1; line <= 60; ++line) report << wxString::Format("\nWiersz %d raportu serwera.", line);
@@ -229,18 +230,23 @@ TEST(MessageBoxDialog, EveryParagraphShowsToItsLastWordOnTheScreen) {
                          "rachunkowe/klienci 2025/bazy danych programu”, w którym leży jej plik, nie ma prawa zapisu "
                          "(SQLite zapisuje tam dziennik zmian). Nadaj prawo zapisu do tego katalogu albo przenieś plik "
                          "bazy do katalogu z prawem zapisu.\n\nSprawdź połączenie w oknie konfiguracji bazy danych."),
-      report};
+      report, wxString('k', 300000)};
   const wxRect screen(wxPoint(), wxGetDisplaySize());
   for (const wxString& text : texts) {
     wxImage shot;
+    wxStopWatch asked;
     WhileShown([&] { veldrix::ShowMessageBox(text, "Baza programu", wxOK | wxICON_WARNING); },
                [&](wxDialog* dialog) {
+                 EXPECT_LT(asked.Time(), 5000) << text.length() << " characters";
                  EXPECT_TRUE(screen.Contains(dialog->FindWindow(wxID_OK)->GetScreenRect()));
+                 EXPECT_LE(dialog->GetBestSize().x, screen.width);
                  shot = veldrix::test::CaptureScreen(dialog->GetScreenRect().Intersect(screen));
                  SaveScreenRect(dialog->GetScreenRect().Intersect(screen),
-                                text == report ? "message_box_scrolled" : "message_box_wrapped");
+                                wxString("message_box_") +
+                                    (text == report ? "scrolled" : text.Contains(" ") ? "wrapped" : "unbroken"));
                  dialog->EndModal(wxID_OK);
                });
+    if (!text.Contains(" ")) continue;
     for (const wxString& paragraph : wxSplit(text == report ? report.BeforeFirst('\n') : text, '\n', '\0')) {
       if (paragraph.empty()) continue;
       EXPECT_TRUE(ShowsWord(shot, paragraph.AfterLast(' '))) << paragraph.utf8_string();

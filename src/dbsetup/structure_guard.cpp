@@ -1,0 +1,172 @@
+#include "dbsetup/structure_guard.h"
+
+#include "app/common/i18n.h"
+#include "dbsetup/append_db_log.h"
+#include "dbsetup/schema_checks.h"
+#include "sqldata/sql_data.h"
+#include "sqldata/sql_literals.h"
+
+namespace {
+
+bool IsBlank(wxUniChar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool Holds(const wxArrayString& names, const wxString& name) { return names.Index(name, false) != wxNOT_FOUND; }
+
+// The word that starts at *at (blanks before it skipped), a quoted name whole; it
+// ends at a blank, "(" or ";". *at is left just past it.
+wxString NextWord(const wxString& sql, size_t* at) {
+  size_t i = *at;
+  while (i < sql.length() && IsBlank(sql[i])) ++i;
+  const size_t start = i;
+  while (i < sql.length() && !IsBlank(sql[i]) && sql[i] != '(' && sql[i] != ';') {
+    if (sql[i] == '`' || sql[i] == '"') {
+      const wxUniChar quote = sql[i];
+      for (++i; i < sql.length() && sql[i] != quote; ++i) {
+      }
+    }
+    if (i < sql.length()) ++i;
+  }
+  *at = i;
+  return sql.Mid(start, i - start);
+}
+
+// The index just past the ")" that closes the "(" at open; quoted texts and
+// names are passed over whole. npos when it is never closed.
+size_t PastClosingParen(const wxString& sql, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < sql.length(); ++i) {
+    const wxUniChar c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      for (++i; i < sql.length() && sql[i] != c; ++i) {
+        if (c == '\'' && sql[i] == '\\') ++i;
+      }
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return wxString::npos;
+}
+
+wxString JoinNames(const wxArrayString& names) {
+  wxString text;
+  for (const wxString& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+}  // namespace
+
+wxString CreatedObjectName(const wxString& sql, bool* view, size_t* columnsEnd) {
+  if (view) *view = false;
+  if (columnsEnd) *columnsEnd = wxString::npos;
+  size_t at = 0;
+  if (NextWord(sql, &at).CmpNoCase("create") != 0) return wxString();
+  // Between CREATE and TABLE or VIEW: OR REPLACE, a view's ALGORITHM, DEFINER and
+  // SQL SECURITY clauses.
+  wxString word = NextWord(sql, &at);
+  for (int skipped = 0; !word.empty() && word.CmpNoCase("table") != 0 && word.CmpNoCase("view") != 0; ++skipped) {
+    if (skipped == 8 || word.CmpNoCase("temporary") == 0) return wxString();
+    word = NextWord(sql, &at);
+  }
+  if (word.empty()) return wxString();
+  const bool isView = word.CmpNoCase("view") == 0;
+  size_t afterName = at;
+  wxString name = NextWord(sql, &afterName);
+  if (name.CmpNoCase("if") == 0) {
+    if (NextWord(sql, &afterName).CmpNoCase("not") != 0 || NextWord(sql, &afterName).CmpNoCase("exists") != 0) {
+      return wxString();
+    }
+    name = NextWord(sql, &afterName);
+  }
+  name = CleanSqlIdentifier(name);
+  if (name.empty() || name.Contains(".")) return wxString();
+  if (view) *view = isView;
+  while (afterName < sql.length() && IsBlank(sql[afterName])) ++afterName;
+  if (!isView && columnsEnd && afterName < sql.length() && sql[afterName] == '(') {
+    *columnsEnd = PastClosingParen(sql, afterName);
+  }
+  return name;
+}
+
+bool StructureGuard::Begin(SQLData* db, bool record, wxString* error) {
+  *this = StructureGuard();
+  active_ = db && SameEngine(db->GetEngine(), "MySQL");
+  record_ = record;
+  if (!active_) return true;
+  wxArrayString charset;
+  if (!CheckedRead(db, error, [&] { charset = db->FrameData("select @@character_set_database"); })) return false;
+  // Any default but utf8mb4 (latin1, a server's old default, above all) would
+  // refuse or mangle Polish letters; a utf8mb4 one keeps its collation.
+  if (charset.empty() || charset[0].CmpNoCase("utf8mb4") != 0) tableDefault_ = " DEFAULT CHARSET=utf8mb4";
+  return !record || CheckedRead(db, error, [&] {
+    before_ = db->FrameData("select table_name from information_schema.tables where table_schema=database()");
+  });
+}
+
+wxString StructureGuard::Prepare(const wxString& sql) {
+  if (!active_) return sql;
+  bool view = false;
+  size_t end = wxString::npos;
+  const wxString name = CreatedObjectName(sql, &view, &end);
+  if (name.empty()) return sql;
+  // Noted before it runs: a statement whose answer is lost may have made it.
+  if (record_ && !Holds(before_, name) && !Holds(made_, name)) {
+    made_.Add(name);
+    if (view) views_.Add(name);
+  }
+  if (view || tableDefault_.empty() || end == wxString::npos) return sql;
+  const wxString options = sql.Mid(end).Lower();
+  if (options.Contains("charset") || options.Contains("character set")) return sql;
+  return sql.Left(end) + tableDefault_ + sql.Mid(end);
+}
+
+void StructureGuard::Kept(const wxString& table) {
+  if (active_ && record_ && !Holds(kept_, table)) kept_.Add(table);
+}
+
+wxString StructureGuard::Undo(SQLData* db, wxString* dropFailure) {
+  if (!active_ || (made_.empty() && kept_.empty())) return wxString();
+  wxArrayString left;
+  for (size_t i = made_.size(); i-- > 0;) {
+    if (Holds(views_, made_[i])) left.Add(made_[i]);
+  }
+  for (size_t i = made_.size(); i-- > 0;) {
+    if (!Holds(views_, made_[i])) left.Add(made_[i]);
+  }
+  for (bool dropped = true; dropped && !left.empty();) {
+    dropped = false;
+    wxArrayString still;
+    for (const wxString& name : left) {
+      const wxString drop = Holds(views_, name) ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ";
+      wxString failure;
+      if (db->InsertData(failure, drop + QuoteIdentifier(name, "MySQL")) >= 0) {
+        AppendDbLog("Create rollback: dropped '" + name + "'");
+        dropped = true;
+      } else {
+        AppendDbLog("Create rollback: cannot drop '" + name + "': " + failure);
+        still.Add(name);
+        if (dropFailure) *dropFailure = failure;
+      }
+    }
+    left = still;
+  }
+
+  wxString lead;
+  if (!left.empty()) {
+    lead = wxString::Format(_("Nie utworzono struktury programu, a tabel utworzonych w tej próbie nie udało się "
+                              "usunąć: %s. Usuń je (DROP TABLE) albo całą bazę i uruchom „Utwórz” ponownie."),
+                            JoinNames(left));
+  } else if (!made_.empty()) {
+    lead = _("Nie utworzono struktury programu; tabele utworzone w tej próbie usunięto, więc baza jest taka jak "
+             "przed nią. Usuń przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.");
+  } else {
+    lead = _("Nie utworzono struktury programu.");
+  }
+  if (!kept_.empty()) {
+    lead += " " + wxString::Format(_("Tabele programu, które baza miała przed tą próbą (%s), zostały bez zmian; "
+                                     "jeśli zostały po przerwanym tworzeniu, usuń je i uruchom „Utwórz” ponownie."),
+                                   JoinNames(kept_));
+  }
+  return lead;
+}
