@@ -73,7 +73,7 @@ wxString JoinPath(const wxString& folder, const wxString& sub, const wxString& n
   return path.GetFullPath();
 }
 
-bool EnsureFolder(const wxString& folder, wxString* error) {
+bool EnsureFolder(const wxString& folder, wxString* error, int* failure) {
   if (wxFileName::DirExists(folder)) return true;
   int code = 0;
   {
@@ -82,6 +82,7 @@ bool EnsureFolder(const wxString& folder, wxString* error) {
     code = errno;
   }
   if (wxFileName::DirExists(folder)) return true;
+  if (failure) *failure = code;
   if (error) *error = FailureOnPath(_("Nie udało się utworzyć katalogu %s: %s"), folder, code);
   return false;
 }

@@ -31,8 +31,9 @@ wxString JoinPath(const wxString& folder, const wxString& sub, const wxString& n
 std::vector<wxString> SortedFolderEntries(const wxString& folder, int flags, const wxString& pattern = wxString());
 
 // Creates the folder and its parents when missing; true when it exists afterwards.
-// Otherwise *error says why, for the user: the folder and the system's message.
-bool EnsureFolder(const wxString& folder, wxString* error = nullptr);
+// Otherwise *error says why, for the user: the folder and the system's message, and
+// *failure the system's error number (ENOSPC for a full disk).
+bool EnsureFolder(const wxString& folder, wxString* error = nullptr, int* failure = nullptr);
 
 // A reason for the user: `format` (a translated text with two %s) filled with the
 // path and the system's message for the errno value `code`.

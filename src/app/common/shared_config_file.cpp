@@ -249,7 +249,12 @@ bool SharedConfigFile::Flush(bool) {
   flushNoSpace_ = false;
   if (changes_.empty()) return true;
   const wxString folder = wxFileName(path_).GetPath();
-  if (!EnsureFolder(folder, &flushError_)) return false;
+  int code = 0;
+  // A full disk may refuse the folder before the file.
+  if (!EnsureFolder(folder, &flushError_, &code)) {
+    flushNoSpace_ = code == ENOSPC || code == EDQUOT;
+    return false;
+  }
   FolderLock lock(folder);
   if (!lock.held()) {
     flushError_ = lock.FailureText();
@@ -267,7 +272,6 @@ bool SharedConfigFile::Flush(bool) {
   }
   bytes.assign(out.GetLength(), '\0');
   out.CopyTo(&bytes[0], bytes.size());
-  int code = 0;
   if (!ReplaceFileAtomically(path_, bytes, &flushError_, &code)) {
     flushNoSpace_ = code == ENOSPC || code == EDQUOT;
     return false;

@@ -37,7 +37,7 @@ TEST(ConfigAccess, LockIsHeldWhileAccessLivesAndMayBeTakenAgain) {
 // Settings on a full disk, in a folder the flush makes: told as such, with what to do.
 TEST(ConfigAccess, AFlushOnAFullDiskSaysSoAndWhatToDo) {
   veldrix::test::IsolatedFolders folders;
-  const veldrix::test::FullFolder disk(folders.root().utf8_string());
+  const veldrix::test::FullFolder disk(folders.root().utf8_string(), "size=1m,nr_inodes=2");
   if (!disk.mounted) GTEST_SKIP() << "no file system may be mounted here";
   disk.Fill();
   veldrix::SharedConfigFile config(veldrix::JoinPath(folders.root(), "brak", "veldrix.ini"));
