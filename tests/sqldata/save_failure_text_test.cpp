@@ -62,7 +62,7 @@ TEST(SaveFailureText, ASaveTheFileSystemRefusesIsToldAsSuch) {
                                            {Closed, "dane2", "Nadaj prawo zapisu"}}) {
     const wxString folder = veldrix::JoinPath(office, wxString::Format("dane%d", cut));
     ASSERT_TRUE(wxMkdir(folder));
-    const veldrix::test::FullFolder disk(cut == Full ? folder.utf8_string() : std::string("/brak"));
+    const veldrix::test::FullFolder disk(cut == Full ? folder.utf8_string() : std::string());
     ASSERT_TRUE(veldrix::test::GiveToOrdinaryUser(folder.utf8_string()));
     const wxString told = wxString::FromUTF8(veldrix::test::RunAsOrdinaryUser([&, cut = cut] {
       SQLData db(veldrix::JoinPath(folder, "program.db"));

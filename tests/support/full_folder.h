@@ -1,5 +1,5 @@
-// A folder on a small tmpfs mounted over it where the test may (as root), unmounted at
-// the end. Fill takes the room left there (so that the next write fails with ENOSPC);
+// A folder on a small tmpfs mounted over it where the test may (as root; none for an
+// empty path), unmounted at the end. Fill takes the room left there (so that the next write fails with ENOSPC);
 // options may bound the inodes too, as a real full disk refuses a new folder.
 #pragma once
 
@@ -13,7 +13,8 @@ namespace veldrix::test {
 
 struct FullFolder {
   explicit FullFolder(const std::string& path, const std::string& options = "size=1m")
-      : folder(path), mounted(::mount("tmpfs", path.c_str(), "tmpfs", 0, (options + ",mode=777").c_str()) == 0) {}
+      : folder(path),
+        mounted(!path.empty() && ::mount("tmpfs", path.c_str(), "tmpfs", 0, (options + ",mode=777").c_str()) == 0) {}
   ~FullFolder() { mounted && ::umount2(folder.c_str(), MNT_DETACH); }
   void Fill() const {
     const int fd = mounted ? ::open((folder + "/.filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600) : -1;
