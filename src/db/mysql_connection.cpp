@@ -440,8 +440,18 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     return false;
   }
 
+  // Before the first begin, who the session is is read ahead of the first statement,
+  // in its round trip: a slow statement given up is then stopped on the server.
   bool execute(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
+    if (!handle_ || session_.known() || sessionRefused_ || !several_ || inTransaction_) {
+      return executeLocked(sql, result, error, GiveUpPoint::Outside);
+    }
+    if (executeLocked(wxString(kSessionSql) + ";\n" + sql, result, error, GiveUpPoint::Outside, true)) return true;
+    // The read itself was refused: the statement after it never ran.
+    if (!readRefused_ || result->connectionLost) return false;
+    *result = DbQueryResult();
+    if (error) error->clear();
     return executeLocked(sql, result, error, GiveUpPoint::Outside);
   }
 
@@ -581,7 +591,10 @@ class MySqlConnection : public LockedConnection<MYSQL> {
 
   // point: AtCommit or AtRollback for the end of a transaction, otherwise Outside,
   // which becomes InTransaction inside one begun with begin.
-  bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error, GiveUpPoint point) {
+  // sessionFirst: the text begins with kSessionSql, whose row is taken as the session.
+  bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error, GiveUpPoint point,
+                     bool sessionFirst = false) {
+    readRefused_ = false;
     if (!startExecute(result, "MySQL is not connected.", error)) return false;
     // The server says whether a transaction is open: one ended by a statement of
     // its own (an implicit commit) is over.
@@ -591,6 +604,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     const char* text = utf8.data() ? utf8.data() : "";
     started_ = std::chrono::steady_clock::now();
     if (mysql_real_query(handle_, text, static_cast<unsigned long>(std::strlen(text))) != 0) {
+      if (sessionFirst) sessionRefused_ = readRefused_ = !EndsConnection(mysql_errno(handle_));
       return fail(result, error, point, text);
     }
     for (;;) {
@@ -600,6 +614,12 @@ class MySqlConnection : public LockedConnection<MYSQL> {
         if (!ok) {
           drainResults();
           return false;
+        }
+        if (sessionFirst) {
+          sessionFirst = false;
+          session_ = SessionOf(FirstRow(result->resultSets.back()));
+          sessionRefused_ = !session_.known();
+          result->resultSets.pop_back();
         }
       } else if (mysql_field_count(handle_) != 0) {
         return fail(result, error, point, text);
@@ -730,6 +750,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   // The id, server and run a begin read, where they name this very session.
   ServerSession session_;
   bool sessionRefused_ = false;  // the server refused that read: not asked again
+  bool readRefused_ = false;     // the last statement's leading read of the session failed
   bool several_ = true;          // the connection takes several statements in one text
   std::chrono::steady_clock::time_point started_;  // of the running execute
 };

@@ -251,7 +251,7 @@ class ServerConnectionTest : public ::testing::Test {
   // A statement the answer bound cuts: on the server, slow but alive, it is gone
   // (runningSql, given the session's id, counts it) within 4 s of its start; on a
   // server that answers nothing (a relay gone silent) the cut ends at the bound
-  // plus the cancel's own short one. (After a transaction: MariaDB's session proof.)
+  // plus the cancel's own short one, on a connection fresh from its open.
   void ExpectACutStatementEndsOnTheServer(const wxString& sessionIdSql, const wxString& slowSql,
                                           const wxString& runningSql) {
     using Clock = std::chrono::steady_clock;
@@ -259,8 +259,6 @@ class ServerConnectionTest : public ::testing::Test {
     auto slow = OpenWith(ShortWaits(), &error);
     ASSERT_NE(slow, nullptr) << error;
     DbQueryResult result;
-    ASSERT_TRUE(slow->begin("START TRANSACTION", &result, &error) &&
-                slow->end(IDbConnection::End::Commit, "COMMIT", &result, &error)) << error;
     const wxString id = Run(sessionIdSql, slow.get()).resultSets[0].text(0, 0);
     const Clock::time_point start = Clock::now();
     EXPECT_FALSE(slow->execute(slowSql, &result, &error));
