@@ -101,9 +101,10 @@ struct ServerSession {
   }
 };
 
-// Read with the first begin, in its round trip; the server alone, with its uptime
-// first, by the second connection of a give-up before it acts. (UUID_SHORT() tells
-// no run: its low bits are a counter that any client advances into the start's.)
+// Read ahead of the first statement, or with the first begin, in its round trip; the
+// server alone, with its uptime first, by the second connection of a give-up before
+// it acts. (UUID_SHORT() tells no run: its low bits are a counter that any client
+// advances into the start's.)
 constexpr const char* kSessionSql =
     "SELECT CONNECTION_ID(), UNIX_TIMESTAMP() - CAST(VARIABLE_VALUE AS SIGNED), "
     "CONCAT_WS(' ', @@hostname, @@port, @@datadir) FROM information_schema.GLOBAL_STATUS "
@@ -455,10 +456,10 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     return executeLocked(sql, result, error, GiveUpPoint::Outside);
   }
 
-  // Who the session is is read with the first begin, in its round trip, where a
-  // give-up can end it; it holds while the connection lives (a restart ends it).
-  // Until then a give-up concludes nothing of the session, and the open costs no
-  // more than its settings.
+  // Where the first statement did not read who the session is, it is read with the
+  // first begin, in its round trip; it holds while the connection lives (a restart
+  // ends it). Until then a give-up concludes nothing of the session, and the open
+  // costs no more than its settings.
   bool begin(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
     const bool read = !session_.known() && !sessionRefused_;
