@@ -946,9 +946,7 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   const bool screenRan = screen->FrameData("SELECT 1").size() == 1;
   EXPECT_LT(SecondsSince(next), 1.0);
   EXPECT_EQ(screenRan, !paused) << screen->lastError;
-  // Before a MariaDB connection's first begin nothing proves the slow statement its
-  // own: the idle screens are replaced, which costs a login and loses nothing.
-  if (row.by == CutBy::SlowStatement && row.path != PathTo::TransactionPooler && pg_) {
+  if (row.by == CutBy::SlowStatement && row.path != PathTo::TransactionPooler) {
     EXPECT_EQ(SessionId(*screen), screenSession);
   }
   if (row.by == CutBy::NetworkBack) {
