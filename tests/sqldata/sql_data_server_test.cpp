@@ -1243,9 +1243,8 @@ struct PoolerBeforeRelay {
   ~PoolerBeforeRelay() { std::system(("kill $(cat " + at + "/pid)").c_str()); }
 };
 
-// A transaction pooler whose three sessions other clients hold, or whose server went
-// silent: a change on a screen opened before, and the open of another, are told as
-// the pooler's with both causes (the busy pool, the silent server), not as a cut.
+// A transaction pooler whose three sessions other clients hold, or whose server is silent: a change
+// on a screen opened before, and the open of another, are told with both causes, not as a cut.
 TEST(SqlDataPostgreSqlPooler, AStatementThePoolHasNoFreeSessionForIsToldAsSuch) {
   const char* kPooler = veldrix::test::kPostgreSqlTransactionPoolerVariable;
   wxString route;
