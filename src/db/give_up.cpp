@@ -115,13 +115,16 @@ GiveUpFindings CarryOutGiveUp(ServerAction action, int boundMs,
 }
 
 wxString PoolWithoutSessionFailure(int seconds) {
-  return wxString::Format("The pooler took the login but gave it no server session within %d s (every session of its "
-                          "pool is busy, or the server behind it silent); the connection was closed.",
+  return wxString::Format("The pooler took the login but no server session answered it within %d s (every session of "
+                          "its pool is busy, or the database server behind the pooler does not answer); the connection "
+                          "was closed.",
                           seconds);
 }
 
+bool IsPoolFullFailure(const wxString& failure) { return failure.Contains("query_wait_timeout"); }
+
 bool IsPoolWithoutSessionFailure(const wxString& failure) {
-  return failure.Contains("The pooler took the login but gave it no server session");
+  return failure.Contains("The pooler took the login but no server session answered it");
 }
 
 void NoteGiveUp(GiveUpCause cause, const GiveUpFindings& findings, DbQueryResult* result) {
@@ -130,6 +133,6 @@ void NoteGiveUp(GiveUpCause cause, const GiveUpFindings& findings, DbQueryResult
   result->serverAlive = findings.found != ServerFound::NoAnswer;
   result->pathDied = findings.found == ServerFound::NotRunning || findings.found == ServerFound::SilentPath;
   result->heldSuspect = cause == GiveUpCause::Silence && (result->pathDied || findings.found == ServerFound::Reached);
-  result->poolFull = result->poolFull || (findings.found == ServerFound::Refused && findings.poolFull);
+  result->poolerWithoutSession = findings.found == ServerFound::Refused && findings.poolerWithoutSession;
   result->commitFate = findings.fate;
 }

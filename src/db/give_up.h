@@ -69,16 +69,19 @@ enum class ServerFound {
 struct GiveUpFindings {
   ServerFound found = ServerFound::NoAnswer;
   CommitFate fate = CommitFate::Unknown;  // of LearnCommit
-  // With Refused: a pooler took the second login but had no server session for it
-  // either, within the bound.
-  bool poolFull = false;
+  // With Refused: a pooler took the second login but no server session answered
+  // it either, within the bound (all busy, or the server behind it silent).
+  bool poolerWithoutSession = false;
 };
 
-// The failure of an open whose login a pooler took without then giving it a server
-// session within the bound of seconds, and whether a failure is one: the server
-// behind it may well answer, the pool's sessions are all busy.
+// The failure of an open whose login a pooler took without any server session then
+// answering it within the bound of seconds, and whether a failure is one: every
+// session of the pool may be busy, or the server behind the pooler silent.
 wxString PoolWithoutSessionFailure(int seconds);
 bool IsPoolWithoutSessionFailure(const wxString& failure);
+// Whether a failure is the pooler's own word that no server session came free for
+// it in its wait (pgbouncer's query_wait_timeout): the one proof of a full pool.
+bool IsPoolFullFailure(const wxString& failure);
 
 // What the work has found so far: each answer of the second connection is reported
 // as it comes, so that one that arrives just before the bound is not lost with a

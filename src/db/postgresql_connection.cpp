@@ -346,23 +346,24 @@ bool WasRunning(const DbResultSet& rows, const PgGiveUp& work) {
 // (db/give_up.h).
 GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const GiveUpReport& report) {
   GiveUpFindings findings;
-  // A pooler that took the login and then has no server session for it within the
-  // bound has none for the given-up statement either.
+  // A pooler that took the login and then gives it no answering server session
+  // within the bound gave none to the given-up statement either, most likely: its
+  // sessions are all busy, or the server behind it is silent.
   auto ender = MakeGiveUpConnection(work.api, [&] {
     findings.found = ServerFound::Refused;
-    findings.poolFull = true;
+    findings.poolerWithoutSession = true;
     report(findings);
   });
   wxString error;
   const bool opened = ender->open(work.second, &error);
-  if (findings.poolFull && (opened || !IsPoolWithoutSessionFailure(error))) {
+  if (findings.poolerWithoutSession && (opened || !IsPoolWithoutSessionFailure(error))) {
     // A session came after all, or the open failed otherwise.
     findings = GiveUpFindings{opened ? ServerFound::Reached : ServerFound::Refused};
     report(findings);
   }
   if (!opened) {
     // Too many connections, a pool's limit, a login refused, or a login taken by a
-    // pooler whose server sessions are all busy: the server is alive.
+    // pooler: something answered, though maybe not the server behind the pooler.
     if (RefusedByServer(error) || LoginTaken(ender.get())) findings.found = ServerFound::Refused;
     return findings;
   }
@@ -891,10 +892,10 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     NoteGiveUp(cause, findings, result);
     if (point == GiveUpPoint::AtCommit && findings.fate == CommitFate::Unknown) result->lostCommit = transaction_.key();
     wxString why = reason;
-    if (cause == GiveUpCause::Silence && result->poolFull) {
-      why = wxString::Format("No answer came for %d ms, and the pooler in front of the PostgreSQL server gave a second "
-                             "login no server session either (every session of its pool is busy); the connection was "
-                             "closed.",
+    if (cause == GiveUpCause::Silence && result->poolerWithoutSession) {
+      why = wxString::Format("No answer came for %d ms, and no server session answered a second login the pooler in "
+                             "front of the PostgreSQL server took either: every session of its pool is busy, or the "
+                             "database server behind the pooler does not answer; the connection was closed.",
                              answerMs_);
     }
     if (why.empty()) why = error && !error->empty() ? *error : endReason();
@@ -955,7 +956,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     // pgbouncer's own error, in no other language, when no server session came
     // free for query_wait_timeout: the statement never reached the server.
     const char* primary = api_->PQresultErrorField(pgResult, kLibpqDiagMessagePrimary);
-    if (primary && std::strstr(primary, "query_wait_timeout")) result->poolFull = true;
+    if (primary && IsPoolFullFailure(wxString::FromUTF8(primary))) result->poolFull = true;
     if (error) {
       wxString message = FromLibpqText(api_->PQresultErrorMessage(pgResult));
       if (message.empty()) message = FromLibpqText(api_->PQerrorMessage(handle_));

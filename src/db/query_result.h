@@ -180,10 +180,13 @@ struct DbQueryResult {
   // Set with a failure when the server's own bound on a statement's time ended it
   // (an administrator's statement_timeout): nothing of it was done.
   bool statementTimeLimit = false;
-  // Set with a failure when the pooler in front of the server had no free server
-  // session for the statement: it said so, or took a second login and then had
-  // none for it either.
+  // Set with a failure when the pooler in front of the server said it had no free
+  // server session for the statement (its own wait for one ran out).
   bool poolFull = false;
+  // Set with a failure given up in silence when the pooler took a second login and
+  // no server session answered it either: every session of its pool is busy, or
+  // the server behind it is silent; which one, nothing tells.
+  bool poolerWithoutSession = false;
 
   void clear() {
     resultSets.clear();
@@ -200,6 +203,7 @@ struct DbQueryResult {
     lockTimeout = false;
     statementTimeLimit = false;
     poolFull = false;
+    poolerWithoutSession = false;
   }
 };
 

@@ -9,18 +9,35 @@
 
 namespace {
 
-// The server answered, but the pooler in front of it had no server session free
-// for the statement: the other programs and workstations on it hold them all.
-wxString PoolFullLead(ConnectionFailure failure) {
-  const wxString cause = _("Pośrednik połączeń (pooler) przed serwerem bazy danych nie ma wolnej sesji serwera: "
-                           "wszystkie zajmują inne stanowiska lub programy, a polecenie programu nie doczekało się "
-                           "odpowiedzi.");
+// The pooler in front of the server and what it tells of its server sessions: that
+// it had none free (its own word), or only that none answered, which a pool whose
+// sessions are all busy and a server behind it that went silent both show; with
+// what to do.
+struct PoolerText {
+  wxString cause;
+  wxString remedy;
+};
+
+PoolerText PoolerCause(FailureCause cause) {
+  if (cause == FailureCause::PoolFull) {
+    return {_("Pośrednik połączeń (pooler) przed serwerem bazy danych nie ma wolnej sesji serwera: wszystkie "
+              "zajmują inne stanowiska lub programy."),
+            _("Jeśli to się powtarza, poproś administratora o zwiększenie puli sesji poolera.")};
+  }
+  return {_("Pośrednik połączeń (pooler) przed serwerem bazy danych przyjął połączenie, ale żadna sesja serwera nie "
+            "odpowiedziała: albo wszystkie sesje jego puli zajmują inne stanowiska lub programy, albo serwer bazy "
+            "danych za poolerem nie odpowiada."),
+          _("Jeśli to się powtarza, poproś administratora o sprawdzenie, czy serwer bazy danych działa i czy pooler "
+            "się z nim łączy, a jeśli tak, o zwiększenie puli sesji poolera.")};
+}
+
+wxString PoolerLead(FailureCause cause, ConnectionFailure failure) {
+  const PoolerText pooler = PoolerCause(cause);
   const wxString outcome =
       failure == ConnectionFailure::Unknown
           ? _("Nie wiadomo, czy zmiany zostały zapisane: odśwież dane i sprawdź je, zanim zapiszesz je ponownie.")
           : _("Zmiany nie zostały zapisane; spróbuj ponownie za chwilę.");
-  return cause + " " + outcome + " " +
-         _("Jeśli to się powtarza, poproś administratora o zwiększenie puli sesji poolera.");
+  return pooler.cause + " " + outcome + " " + pooler.remedy;
 }
 
 // What keeps a SQLite file from being written now, with what to do; empty where
@@ -91,7 +108,8 @@ wxString SaveFailureText(const SQLData& db, const wxString& error) {
             "jeśli to się powtarza, poproś administratora serwera o wydłużenie tego limitu."),
           db.ErrorReason());
     case FailureCause::PoolFull:
-      return veldrix::FailureText(PoolFullLead(db.LastConnectionFailure()), db.ErrorReason());
+    case FailureCause::PoolerWithoutSession:
+      return veldrix::FailureText(PoolerLead(db.LastFailureCause(), db.LastConnectionFailure()), db.ErrorReason());
     case FailureCause::None:
       break;
   }
@@ -117,12 +135,12 @@ wxString ReadFailureText(const SQLData& db, const wxString& error) {
                                   "lub stanowisko. Spróbuj ponownie za chwilę."),
                                 db.ErrorReason());
   }
-  if (db.LastFailureCause() == FailureCause::PoolFull) {
-    return veldrix::FailureText(
-        _("Dane nie zostały odczytane: pośrednik połączeń (pooler) przed serwerem bazy danych nie ma wolnej sesji "
-          "serwera, wszystkie zajmują inne stanowiska lub programy. Spróbuj ponownie za chwilę; jeśli to się "
-          "powtarza, poproś administratora o zwiększenie puli sesji poolera."),
-        db.ErrorReason());
+  const FailureCause cause = db.LastFailureCause();
+  if (cause == FailureCause::PoolFull || cause == FailureCause::PoolerWithoutSession) {
+    const PoolerText pooler = PoolerCause(cause);
+    return veldrix::FailureText(_("Dane nie zostały odczytane.") + " " + pooler.cause + " " +
+                                    _("Spróbuj ponownie za chwilę.") + " " + pooler.remedy,
+                                db.ErrorReason());
   }
   if (db.LastFailureCause() == FailureCause::ServerTimeLimit) {
     return veldrix::FailureText(

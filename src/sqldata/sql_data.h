@@ -67,7 +67,10 @@ enum class FailureCause {
   // folder cannot be written (SQLite keeps its journal there).
   FileUnreachable,
   ServerTimeLimit,  // the server's own bound on a statement's time (statement_timeout) ended it
-  PoolFull,         // the pooler in front of the server had no free server session for it
+  PoolFull,         // the pooler in front of the server said it had no free server session for it
+  // The pooler took a login but no server session answered: all of its pool's are
+  // busy, or the server behind it is silent.
+  PoolerWithoutSession,
 };
 
 // What is known now of a commit whose answer was lost (ConnectionFailure::Unknown),

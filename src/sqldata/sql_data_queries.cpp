@@ -116,8 +116,11 @@ void SQLData::NoteDbFailure(const wxString& context, const wxString& error, Conn
   lastError = FormatDbError(context, error);
   connectionFailure_ = failure;
   rowLockFailure_ = false;
-  // An open, or the pause it began, whose login a pooler took without a server session.
-  failureCause_ = IsPoolWithoutSessionFailure(error) ? FailureCause::PoolFull : FailureCause::None;
+  // An open, or the pause it began, whose login a pooler took without a server
+  // session answering, or that the pooler said had none free.
+  failureCause_ = IsPoolFullFailure(error)               ? FailureCause::PoolFull
+                  : IsPoolWithoutSessionFailure(error) ? FailureCause::PoolerWithoutSession
+                                                       : FailureCause::None;
   connectionFailureText_ = lastError;
   lostCommit_.clear();
   NoteTransactionFailure();
@@ -142,6 +145,7 @@ void SQLData::RecordDriverFailure(const wxString& context, const wxString& sql, 
   rowLockFailure_ = result.lockTimeout;
   if (result.statementTimeLimit) failureCause_ = FailureCause::ServerTimeLimit;
   if (result.poolFull) failureCause_ = FailureCause::PoolFull;
+  if (result.poolerWithoutSession) failureCause_ = FailureCause::PoolerWithoutSession;
 }
 
 bool SQLData::RunOnConnection(const wxString& context, const wxString& statement, const wxString& loggedSql,

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -1221,24 +1222,51 @@ TEST_P(SqlDataPostgreSqlRoute, AStatementTheServersTimeLimitEndsIsToldAsSuch) {
   }
 }
 
-// A transaction pooler whose three sessions other clients hold: a change on a screen
-// opened before, and the open of another, are told as the pool's, not the server's.
+// A transaction pooler of the test's own in front of a relay that can go silent.
+struct PoolerBeforeRelay {
+  TcpRelay relay;
+  veldrix::test::TempDir dir;
+  const std::string at = dir.path().ToStdString();
+  const int port = TcpRelay("127.0.0.1", 1).port();
+  explicit PoolerBeforeRelay(const DbConnectionInfo& server) : relay(server.server, server.port) {
+    std::ofstream(at + "/users") << '"' << server.user << "\" \"" << server.password << "\"\n";
+    std::ofstream(at + "/ini") << "[databases]\n* = host=127.0.0.1 port=" << relay.port() << "\n[pgbouncer]\n"
+                               << "listen_addr = 127.0.0.1\nlisten_port = " << port << "\npool_mode = transaction\n"
+                               << "auth_type = scram-sha-256\nauth_file = " << at << "/users\npidfile = " << at
+                               << "/pid\n";
+    const std::string as = getuid() == 0 ? "chown -R postgres " + at + " && runuser -u postgres -- " : "";
+    EXPECT_EQ(std::system((as + "pgbouncer -d -q " + at + "/ini").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  ~PoolerBeforeRelay() { std::system(("kill $(cat " + at + "/pid)").c_str()); }
+};
+
+// A transaction pooler whose three sessions other clients hold, or whose server is silent: a change
+// on a screen opened before, and the open of another, are told with both causes, not as a cut.
 TEST(SqlDataPostgreSqlPooler, AStatementThePoolHasNoFreeSessionForIsToldAsSuch) {
   const char* kPooler = veldrix::test::kPostgreSqlTransactionPoolerVariable;
   wxString route;
   VELDRIX_REQUIRE_SERVER(kPooler, route);
   veldrix::test::OwnPostgreSqlDatabase database("poolfull");
-  std::vector<std::unique_ptr<SQLData>> screens;
-  for (int i = 0; i < 5; ++i) {
-    screens.push_back(std::make_unique<SQLData>(database.ConnectionString(kPooler)));
-    screens.back()->SetServerWaits(ShortWaits());
-    screens.back()->IniciujBazeDanych();
-    if (i % 4 != 0) screens.back()->StartTransaction(), screens.back()->FrameData("SELECT 1");  // holds a session
-  }
-  EXPECT_EQ(screens[0]->DeleteData("CREATE TABLE firma (nazwa INT)"), -1);
-  for (const SQLData* db : {screens[0].get(), screens[4].get()}) {
-    const wxString told = SaveFailureText(*db, db->lastError);
-    EXPECT_TRUE(told.BeforeFirst('\n').Contains("pooler") && !told.Contains("server sent no answer")) << told;
+  DbConnectionInfo info;
+  ParseConnectionInfo(database.ConnectionString(veldrix::test::kPostgreSqlServerVariable), &info, nullptr);
+  PoolerBeforeRelay silent(info);
+  info.port = silent.port;
+  for (const wxString& way : {database.ConnectionString(kPooler), BuildConnectionString(info)}) {
+    std::vector<std::unique_ptr<SQLData>> screens;
+    for (int i = 0; i < 5; ++i) {
+      screens.push_back(std::make_unique<SQLData>(way));
+      screens.back()->SetServerWaits(ShortWaits());
+      silent.relay.SetForwarding(i != 4);
+      screens.back()->IniciujBazeDanych();
+      if (i % 4 != 0) screens.back()->StartTransaction(), screens.back()->FrameData("SELECT 1");  // holds a session
+    }
+    EXPECT_EQ(screens[0]->DeleteData("CREATE TABLE firma (nazwa INT)"), -1);
+    for (const SQLData* db : {screens[0].get(), screens[4].get()}) {
+      const wxString told = SaveFailureText(*db, db->lastError);
+      EXPECT_TRUE(told.BeforeFirst('\n').Contains("pooler") && !told.Contains("server sent no answer") &&
+                  told.Contains("puli") && told.Contains("nie odpowiada")) << way << told;
+    }
   }
 }
 
