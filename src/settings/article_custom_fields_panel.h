@@ -122,9 +122,11 @@ class ArticleCustomFieldsPanel : public wxPanel, public veldrix::IUnsavedChanges
   CustomFieldDefinition loadedDefinition_;
   CustomFieldDefinition shownDefinition_;
   int editedId_ = 0;
-  // A new definition whose save failed with its commit's fate unknown; dropped once
-  // the editor takes another definition.
+  // A new definition whose save failed with its commit's fate unknown; kept until
+  // learnt, whatever the editor takes meanwhile. lostShown_: the editor still holds
+  // it, so what is typed over it is an edit of it once it is learnt stored.
   std::optional<CustomFieldLostSave> lostSave_;
+  bool lostShown_ = false;
   // The definition chosen in the list, to be shown once the edit in progress is
   // settled; 0 for none.
   int moveId_ = 0;

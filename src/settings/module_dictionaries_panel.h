@@ -140,9 +140,12 @@ class ModuleDictionariesPanel : public wxPanel, public veldrix::IUnsavedChangesP
   // The kind's default entry as the entries were loaded, taken with shownEntry_:
   // the save compares it with the default stored by then.
   wxString shownDefault_;
-  // A new entry of the kind shown whose save failed with its commit's fate unknown;
-  // dropped once the editors take another entry.
+  // A new entry of lostKind_ whose save failed with its commit's fate unknown; kept
+  // until learnt, whatever the editors take meanwhile. lostShown_: the editors still
+  // hold it, so what is typed over it is an edit of it once it is learnt stored.
   std::optional<DictionaryLostSave> lostSave_;
+  DictionaryKind lostKind_ = 0;
+  bool lostShown_ = false;
   // The entry the editors move to once the list's events are over; empty for none.
   wxString moveId_;
   bool moveTick_ = false;
