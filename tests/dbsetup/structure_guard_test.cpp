@@ -40,7 +40,7 @@ TEST(GuardedCreate, MakesOnlyWhatIsNewAndKeepsTheTablesOwnCollation) {
       {"CREATE TABLE m (k CHAR(2)) ENGINE=InnoDB DEFAULT COLLATE=latin1_bin", true,
        "CREATE TABLE m (k CHAR(2)) ENGINE=InnoDB DEFAULT COLLATE=latin1_bin"},
   };
-  for (const auto& row : rows) EXPECT_EQ(GuardedCreate(row.sql, row.fresh, utf8), row.runs) << row.sql;
+  for (const auto& row : rows) EXPECT_EQ(GuardedCreate(row.sql, row.fresh, utf8).ToStdString(), row.runs) << row.sql;
 }
 
 }  // namespace
