@@ -88,7 +88,9 @@ class ArticleCustomFieldsPanel : public wxPanel, public veldrix::IUnsavedChanges
   // (later false): learns what became of lostSave_. Stored: the editor holds the
   // stored definition, with what was typed since over it (*typed then updates it).
   // Not known: a box says so, the typing stays; where nothing can tell it, the list
-  // shows what is stored and the user decides. True where the save goes on.
+  // shows what is stored and the user decides. A new field typed after the editor
+  // moved on goes on as new, an edit of a listed one whatever it learnt. True where
+  // the save goes on.
   bool SettleLostField(bool later, CustomFieldDefinition* typed);
 
   wxString objectType_;
