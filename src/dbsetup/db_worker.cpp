@@ -159,6 +159,7 @@ bool RunUpgradeStatement(SQLData& db, StructureGuard& guard, const BazaSkrypt& s
     }
     if (db.InsertData(failure, text) >= 0) return true;
   }
+  guard.Failed(db);
   *error = StatementErrorText(name, failure, text);
   AppendDbLog(errorLog + name + "': " + failure);
   return false;
@@ -380,6 +381,7 @@ void MyThread::RunCreate() {
       }
       wxString failure;
       if (db.InsertData(failure, text) < 0) {
+        guard.Failed(db);
         error = StatementErrorText(name, failure, text);
         AppendDbLog("Create: SQL error in '" + name + "': " + failure);
         failed = true;

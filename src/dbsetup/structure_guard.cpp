@@ -57,36 +57,63 @@ wxString JoinNames(const wxArrayString& names) {
 
 }  // namespace
 
-wxString CreatedObjectName(const wxString& sql, bool* view, size_t* columnsEnd) {
+wxString CreatedObjectName(const wxString& sql, bool* view, size_t* columnsEnd, wxString* plain) {
   if (view) *view = false;
   if (columnsEnd) *columnsEnd = wxString::npos;
   size_t at = 0;
   if (NextWord(sql, &at).CmpNoCase("create") != 0) return wxString();
   // Between CREATE and TABLE or VIEW: OR REPLACE, a view's ALGORITHM, DEFINER and
   // SQL SECURITY clauses.
+  size_t from = at;
+  size_t orFrom = wxString::npos;
+  size_t orTo = wxString::npos;
   wxString word = NextWord(sql, &at);
   for (int skipped = 0; !word.empty() && word.CmpNoCase("table") != 0 && word.CmpNoCase("view") != 0; ++skipped) {
     if (skipped == 8 || word.CmpNoCase("temporary") == 0) return wxString();
+    if (word.CmpNoCase("or") == 0) orFrom = from;
+    if (word.CmpNoCase("replace") == 0 && orFrom != wxString::npos) orTo = at;
+    from = at;
     word = NextWord(sql, &at);
   }
   if (word.empty()) return wxString();
   const bool isView = word.CmpNoCase("view") == 0;
   size_t afterName = at;
   wxString name = NextWord(sql, &afterName);
+  size_t ifTo = at;
   if (name.CmpNoCase("if") == 0) {
     if (NextWord(sql, &afterName).CmpNoCase("not") != 0 || NextWord(sql, &afterName).CmpNoCase("exists") != 0) {
       return wxString();
     }
+    ifTo = afterName;
     name = NextWord(sql, &afterName);
   }
   name = CleanSqlIdentifier(name);
   if (name.empty() || name.Contains(".")) return wxString();
   if (view) *view = isView;
+  if (plain) {
+    *plain = sql.Left(at) + sql.Mid(ifTo);
+    if (orTo != wxString::npos) *plain = plain->Left(orFrom) + plain->Mid(orTo);
+  }
   while (afterName < sql.length() && IsBlank(sql[afterName])) ++afterName;
   if (!isView && columnsEnd && afterName < sql.length() && sql[afterName] == '(') {
     *columnsEnd = PastClosingParen(sql, afterName);
   }
   return name;
+}
+
+wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOption) {
+  wxString plain;
+  if (CreatedObjectName(sql, nullptr, nullptr, &plain).empty()) return sql;
+  const wxString text = fresh ? plain : sql;
+  bool view = false;
+  size_t end = wxString::npos;
+  CreatedObjectName(text, &view, &end);
+  if (view || tableOption.empty() || end == wxString::npos) return text;
+  // A character set or a collation of its own is the statement's choice; utf8mb4
+  // beside another's collation would fail it.
+  const wxString options = text.Mid(end).Lower();
+  if (options.Contains("charset") || options.Contains("character set") || options.Contains("collate")) return text;
+  return text.Left(end) + tableOption + text.Mid(end);
 }
 
 bool StructureGuard::Begin(SQLData* db, bool record, wxString* error) {
@@ -105,20 +132,29 @@ bool StructureGuard::Begin(SQLData* db, bool record, wxString* error) {
 }
 
 wxString StructureGuard::Prepare(const wxString& sql) {
+  lastNoted_.clear();
   if (!active_) return sql;
   bool view = false;
-  size_t end = wxString::npos;
-  const wxString name = CreatedObjectName(sql, &view, &end);
+  const wxString name = CreatedObjectName(sql, &view);
   if (name.empty()) return sql;
-  // Noted before it runs: a statement whose answer is lost may have made it.
-  if (record_ && !Holds(before_, name) && !Holds(made_, name)) {
+  // Noted before it runs: a statement whose answer is lost may have made it. It
+  // runs as a plain CREATE then, so one that another session made meanwhile fails
+  // the run rather than being taken for this run's and dropped by Undo.
+  const bool fresh = record_ && !Holds(before_, name) && !Holds(made_, name);
+  if (fresh) {
     made_.Add(name);
     if (view) views_.Add(name);
+    lastNoted_ = name;
   }
-  if (view || tableDefault_.empty() || end == wxString::npos) return sql;
-  const wxString options = sql.Mid(end).Lower();
-  if (options.Contains("charset") || options.Contains("character set")) return sql;
-  return sql.Left(end) + tableDefault_ + sql.Mid(end);
+  return GuardedCreate(sql, fresh, tableDefault_);
+}
+
+void StructureGuard::Failed(const SQLData& db) {
+  // Refused by the server, it made nothing; with its answer lost it may have.
+  if (lastNoted_.empty() || db.LastConnectionFailure() == ConnectionFailure::Unknown) return;
+  made_.Remove(lastNoted_);
+  if (Holds(views_, lastNoted_)) views_.Remove(lastNoted_);
+  lastNoted_.clear();
 }
 
 void StructureGuard::Kept(const wxString& table) {

@@ -10,10 +10,17 @@
 class SQLData;
 
 // The name a statement "CREATE [OR REPLACE] ... TABLE|VIEW [IF NOT EXISTS] name"
-// creates, with *view telling which, and in *columnsEnd the index just past the
-// table's column list (npos where it has none). Empty for any other statement,
-// and for a temporary table or one of another schema.
-wxString CreatedObjectName(const wxString& sql, bool* view = nullptr, size_t* columnsEnd = nullptr);
+// creates, with *view telling which, in *columnsEnd the index just past the
+// table's column list (npos where it has none) and in *plain the statement without
+// OR REPLACE and IF NOT EXISTS. Empty for any other statement, and for a temporary
+// table or one of another schema.
+wxString CreatedObjectName(const wxString& sql, bool* view = nullptr, size_t* columnsEnd = nullptr,
+                           wxString* plain = nullptr);
+
+// A CREATE as the guard runs it: with fresh, as a plain CREATE (see above); a table
+// that names no character set or collation of its own gets tableOption after its
+// column list. Any other statement as written.
+wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOption);
 
 class StructureGuard {
  public:
@@ -24,9 +31,15 @@ class StructureGuard {
   bool Begin(SQLData* db, bool record, wxString* error);
 
   // The statement as it is to run: a CREATE TABLE gets utf8mb4 as its default
-  // where the database's default is another and the statement names none. With
-  // record, an object it creates that was not there at Begin is noted.
+  // where the database's default is another and the statement names neither a
+  // character set nor a collation. With record, an object it creates that was not
+  // there at Begin is noted, and it runs as a plain CREATE, never taking over one
+  // that another session made since.
   wxString Prepare(const wxString& sql);
+
+  // The statement last prepared failed (db tells how): the object noted for it is
+  // forgotten unless its answer was lost, for then it may have been made.
+  void Failed(const SQLData& db);
 
   // Notes a table of the script that the run left alone because it was there.
   void Kept(const wxString& table);
@@ -46,4 +59,5 @@ class StructureGuard {
   wxArrayString made_;     // noted by Prepare, in the order made
   wxArrayString views_;    // those of made_ that are views
   wxArrayString kept_;
+  wxString lastNoted_;     // noted by the last Prepare, or empty
 };

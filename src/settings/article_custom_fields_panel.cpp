@@ -373,7 +373,7 @@ void ArticleCustomFieldsPanel::SelectRowOf(int id) {
 }
 
 void ArticleCustomFieldsPanel::ShowDefinition(const CustomFieldDefinition& d) {
-  lostSave_.reset();
+  lostShown_ = false;
   {
     const veldrix::ScopedFlag muted(muted_);
     editedId_ = d.id;
@@ -400,7 +400,7 @@ void ArticleCustomFieldsPanel::ShowDefinition(const CustomFieldDefinition& d) {
 }
 
 void ArticleCustomFieldsPanel::PrepareNewField() {
-  lostSave_.reset();
+  lostShown_ = false;
   {
     const veldrix::ScopedFlag muted(muted_);
     editedId_ = 0;
@@ -515,6 +515,7 @@ void ArticleCustomFieldsPanel::OnSave(wxCommandEvent&) {
       // Until its fate is known the editor keeps the typing and the next "Zapisz"
       // asks first.
       lostSave_ = lost;
+      lostShown_ = true;
       SettleLostField(false, nullptr);
       return;
     }
@@ -547,14 +548,32 @@ void ArticleCustomFieldsPanel::OnSave(wxCommandEvent&) {
 
 bool ArticleCustomFieldsPanel::SettleLostField(bool later, CustomFieldDefinition* typed) {
   const CustomFieldLostSave lost = *lostSave_;
+  const LostSaveFate fate = store_->LearnLostSave(lost);
+  if (typed && typed->id > 0) {
+    // An edit of a listed definition cannot store it twice: it is saved, the lost
+    // save kept until learnt.
+    if (fate == LostSaveFate::Stored || fate == LostSaveFate::NotStored) lostSave_.reset();
+    return true;
+  }
   const auto showStored = [this] { LoadDefinitions(); };
-  const LostSaveStep step = SettleLostSave(store_->LearnLostSave(lost), later, typed != nullptr, *database_, this,
-                                           _("Pola dodatkowe"), lost.reason, showStored);
+  const LostSaveStep step =
+      SettleLostSave(fate, later, typed != nullptr, *database_, this, _("Pola dodatkowe"), lost.reason, showStored);
   if (step == LostSaveStep::Forget) lostSave_.reset();
   // Not stored: only before a save does it go on, as the first.
   if (step != LostSaveStep::Stored) return later && step == LostSaveStep::Forget;
   lostSave_.reset();
   const CustomFieldDefinition now = typed ? *typed : lost.definition;
+  const CustomFieldDefinition& sent = lost.definition;
+  const bool same = now.grupa == sent.grupa && now.nazwa == sent.nazwa && now.typ_pola == sent.typ_pola &&
+                    now.opcje == sent.opcje && now.wymagane == sent.wymagane &&
+                    now.widoczne_na_liscie == sent.widoczne_na_liscie && now.kolejnosc == sent.kolejnosc &&
+                    now.aktywne == sent.aktywne;
+  if (typed && !lostShown_ && !same) {
+    // The editor moved on to another new field since: the list shows the stored
+    // one and the typing is saved as new.
+    LoadDefinitions();
+    return true;
+  }
   if (!LoadDefinitions()) {
     ShowUnread(_("Zapisano definicję pola."));
     return false;
@@ -568,12 +587,7 @@ bool ArticleCustomFieldsPanel::SettleLostField(bool later, CustomFieldDefinition
   SelectRowOf(id);
   ShowDefinitionOf(id);
   SetStatus(_("Zapisano definicję pola."));
-  const CustomFieldDefinition& sent = lost.definition;
-  if (now.grupa == sent.grupa && now.nazwa == sent.nazwa && now.typ_pola == sent.typ_pola &&
-      now.opcje == sent.opcje && now.wymagane == sent.wymagane && now.widoczne_na_liscie == sent.widoczne_na_liscie &&
-      now.kolejnosc == sent.kolejnosc && now.aktywne == sent.aktywne) {
-    return false;
-  }
+  if (same) return false;
   // What was typed since is an edit of the stored definition, compared with it as loaded.
   const CustomFieldDefinition loaded = loadedDefinition_;
   const CustomFieldDefinition shown = shownDefinition_;

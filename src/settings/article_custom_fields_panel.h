@@ -88,7 +88,9 @@ class ArticleCustomFieldsPanel : public wxPanel, public veldrix::IUnsavedChanges
   // (later false): learns what became of lostSave_. Stored: the editor holds the
   // stored definition, with what was typed since over it (*typed then updates it).
   // Not known: a box says so, the typing stays; where nothing can tell it, the list
-  // shows what is stored and the user decides. True where the save goes on.
+  // shows what is stored and the user decides. A new field typed after the editor
+  // moved on goes on as new, an edit of a listed one whatever it learnt. True where
+  // the save goes on.
   bool SettleLostField(bool later, CustomFieldDefinition* typed);
 
   wxString objectType_;
@@ -122,9 +124,11 @@ class ArticleCustomFieldsPanel : public wxPanel, public veldrix::IUnsavedChanges
   CustomFieldDefinition loadedDefinition_;
   CustomFieldDefinition shownDefinition_;
   int editedId_ = 0;
-  // A new definition whose save failed with its commit's fate unknown; dropped once
-  // the editor takes another definition.
+  // A new definition whose save failed with its commit's fate unknown; kept until
+  // learnt, whatever the editor takes meanwhile. lostShown_: the editor still holds
+  // it, so what is typed over it is an edit of it once it is learnt stored.
   std::optional<CustomFieldLostSave> lostSave_;
+  bool lostShown_ = false;
   // The definition chosen in the list, to be shown once the edit in progress is
   // settled; 0 for none.
   int moveId_ = 0;

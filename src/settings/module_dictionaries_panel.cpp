@@ -137,7 +137,7 @@ wxString ModuleDictionariesPanel::CompanyId() const { return companyId_; }
 
 void ModuleDictionariesPanel::ShowKind(DictionaryKind kind) {
   const veldrix::ScopedFlag filling(filling_);
-  lostSave_.reset();
+  lostShown_ = false;
   kindRow_ = kindList_->GetSelection();
   currentItem_ = wxDataViewItem();
   currentId_ = "0";
@@ -233,7 +233,7 @@ void ModuleDictionariesPanel::ShowRow(int row) {
   if (!model_ || model_->rowCount <= 0) return;
   if (row < 0 || row >= model_->rowCount) row = 0;
   const unsigned int r = static_cast<unsigned int>(row);
-  lostSave_.reset();
+  lostShown_ = false;
   currentItem_ = model_->GetItem(r);
   entryList_->Select(currentItem_);
   const unsigned int columns = model_->GetColumnCount();
@@ -267,7 +267,7 @@ void ModuleDictionariesPanel::ClearEditors() {
   }
   currentItem_ = wxDataViewItem();
   currentId_ = "0";
-  lostSave_.reset();
+  lostShown_ = false;
   shownEntry_ = DictionaryEntry();
   shownDefault_ = StoredDefault();
   nameField_->ChangeValue(wxString());
@@ -460,6 +460,8 @@ void ModuleDictionariesPanel::OnSave(wxCommandEvent&) {
       // Until its fate is known the editors keep the typing and the next "Zapisz"
       // asks first.
       lostSave_ = lost;
+      lostKind_ = kind;
+      lostShown_ = true;
       SettleLostEntry(kind, false, nullptr);
       return;
     }
@@ -479,7 +481,13 @@ void ModuleDictionariesPanel::OnSave(wxCommandEvent&) {
 
 bool ModuleDictionariesPanel::SettleLostEntry(DictionaryKind kind, bool later, DictionaryEntry* typed) {
   const DictionaryLostSave lost = *lostSave_;
-  const LostSaveFate fate = LearnDictionaryLostSave(*database_, kind, lost);
+  const LostSaveFate fate = LearnDictionaryLostSave(*database_, lostKind_, lost);
+  if (typed && (typed->id != "0" || kind != lostKind_)) {
+    // An edit of a listed entry, or an entry of another kind, cannot store it twice:
+    // it is saved, the lost save kept until learnt.
+    if (fate == LostSaveFate::Stored || fate == LostSaveFate::NotStored) lostSave_.reset();
+    return true;
+  }
   const auto showStored = [&] { ShowStoredKeepNew(kind, typed ? *typed : lost.entry); };
   const LostSaveStep step =
       SettleLostSave(fate, later, typed != nullptr, *database_, this, _("Słowniki"), lost.reason, showStored);
@@ -487,21 +495,24 @@ bool ModuleDictionariesPanel::SettleLostEntry(DictionaryKind kind, bool later, D
   // Not stored: only before a save does it go on, as the first.
   if (step != LostSaveStep::Stored) return later && step == LostSaveStep::Forget;
   // The entry is stored: the list shows it in the editors, and what was typed since
-  // is an edit of it.
+  // is an edit of it, unless the editors moved on to another new entry since.
   lostSave_.reset();
+  const DictionaryEntry now = typed ? *typed : lost.entry;
+  const bool same = now.name == lost.entry.name && now.value == lost.entry.value && now.isDefault == lost.entry.isDefault;
+  if (typed && !lostShown_ && !same) {
+    ShowStoredKeepNew(kind, now);
+    return true;
+  }
   currentId_ = lost.insertedId;
   LoadRows(kind);
   saveButton_->Disable();
   if (!typed) return false;
-  const DictionaryEntry now = *typed;
   if (currentId_ != lost.insertedId) {
     // Not listed (deleted elsewhere meanwhile, or the list unread): the typing stays.
     ShowStoredKeepNew(kind, now);
     return false;
   }
-  if (now.name == lost.entry.name && now.value == lost.entry.value && now.isDefault == lost.entry.isDefault) {
-    return false;
-  }
+  if (same) return false;
   nameField_->ChangeValue(now.name);
   valueField_->ChangeValue(now.value);
   defaultBox_->SetValue(now.isDefault || defaultBox_->GetValue());
@@ -513,14 +524,14 @@ bool ModuleDictionariesPanel::SettleLostEntry(DictionaryKind kind, bool later, D
 }
 
 void ModuleDictionariesPanel::ShowStoredKeepNew(DictionaryKind kind, const DictionaryEntry& typed) {
-  const std::optional<DictionaryLostSave> lost = lostSave_;
+  const bool lostShown = lostShown_;
   LoadRows(kind);
   ClearEditors();
   nameField_->ChangeValue(typed.name);
   valueField_->ChangeValue(typed.value);
   defaultBox_->SetValue(typed.isDefault);
   saveButton_->Enable(!unread_);
-  lostSave_ = lost;
+  lostShown_ = lostShown;
 }
 
 void ModuleDictionariesPanel::ShowStoredKeepTyped(DictionaryKind kind, const DictionaryEntry& typed) {

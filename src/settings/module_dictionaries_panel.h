@@ -86,8 +86,10 @@ class ModuleDictionariesPanel : public wxPanel, public veldrix::IUnsavedChangesP
   // Before a save, and right after one failed with its commit's fate unknown
   // (later false): learns what became of lostSave_. Stored: the list shows the entry
   // and the editors hold it, with what was typed since over it (*typed then updates
-  // it). Not known: a box says so, the typing stays; where nothing can tell it, the
-  // list shows what is stored and the user decides. True where the save goes on.
+  // it; a new entry typed after the editors moved on goes on as new). Not known: a
+  // box says so, the typing stays; where nothing can tell it, the list shows what
+  // is stored and the user decides. An edit of a listed entry or a save of another
+  // kind goes on whatever it learnt. True where the save goes on.
   bool SettleLostEntry(DictionaryKind kind, bool later, DictionaryEntry* typed);
   // The list read again while the editors keep a new entry as typed.
   void ShowStoredKeepNew(DictionaryKind kind, const DictionaryEntry& typed);
@@ -140,9 +142,12 @@ class ModuleDictionariesPanel : public wxPanel, public veldrix::IUnsavedChangesP
   // The kind's default entry as the entries were loaded, taken with shownEntry_:
   // the save compares it with the default stored by then.
   wxString shownDefault_;
-  // A new entry of the kind shown whose save failed with its commit's fate unknown;
-  // dropped once the editors take another entry.
+  // A new entry of lostKind_ whose save failed with its commit's fate unknown; kept
+  // until learnt, whatever the editors take meanwhile. lostShown_: the editors still
+  // hold it, so what is typed over it is an edit of it once it is learnt stored.
   std::optional<DictionaryLostSave> lostSave_;
+  DictionaryKind lostKind_ = 0;
+  bool lostShown_ = false;
   // The entry the editors move to once the list's events are over; empty for none.
   wxString moveId_;
   bool moveTick_ = false;

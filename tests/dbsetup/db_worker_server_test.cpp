@@ -127,8 +127,11 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   EXPECT_TRUE(TableExists(&db, "obca"));
 
   ASSERT_TRUE(wxRemoveFile(broken));
+  // A table naming its own collation keeps it.
+  const std::string own = mysql ? R"J(,{"name":"k","sql":"CREATE TABLE zepsuty_k (k CHAR(2)) COLLATE latin1_bin"})J" : "";
   veldrix::test::WriteText(wxFileName(broken).GetPath() + "/baza_aktualizacja.json", R"J({"module":"zepsuty",
-    "updates":[{"version":"1.0","statements":[{"name":"t","sql":"CREATE TABLE zepsuty_c (nazwa VARCHAR(9))"}]}]})J");
+    "updates":[{"version":"1.0","statements":[{"name":"t","sql":"CREATE TABLE zepsuty_c (nazwa VARCHAR(9))"})J" +
+                                                                                    own + "]}]}");
   events = veldrix::test::RunWorker(false, connectionString, workers_);
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().kind, DbWorkerInformation) << events.back().text;
@@ -137,7 +140,7 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   EXPECT_GE(db.InsertData(L"insert into firma(nazwa,nip) values('Żółta łódź','5260250274')"), 0) << db.lastError;
   EXPECT_EQ(db.FrameData("select nazwa from firma")[0], wxString(L"Żółta łódź"));
   EXPECT_TRUE(TableExists(&db, "zepsuty_c"));
-  if (mysql) EXPECT_EQ(db.FrameData(tables + " and table_collation not like 'utf8mb4%'")[0], "1");
+  if (mysql) EXPECT_EQ(db.FrameData(tables + " and table_collation not like 'utf8mb4%'")[0], "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WorkerOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),

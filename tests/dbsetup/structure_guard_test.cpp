@@ -21,4 +21,26 @@ TEST(CreatedObjectName, FindsTheTableOrViewAndTheEndOfTheColumnList) {
   }
 }
 
+// A table or view missing before the run is made by a plain CREATE, so one another
+// session made meanwhile fails the run; utf8mb4 only where the table names neither a
+// character set nor a collation.
+TEST(GuardedCreate, MakesOnlyWhatIsNewAndKeepsTheTablesOwnCollation) {
+  const wxString utf8 = " DEFAULT CHARSET=utf8mb4";
+  const struct {
+    const char* sql;
+    bool fresh;
+    const char* runs;
+  } rows[] = {
+      {"CREATE TABLE IF NOT EXISTS t (a INT)", true, "CREATE TABLE t (a INT) DEFAULT CHARSET=utf8mb4"},
+      {"CREATE TABLE IF NOT EXISTS t (a INT)", false, "CREATE TABLE IF NOT EXISTS t (a INT) DEFAULT CHARSET=utf8mb4"},
+      {"create or replace view v as select 1", true, "create view v as select 1"},
+      {"CREATE OR REPLACE VIEW v AS SELECT 1", false, "CREATE OR REPLACE VIEW v AS SELECT 1"},
+      {"CREATE TABLE m (k CHAR(2)) COLLATE latin1_general_ci", false,
+       "CREATE TABLE m (k CHAR(2)) COLLATE latin1_general_ci"},
+      {"CREATE TABLE m (k CHAR(2)) ENGINE=InnoDB DEFAULT COLLATE=latin1_bin", true,
+       "CREATE TABLE m (k CHAR(2)) ENGINE=InnoDB DEFAULT COLLATE=latin1_bin"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(GuardedCreate(row.sql, row.fresh, utf8).ToStdString(), row.runs) << row.sql;
+}
+
 }  // namespace

@@ -27,7 +27,8 @@ void Click(wxWindow* button) {
 
 // "Nowa wartość" "Detal", "Zapisz": its COMMIT is stored, the answer never comes
 // back. The box leads with "not known" and the editors keep "Detal"; the next
-// "Zapisz" learns it stored and shows the entry, inserting nothing.
+// "Zapisz" learns it stored and shows the entry, inserting nothing. So too where the
+// user starts "Nowa wartość" again and types the same name.
 TEST_P(DictionaryPageOnServer, ANewEntryWhoseCommitAnswerWasLostIsShownStoredNotInsertedAgain) {
   DbConnectionInfo info;
   SQLData observer(CreateProgramDatabase(&info));
@@ -40,26 +41,35 @@ TEST_P(DictionaryPageOnServer, ANewEntryWhoseCommitAnswerWasLostIsShownStoredNot
   auto* page = new ModuleDictionariesPanel(frame, "Ceny", {kDictionaryPriceKind}, &app);
   page->EnsureLoaded();
   frame->Show();
-  Click(page->GetNewButton());
-  page->GetNameField()->SetValue("Detal");
-  relay.CutOnceSent("COMMIT", veldrix::test::TcpRelay::AfterMarker::Silence);
-  veldrix::MessageBoxRecorder boxes(wxID_OK);
-  Click(page->GetSaveButton());
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  const wxString told = boxes.shown()[0].message;
-  EXPECT_NE(told.Left(told.Find("\n\n")).Find("wiadomo"), wxNOT_FOUND) << told;
-  EXPECT_EQ(page->GetNameField()->GetValue(), "Detal");
-  veldrix::test::SaveScreenshot(frame, "settings_dictionary_unknown_commit");
+  for (const bool typedAgain : {false, true}) {
+    const wxString name = typedAgain ? "Hurt" : "Detal";
+    Click(page->GetNewButton());
+    page->GetNameField()->SetValue(name);
+    relay.CutOnceSent("COMMIT", veldrix::test::TcpRelay::AfterMarker::Silence);
+    veldrix::MessageBoxRecorder boxes(wxID_OK);
+    Click(page->GetSaveButton());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const wxString told = boxes.shown()[0].message;
+    EXPECT_NE(told.Left(told.Find("\n\n")).Find("wiadomo"), wxNOT_FOUND) << told;
+    EXPECT_EQ(page->GetNameField()->GetValue(), name);
+    if (!typedAgain) veldrix::test::SaveScreenshot(frame, "settings_dictionary_unknown_commit");
 
-  relay.SetForwarding(true);
-  std::this_thread::sleep_for(SQLData::kReconnectPause);
-  Click(page->GetSaveButton());
-  EXPECT_EQ(boxes.shown().size(), 1u);
-  const wxArrayString stored = observer.FrameData("select id_cena_rodzaj from artykul_cena_rodzaj where nazwa='Detal'");
-  ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(page->GetCurrentId(), stored[0]);
-  EXPECT_EQ(page->GetNameField()->GetValue(), "Detal");
-  EXPECT_FALSE(page->GetSaveButton()->IsEnabled());
+    relay.SetForwarding(true);
+    std::this_thread::sleep_for(SQLData::kReconnectPause);
+    if (typedAgain) {
+      boxes.AnswerNext(wxNO);  // the typing dropped
+      Click(page->GetNewButton());
+      page->GetNameField()->SetValue(name);
+    }
+    Click(page->GetSaveButton());
+    EXPECT_EQ(boxes.shown().size(), typedAgain ? 2u : 1u) << boxes.shown().back().message;
+    const wxArrayString stored =
+        observer.FrameData("select id_cena_rodzaj from artykul_cena_rodzaj where nazwa='" + name + "'");
+    ASSERT_EQ(stored.size(), 1u) << name;
+    EXPECT_EQ(page->GetCurrentId(), stored[0]);
+    EXPECT_EQ(page->GetNameField()->GetValue(), name);
+    EXPECT_FALSE(page->GetSaveButton()->IsEnabled());
+  }
   frame->Destroy();
   PumpEvents(50);
 }
