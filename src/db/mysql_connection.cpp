@@ -109,6 +109,10 @@ constexpr const char* kSessionSql =
     "SELECT CONNECTION_ID(), UNIX_TIMESTAMP() - CAST(VARIABLE_VALUE AS SIGNED), "
     "CONCAT_WS(' ', @@hostname, @@port, @@datadir) FROM information_schema.GLOBAL_STATUS "
     "WHERE VARIABLE_NAME = 'UPTIME'";
+// A longer first statement goes alone: with the read ahead of it, a text that fits
+// the server's packet bound (max_allowed_packet, 1 MiB and more by default) alone
+// could exceed it, and the server refuses it and closes the connection.
+constexpr std::size_t kSessionReadTextBound = (1 << 20) - 1024;
 constexpr const char* kServerSql =
     "SELECT CAST(VARIABLE_VALUE AS SIGNED), UNIX_TIMESTAMP() - CAST(VARIABLE_VALUE AS SIGNED), "
     "CONCAT_WS(' ', @@hostname, @@port, @@datadir) FROM information_schema.GLOBAL_STATUS "
@@ -445,7 +449,8 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   // in its round trip: a slow statement given up is then stopped on the server.
   bool execute(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!handle_ || session_.known() || sessionRefused_ || !several_ || inTransaction_) {
+    if (!handle_ || session_.known() || sessionRefused_ || !several_ || inTransaction_ ||
+        sql.utf8_str().length() > kSessionReadTextBound) {
       return executeLocked(sql, result, error, GiveUpPoint::Outside);
     }
     if (executeLocked(wxString(kSessionSql) + ";\n" + sql, result, error, GiveUpPoint::Outside, true)) return true;
@@ -605,7 +610,9 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     const char* text = utf8.data() ? utf8.data() : "";
     started_ = std::chrono::steady_clock::now();
     if (mysql_real_query(handle_, text, static_cast<unsigned long>(std::strlen(text))) != 0) {
-      if (sessionFirst) sessionRefused_ = readRefused_ = !EndsConnection(mysql_errno(handle_));
+      // A packet too big is the whole text's, and the server closes the connection.
+      const unsigned int code = mysql_errno(handle_);
+      if (sessionFirst) sessionRefused_ = readRefused_ = !EndsConnection(code) && code != ER_NET_PACKET_TOO_LARGE;
       return fail(result, error, point, text);
     }
     for (;;) {

@@ -101,6 +101,13 @@ TEST_F(MySqlServer, ReturnsOneSetPerSelectWithNamesAndTypes) {
   EXPECT_EQ(set.text(0, 3), "2024-03-05 07:08:09");
 }
 
+TEST_F(MySqlServer, AFirstStatementThatFitsThePacketBoundRuns) {
+  const long fits = wxAtol(Run("SELECT @@max_allowed_packet").resultSets[0].text(0, 0)) - 30;
+  DbQueryResult result;
+  wxString error;
+  EXPECT_TRUE(OpenAnother()->execute("SELECT LENGTH('" + wxString('x', fits) + "')", &result, &error)) << error;
+}
+
 TEST_F(MySqlServer, TellsNullFromEmptyText) {
   DbQueryResult result = Run("SELECT NULL, ''");
   ASSERT_EQ(result.resultSets.size(), 1u);
