@@ -347,6 +347,19 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
     }
     return false;
   };
+  // Types the name in "Baza" and clicks "Utwórz" until `saved` holds. Keys that came
+  // before the field took the keyboard are typed again, over whatever of them arrived.
+  const auto createNamed = [](ProgramRun& run, const char* name, const std::function<bool()>& saved) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (run.WorkedOn([] { return ClickInConfiguration("databaseField"); }) && run.WorkedOn([name] {
+            wxUIActionSimulator input;
+            return input.Char('a', wxMOD_CONTROL) && input.Text(name);
+          }) && ClickInConfiguration("createButton") && run.WaitFor(saved, 20000)) {
+        return true;
+      }
+    }
+    return false;
+  };
   const struct {
     const char* window;
     wxString database;
@@ -389,23 +402,19 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
       {"configuration_after_create", notADatabase,
        [&](ProgramRun& run) {
          // "Utwórz" of a new file beside the text file: the saved connection takes the new file's name.
-         return toConfiguration(run) && run.WorkedOn([] { return ClickInConfiguration("databaseField"); }) &&
-                run.WorkedOn([] { return wxUIActionSimulator().Text("utworzona"); }) &&
-                ClickInConfiguration("createButton") && run.WaitFor([&] {
+         return toConfiguration(run) && createNamed(run, "utworzona", [&] {
                   const wxFileConfig stored(wxString(), wxString(), run.ConfigFile());
                   return stored.Read("/AppDatabase/History/0/Name").Contains(folders.root() + "/utworzona.db");
-                }, 30000);
+                });
        }},
       {"configuration_after_copy_and_create", notADatabase,
        [&](ProgramRun& run) {
          // "Powiel", then "Utwórz": the copy's name, made from the connection's, follows the new file.
          return toConfiguration(run) && run.WorkedOn([] { return ClickInConfiguration("duplicateButton"); }) &&
-                run.WorkedOn([] { return ClickInConfiguration("databaseField"); }) &&
-                run.WorkedOn([] { return wxUIActionSimulator().Text("czwarta"); }) &&
-                ClickInConfiguration("createButton") && run.WaitFor([&] {
+                createNamed(run, "czwarta", [&] {
                   const wxFileConfig stored(wxString(), wxString(), run.ConfigFile());
                   return stored.Read("/AppDatabase/History/1/Name").EndsWith(folders.root() + "/czwarta.db");
-                }, 30000);
+                });
        }},
       {"main_window_without_settings", withUsers,
        [](ProgramRun& run) {
