@@ -114,18 +114,22 @@ GiveUpFindings CarryOutGiveUp(ServerAction action, int boundMs,
   return shared->findings;
 }
 
+namespace {
+
+// The beginning of that failure's text, by which it is told again.
+constexpr const char* kPoolWithoutSessionLead = "The pooler took the login but no server session answered it";
+
+}  // namespace
+
 wxString PoolWithoutSessionFailure(int seconds) {
-  return wxString::Format("The pooler took the login but no server session answered it within %d s (every session of "
-                          "its pool is busy, or the database server behind the pooler does not answer); the connection "
-                          "was closed.",
-                          seconds);
+  return wxString::Format("%s within %d s (every session of its pool is busy, or the database server behind the "
+                          "pooler does not answer); the connection was closed.",
+                          kPoolWithoutSessionLead, seconds);
 }
 
 bool IsPoolFullFailure(const wxString& failure) { return failure.Contains("query_wait_timeout"); }
 
-bool IsPoolWithoutSessionFailure(const wxString& failure) {
-  return failure.Contains("The pooler took the login but no server session answered it");
-}
+bool IsPoolWithoutSessionFailure(const wxString& failure) { return failure.Contains(kPoolWithoutSessionLead); }
 
 void NoteGiveUp(GiveUpCause cause, const GiveUpFindings& findings, DbQueryResult* result) {
   result->connectionLost = true;

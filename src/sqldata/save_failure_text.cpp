@@ -40,6 +40,13 @@ wxString PoolerLead(FailureCause cause, ConnectionFailure failure) {
   return pooler.cause + " " + outcome + " " + pooler.remedy;
 }
 
+// Why the server stopped a statement, and what to do, after what it stopped.
+wxString ServerTimeLimitText() {
+  return _("trwał dłużej, niż pozwala limit czasu polecenia ustawiony na serwerze (statement_timeout), albo przerwał "
+           "go administrator. Spróbuj ponownie; jeśli to się powtarza, poproś administratora serwera o wydłużenie "
+           "tego limitu.");
+}
+
 // What keeps a SQLite file from being written now, with what to do; empty where
 // the folder and the file look as they should.
 wxString UnreachableFileText(const wxString& file) {
@@ -102,11 +109,9 @@ wxString SaveFailureText(const SQLData& db, const wxString& error) {
       }
       break;
     case FailureCause::ServerTimeLimit:
-      return veldrix::FailureText(
-          _("Zmiany nie zostały zapisane, bo serwer bazy danych przerwał zapis: trwał dłużej, niż pozwala limit czasu "
-            "polecenia ustawiony na serwerze (statement_timeout), albo przerwał go administrator. Spróbuj ponownie; "
-            "jeśli to się powtarza, poproś administratora serwera o wydłużenie tego limitu."),
-          db.ErrorReason());
+      return veldrix::FailureText(_("Zmiany nie zostały zapisane, bo serwer bazy danych przerwał zapis: ") +
+                                      ServerTimeLimitText(),
+                                  db.ErrorReason());
     case FailureCause::PoolFull:
     case FailureCause::PoolerWithoutSession:
       return veldrix::FailureText(PoolerLead(db.LastFailureCause(), db.LastConnectionFailure()), db.ErrorReason());
@@ -142,12 +147,10 @@ wxString ReadFailureText(const SQLData& db, const wxString& error) {
                                     _("Spróbuj ponownie za chwilę.") + " " + pooler.remedy,
                                 db.ErrorReason());
   }
-  if (db.LastFailureCause() == FailureCause::ServerTimeLimit) {
-    return veldrix::FailureText(
-        _("Dane nie zostały odczytane, bo serwer bazy danych przerwał odczyt: trwał dłużej, niż pozwala limit czasu "
-          "polecenia ustawiony na serwerze (statement_timeout), albo przerwał go administrator. Spróbuj ponownie; "
-          "jeśli to się powtarza, poproś administratora serwera o wydłużenie tego limitu."),
-        db.ErrorReason());
+  if (cause == FailureCause::ServerTimeLimit) {
+    return veldrix::FailureText(_("Dane nie zostały odczytane, bo serwer bazy danych przerwał odczyt: ") +
+                                    ServerTimeLimitText(),
+                                db.ErrorReason());
   }
   if (db.LastConnectionFailure() == ConnectionFailure::None) return error;
   return veldrix::FailureText(_("Połączenie z serwerem bazy danych zostało przerwane. Spróbuj ponownie za chwilę."),
