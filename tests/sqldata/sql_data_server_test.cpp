@@ -776,7 +776,12 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   auto screen = Workstation(path_, relay.port());
   ASSERT_EQ(screen->FrameData("SELECT 1").size(), 1u) << screen->lastError;
   const wxString screenSession = SessionId(*screen);
-  const int slowSeconds = row.by == CutBy::SecondRefused ? 10 : ShortWaits().answerMs / 1000 + 1;
+  // A slow COMMIT outlasts the give-up's own bound too, or its end within it would be
+  // learnt as stored.
+  const int slowSeconds = row.by == CutBy::SecondRefused ? 10
+                          : row.by == CutBy::SlowStatement && row.at == CutAt::Commit
+                              ? (ShortWaits().answerMs + CutCancelMs(ShortWaits().answerMs)) / 1000 + 1
+                              : ShortWaits().answerMs / 1000 + 1;
   // Longer than the text the server keeps of a statement (a thousand bytes or so).
   const wxString sleep = wxString::Format(pg_ ? "SELECT pg_sleep(%d) /* %s */" : "SELECT SLEEP(%d) /* %s */",
                                           slowSeconds, wxString('x', 1500));
