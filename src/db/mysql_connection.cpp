@@ -782,6 +782,13 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     result->lockTimeout = code == ER_LOCK_WAIT_TIMEOUT;
     const wxString reason = MySqlError(handle_);
     if (error) *error = reason;
+    if (code == ER_NET_PACKET_TOO_LARGE) {
+      // The server refused the text unread and closed the connection: nothing of it
+      // ran, and the next statement must find the connection lost, not fail too.
+      closeLocked();
+      lostReason_ = reason;
+      return false;
+    }
     if (!EndsConnection(code)) return false;
     // Connector/C tells a read that timed out only by the time it took.
     const auto waited = std::chrono::steady_clock::now() - started_;

@@ -108,6 +108,30 @@ TEST_F(MySqlServer, AFirstStatementThatFitsThePacketBoundRuns) {
   EXPECT_TRUE(OpenAnother()->execute("SELECT LENGTH('" + wxString('x', fits) + "')", &result, &error)) << error;
 }
 
+// An administrator lowered the server's packet bound to its least (1 KiB): a first
+// statement that fits it runs; one over it is refused, and its connection, which
+// the server closed, is lost at once.
+TEST_F(MySqlServer, AFirstStatementRunsWhereverItFitsALoweredPacketBound) {
+  OwnMariaDb server;
+  DbConnectionInfo direct = info_;
+  direct.port = server.port();
+  direct.database.clear();
+  ASSERT_TRUE(server.Start(direct));
+  wxString error;
+  auto admin = OpenWith(direct, &error);
+  ASSERT_NE(admin, nullptr) << error;
+  Run("SET GLOBAL net_buffer_length = 1024; SET GLOBAL max_allowed_packet = 1024", admin.get());
+  const auto selectOf = [](int bytes) { return "SELECT '" + wxString('x', bytes - 9) + "'"; };
+  DbQueryResult result;
+  for (const int bytes : {1000, 1022, 1023, 1024, 1100}) {
+    auto fresh = OpenWith(direct, &error);
+    ASSERT_NE(fresh, nullptr) << error;
+    wxString reason;
+    EXPECT_EQ(fresh->execute(selectOf(bytes), &result, &error), bytes < 1023) << bytes << ": " << error;
+    EXPECT_EQ(fresh->lost(&reason), bytes >= 1023) << bytes << ": " << error;
+  }
+}
+
 TEST_F(MySqlServer, TellsNullFromEmptyText) {
   DbQueryResult result = Run("SELECT NULL, ''");
   ASSERT_EQ(result.resultSets.size(), 1u);
