@@ -82,6 +82,12 @@ class MySqlServer : public veldrix::test::ServerConnectionTest {
   MySqlServer() : ServerConnectionTest(veldrix::test::kMySqlServerVariable, "MySQL (MariaDB Connector/C)") {}
 };
 
+// What a front that refuses a login sends in place of the server's greeting.
+std::string LoginRefusal(const std::string& message) {
+  const std::string payload = "\xff\x15\x04#28000" + message;  // error 1045
+  return std::string{static_cast<char>(payload.size()), 0, 0, 0} + payload;
+}
+
 TEST_F(MySqlServer, ReturnsOneSetPerSelectWithNamesAndTypes) {
   const wxString table = TableName("my_contract");
   Run("CREATE TABLE " + table + " (id INT, name VARCHAR(20), price DECIMAL(10,2), d DATETIME)");
@@ -130,6 +136,28 @@ TEST_F(MySqlServer, AFirstStatementRunsWhereverItFitsALoweredPacketBound) {
     EXPECT_EQ(fresh->execute(selectOf(bytes), &result, &error), bytes < 1023) << bytes << ": " << error;
     EXPECT_EQ(fresh->lost(&reason), bytes >= 1023) << bytes << ": " << error;
   }
+}
+
+// Where the login is retried after "ssl is required", a text holds one statement: who
+// the session is is read in a round trip of its own, and a slow statement given up
+// before any begin is stopped on the server all the same.
+TEST_F(MySqlServer, ASlowStatementIsStoppedWhereATextHoldsOneStatement) {
+  veldrix::test::TcpRelay relay(info_.server, info_.port);
+  relay.AnswerNextConnection(LoginRefusal("SSL is required"));
+  wxString error;
+  auto slow = OpenWith(ShortWaits(relay.port()), &error);
+  ASSERT_NE(slow, nullptr) << error;
+  const wxString id = Run("SELECT CONNECTION_ID()", slow.get()).resultSets[0].text(0, 0);
+  DbQueryResult result;
+  EXPECT_FALSE(slow->execute("SELECT 1; SELECT 2", &result, &error));
+  const Clock::time_point start = Clock::now();
+  EXPECT_FALSE(slow->execute("SELECT SLEEP(8)", &result, &error));
+  EXPECT_TRUE(result.answerTimedOut) << error;
+  while (Run("SELECT COUNT(*) FROM information_schema.processlist WHERE command = 'Query' AND id = " + id)
+             .resultSets[0].text(0, 0) != "0" && SecondsSince(start) < 9) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LT(SecondsSince(start), 4.0);
 }
 
 TEST_F(MySqlServer, TellsNullFromEmptyText) {
