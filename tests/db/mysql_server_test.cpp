@@ -42,6 +42,12 @@ class OwnMariaDb {
 
   int port() const { return port_; }
   Clock::time_point started() const { return started_; }
+  // The record reaching it straight, without a default database.
+  DbConnectionInfo Reached(DbConnectionInfo info) const {
+    info.port = port_;
+    info.database.clear();
+    return info;
+  }
 
   // Starts it and waits until it takes a connection with the record (20 s at most).
   bool Start(const DbConnectionInfo& info) { return Spawn() && WaitReady(info); }
@@ -119,9 +125,7 @@ TEST_F(MySqlServer, AFirstStatementThatFitsThePacketBoundRuns) {
 // the server closed, is lost at once.
 TEST_F(MySqlServer, AFirstStatementRunsWhereverItFitsALoweredPacketBound) {
   OwnMariaDb server;
-  DbConnectionInfo direct = info_;
-  direct.port = server.port();
-  direct.database.clear();
+  const DbConnectionInfo direct = server.Reached(info_);
   ASSERT_TRUE(server.Start(direct));
   wxString error;
   auto admin = OpenWith(direct, &error);
@@ -322,9 +326,7 @@ TEST_F(MySqlServer, AStatementCutByTheAnswerBoundEndsOnTheServer) {
 // there with the same thread id (here running a statement) is left alone.
 TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
   OwnMariaDb server;
-  DbConnectionInfo direct = info_;
-  direct.port = server.port();
-  direct.database.clear();
+  const DbConnectionInfo direct = server.Reached(info_);
   ASSERT_TRUE(server.Start(direct));
   veldrix::test::TcpRelay relay("127.0.0.1", server.port());
   DbConnectionInfo info = ShortWaits(relay.port());
