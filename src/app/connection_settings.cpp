@@ -350,7 +350,7 @@ int ConnectionSettings::FindActiveSavedConnection() const {
   return 0;
 }
 
-bool ConnectionSettings::ActivateSavedConnection(int index, wxString* error) {
+bool ConnectionSettings::ActivateSavedConnection(int index, wxString* error, const wxString& shownName) {
   veldrix::ConfigAccess config;
   if (!config) {
     if (error) *error = _("Nie można otworzyć konfiguracji programu.");
@@ -360,6 +360,12 @@ bool ConnectionSettings::ActivateSavedConnection(int index, wxString* error) {
   // unreadable entries; counting stored entries instead would open another database.
   const std::vector<SavedConnection> history = ReadSavedConnections(config.get(), true);
   if (history.empty() && index == 0) return true;  // the one name shown is the active connection
+  const auto shown = [&](const SavedConnection& entry) { return ProfileOf(entry).name == shownName; };
+  if (!shownName.empty() && index >= 0 && static_cast<std::size_t>(index) < history.size() &&
+      !shown(history[static_cast<std::size_t>(index)])) {
+    const auto named = std::find_if(history.begin(), history.end(), shown);
+    index = named == history.end() ? -1 : static_cast<int>(named - history.begin());
+  }
   if (index < 0 || static_cast<std::size_t>(index) >= history.size()) {
     if (error) *error = _("Nie znaleziono wybranego połączenia w konfiguracji programu.");
     return false;

@@ -72,11 +72,13 @@ class ConnectionSettings : public IConnectionProfileStore {
 
   // For the login dialog: the names of the saved connections (the active connection's
   // description when there are none), the index of the active one among them (0 when
-  // it is not found), and the switch to one of them by that same index. A failed
-  // switch leaves the active connection as it was and says why.
+  // it is not found), and the switch to one of them by that same index. Given the
+  // name shown there, the switch finds the entry so named where another copy of the
+  // program has changed the list since. A failed switch leaves the active
+  // connection as it was and says why.
   wxArrayString GetSavedConnectionNames() const;
   int FindActiveSavedConnection() const override;
-  bool ActivateSavedConnection(int index, wxString* error = nullptr);
+  bool ActivateSavedConnection(int index, wxString* error = nullptr, const wxString& shownName = wxString());
 
  private:
   // ReadConnectionProfiles on the given configuration; *history gets what it read.

@@ -230,6 +230,11 @@ TEST_F(ConnectionSettingsTest, UnreadableEntryNeverShiftsActivationOntoAnotherDa
   Restart();
   EXPECT_EQ(settings_->GetActiveConnectionInfo().database, "magazyn");
   EXPECT_EQ(Stored("/AppDatabase/History/Count"), "3");  // activation keeps the history
+  // Another copy has swapped the two since the names were shown: the one shown is taken.
+  WriteEntry(0, "Magazyn", BuildConnectionString(Postgres("magazyn")));
+  WriteEntry(2, "Biuro", BuildConnectionString(Postgres("biuro")));
+  ASSERT_TRUE(settings_->ActivateSavedConnection(0, nullptr, names[0]));
+  EXPECT_EQ(settings_->GetActiveConnectionInfo().database, "biuro");
 }
 
 TEST_F(ConnectionSettingsTest, NoPasswordEverAppearsInAStoredConnectionString) {

@@ -227,7 +227,10 @@ void SharedConfigFile::LoadFrom(wxFileConfig* source) {
 }
 
 bool SharedConfigFile::Refresh(wxString* error) {
-  if (FileStamp::OfPath(path_) == stamp_) return true;
+  return FileStamp::OfPath(path_) == stamp_ || Reload(error);
+}
+
+bool SharedConfigFile::Reload(wxString* error) {
   FileStamp read;
   std::string bytes;
   wxString reason;
@@ -275,7 +278,9 @@ bool SharedConfigFile::Flush(bool) {
 
 bool SharedConfigFile::Update(const std::function<bool(wxConfigBase*)>& change) {
   return UnderFolderLock([&] {
-    if (!Refresh(&flushError_)) return false;
+    // Read whatever the stamp says: a file replaced within the clock's tick may
+    // come back with the same inode and size.
+    if (!Reload(&flushError_)) return false;
     if (!change(this)) {
       DiscardChanges();
       return false;

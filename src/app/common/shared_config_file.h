@@ -84,6 +84,8 @@ class SharedConfigFile : public wxFileConfig {
   bool UnderFolderLock(const std::function<bool()>& locked);
   // Writes the changes on top of what the file holds; the caller holds the lock.
   bool WriteChanges();
+  // Refresh without looking at the stamp.
+  bool Reload(wxString* error);
   // Makes this object's content a copy of the source's.
   void LoadFrom(wxFileConfig* source);
 
