@@ -346,26 +346,33 @@ TEST_F(ConnectionSettingsTest, ConcurrentReadersAndAWriterShareTheConfiguration)
 
 namespace {
 
-// One running copy of the program, as its configuration dialog drives the store:
-// its own configuration object on the shared file, and the list the dialog shows.
+enum StepKind { Open, Add, Remove, Rename };
+struct Step {
+  int copy;
+  StepKind kind;
+  const char* name;
+  const char* renamed;
+};
+
+// One running copy of the program with its configuration dialog: its own
+// configuration object on the shared file, and the list the dialog shows.
 struct ProgramCopy {
   std::unique_ptr<wxFileConfig> config{OpenProgramConfig()};
   ConnectionSettings settings;
   std::vector<ConnectionProfile> shown;
 
-  // Opens the dialog: its list as the file holds it now.
-  void Open() {
-    veldrix::InstallConfig(config.get());
-    shown = settings.ReadConnectionProfiles();
-    veldrix::InstallConfig(nullptr);
-  }
-  // Edits the list as the dialog does and saves it.
-  bool Save(const std::function<void(std::vector<ConnectionProfile>*, int*)>& edit, wxString* error) {
+  // Opens the dialog, or edits its list as the dialog does and saves it.
+  bool Take(const Step& step, wxString* error) {
     veldrix::InstallConfig(config.get());
     std::vector<ConnectionProfile> edited = shown;
-    int active = 0;
-    edit(&edited, &active);
-    const bool saved = settings.SaveConnectionSettings(shown, &edited, &active, error);
+    const auto named = std::find_if(edited.begin(), edited.end(),
+                                    [&](const ConnectionProfile& entry) { return entry.name == step.name; });
+    if (step.kind == Add) edited.push_back(Profile(step.name, Postgres(step.name)));
+    if (step.kind == Remove) edited.erase(named);
+    if (step.kind == Rename) named->name = step.renamed;
+    int active = static_cast<int>(edited.size()) - 1;
+    const bool saved = step.kind == Open || settings.SaveConnectionSettings(shown, &edited, &active, error);
+    if (step.kind == Open) edited = settings.ReadConnectionProfiles();
     if (saved) shown = edited;
     veldrix::InstallConfig(nullptr);
     return saved;
@@ -384,16 +391,9 @@ wxString StoredNames() {
 }  // namespace
 
 TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOfTheSameEntryChanged) {
-  enum Kind { Open, Add, Remove, Rename };
-  struct Step {
-    int copy;
-    Kind kind;
-    const char* name;
-    const char* renamed;
-  };
   const struct {
     const char* what;
-    std::vector<Step> steps;
+    std::vector<Step> steps;  // after both copies opened the dialog
     const char* stored;
     bool lastRefused;
   } rows[] = {
@@ -407,25 +407,11 @@ TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOf
     SCOPED_TRACE(row.what);
     IsolatedFolders folders;
     ProgramCopy copies[2];
-    for (ProgramCopy& copy : copies) copy.Open();
     wxString error;
+    copies[0].Take({0, Open, "", ""}, &error);
+    copies[1].Take({1, Open, "", ""}, &error);
     bool saved = false;
-    for (const Step& step : row.steps) {
-      if (step.kind == Open) {
-        copies[step.copy].Open();
-        continue;
-      }
-      saved = copies[step.copy].Save(
-          [&](std::vector<ConnectionProfile>* list, int* active) {
-            const auto named = std::find_if(list->begin(), list->end(),
-                                            [&](const ConnectionProfile& p) { return p.name == step.name; });
-            if (step.kind == Add) list->push_back(Profile(step.name, Postgres(step.name)));
-            if (step.kind == Remove) list->erase(named);
-            if (step.kind == Rename) named->name = step.renamed;
-            *active = static_cast<int>(list->size()) - 1;
-          },
-          &error);
-    }
+    for (const Step& step : row.steps) saved = copies[step.copy].Take(step, &error);
     EXPECT_EQ(StoredNames().utf8_string(), row.stored);
     EXPECT_EQ(saved, !row.lastRefused) << error;
     if (row.lastRefused) {
