@@ -247,7 +247,9 @@ std::vector<ConnectionProfile> ConnectionSettings::ProfilesIn(wxConfigBase* conf
     profile.logSqlQueries = config && stored.logSqlQueries;
     profiles.push_back(std::move(profile));
   }
-  for (std::size_t index = 0; index < profiles.size(); ++index) profiles[index].storedPosition = static_cast<int>(index);
+  for (std::size_t index = 0; index < profiles.size(); ++index) {
+    profiles[index].storedPosition = static_cast<int>(index);
+  }
   return profiles;
 }
 

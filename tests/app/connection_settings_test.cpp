@@ -401,7 +401,9 @@ TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOf
       {"second copy saves first", {{1, Add, "X:86", ""}, {0, Add, "X:85", ""}}, "X:86 X:85", false},
       {"a copy removes its own", {{0, Add, "X:85", ""}, {1, Add, "X:86", ""}, {0, Remove, "X:85", ""}}, "X:86", false},
       {"both change one entry",
-       {{0, Add, "X:85", ""}, {1, Open, "", ""}, {1, Rename, "X:85", "X:86"}, {0, Rename, "X:85", "Y:85"}}, "X:86", true},
+       {{0, Add, "X:85", ""}, {1, Open, "", ""}, {1, Rename, "X:85", "X:86"}, {0, Rename, "X:85", "Y:85"}},
+       "X:86",
+       true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
