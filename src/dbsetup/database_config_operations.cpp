@@ -195,9 +195,9 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
   if (!newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size())) {
     StoreFormInCurrentEntry();
     if (SaveConnections(_("Zapisywanie połączenia"))) {
-      connectionList_->SetString(static_cast<unsigned>(currentIndex_),
-                                 ConnectionDisplayLabel(profiles_[static_cast<size_t>(currentIndex_)]));
       progressLabel_->SetLabelText(finalText);
+    } else {
+      TakeInStoredList();
     }
   }
   ConnectionProfile entry;

@@ -422,6 +422,47 @@ TEST_F(DatabaseConfigDialogTest, SavedConnectionsAreAddedDuplicatedChosenAndDele
   EXPECT_FALSE(Log().Contains("Tajne#Haslo1"));
 }
 
+// Another copy of the program on the same configuration saves meanwhile: what this
+// one saves goes on top of it, and an entry both changed is told, not overwritten.
+TEST_F(DatabaseConfigDialogTest, AnotherCopysSavedConnectionsStayAndAnEntryBothChangedIsTold) {
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  std::unique_ptr<wxFileConfig> other(OpenProgramConfig());
+  other->Write("/AppDatabase/History/Count", 2L);
+  other->Write("/AppDatabase/History/0/Name", DescribeConnection(store_.GetActiveConnectionInfo()));
+  other->Write("/AppDatabase/History/0/ConnectionString", store_.DefaultSqliteConnection());
+  other->Write("/AppDatabase/History/1/Name", "Magazyn");
+  other->Write("/AppDatabase/History/1/ConnectionString", "ServerType=PostgreSQL;Server=magazyn;Database=mag;");
+  ASSERT_TRUE(other->Flush());
+  Click("newButton");
+  ChooseType("PostgreSQL");
+  Type("serverField", "serwer1");
+  Type("databaseField", "biuro");
+  Click("saveButton");
+  auto* list = Control<wxListBox>("connectionList");
+  ASSERT_EQ(list->GetCount(), 3u);
+  EXPECT_EQ(list->GetString(1), "Magazyn");
+  EXPECT_EQ(store_.ReadConnectionProfiles().size(), 3u);
+
+  list->SetSelection(1);
+  wxCommandEvent select(wxEVT_LISTBOX, list->GetId());
+  select.SetEventObject(list);
+  list->GetEventHandler()->ProcessEvent(select);
+  other->Write("/AppDatabase/History/1/Name", U8("Magazyn główny"));
+  ASSERT_TRUE(other->Flush());
+  Type("nameField", "Magazyn 2");
+  Click("saveButton");
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_TRUE(boxes.shown()[0].message.Contains(U8("„Magazyn”"))) << boxes.shown()[0].message;
+  Screenshot("dbconfig_11a_entry_changed_by_another_copy");
+  EXPECT_EQ(Text("nameField"), "Magazyn 2");  // the typing stays
+  EXPECT_NE(list->FindString(U8("Magazyn główny")), wxNOT_FOUND);
+  const std::vector<ConnectionProfile> stored = store_.ReadConnectionProfiles();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[1].name, U8("Magazyn główny"));
+  EXPECT_EQ(stored[2].info.server, "serwer1");
+}
+
 TEST_F(DatabaseConfigDialogTest, AnArchiveIsWrittenWhereTheUserChoseIt) {
   CreateDatabaseWithAdministrator();
   MessageBoxRecorder boxes(wxID_OK);
