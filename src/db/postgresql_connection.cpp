@@ -349,11 +349,12 @@ bool WasRunning(const DbResultSet& rows, const PgGiveUp& work) {
 
 // The sessions of the login on the database, but the asking one, whose text agrees
 // with the one sent as far as both go (the server keeps only the start of a long
-// text): behind a pooler the only trace of the session that runs it. Any state but
-// idle counts as running, so a session whose text the server does not keep counts
-// too; another client's same text only keeps the statement from running again.
+// text): behind a pooler the only trace of the session that runs it. Every state
+// but an idle one (in a transaction or not) counts as running, so a session whose
+// text the server does not keep counts too; another client's same text only keeps
+// the statement from running again.
 std::string SessionsOfTextSql(const wxString& sent) {
-  return "SELECT CASE WHEN state = 'idle' THEN 'idle' ELSE 'active' END, " VELDRIX_PG_STATE_AGE
+  return "SELECT CASE WHEN state LIKE 'idle%' THEN 'idle' ELSE 'active' END, " VELDRIX_PG_STATE_AGE
          " FROM pg_stat_activity, (SELECT " +
          EscapeLiteral(sent.Left(4096)).utf8_string() +
          "::text AS sent) AS held WHERE pid <> pg_backend_pid() AND datname = current_database() AND usename = "
