@@ -90,16 +90,13 @@ TEST_P(DictionaryPageOnServer, APageOpenedDuringACutTellsTheCutAndReadsAtItsNext
   DbConnectionInfo info;
   SQLData observer(CreateProgramDatabase(&info));
   ASSERT_TRUE(observer.IniciujBazeDanych()) << observer.lastError;
-  for (const char* type : {"kontrahenci", "faktury"}) {
-    ASSERT_GE(observer.InsertData(wxString("insert into pole_dodatkowe_definicja(typ_obiektu,grupa,klucz_pola,nazwa,"
-                                           "typ_pola,kolumna,aktywne) values ('") +
-                                  type + "','Dodatkowe','opiekun','Opiekun','text','cf_opiekun',1)"),
-              0)
-        << observer.lastError;
+  for (const char* sql :
+       {"insert into pole_dodatkowe_definicja(typ_obiektu,grupa,klucz_pola,nazwa,typ_pola,kolumna,aktywne) values "
+        "('kontrahenci','Dodatkowe','opiekun','Opiekun','text','cf_opiekun',1),"
+        "('faktury','Dodatkowe','opiekun','Opiekun','text','cf_opiekun',1)",
+        "insert into kontrahent_klasyfikacja(nazwa,domyslna,id_firmy) values ('Stali',1,1)"}) {
+    ASSERT_GE(observer.InsertData(sql), 0) << observer.lastError;
   }
-  ASSERT_GE(observer.InsertData("insert into kontrahent_klasyfikacja(nazwa,domyslna,id_firmy) values ('Stali',1,1)"),
-            0)
-      << observer.lastError;
   veldrix::test::TcpRelay relay(info.server, info.port);
   const int serverPort = info.port;
   info.port = relay.port();
