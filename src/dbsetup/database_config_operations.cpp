@@ -195,9 +195,9 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
   }
   // The relay deletes itself once this returns.
   relay_ = nullptr;
-  wxString finalText = !text.empty()            ? text
-                             : upgradeOperation_ ? _("Aktualizacja zakończona pomyślnie.")
-                                                 : _("Baza danych została utworzona.");
+  wxString finalText = !text.empty()       ? text
+                       : upgradeOperation_ ? _("Aktualizacja zakończona pomyślnie.")
+                                           : _("Baza danych została utworzona.");
   const bool failed = kind == DbWorkerError;
   if (failed && !upgradeOperation_ && !createdDatabase_.empty()) {
     finalText = WithCreatedDatabase(finalText, createdDatabase_);
