@@ -364,7 +364,7 @@ void MyThread::RunCreate() {
     bool transactionOpen = ReadObjectsBefore(db, script, &before, &error) &&
                            BeginGuard(db, guard, &before, "Create: ", &error) &&
                            BeginRunTransaction(db, "Create: ", &error);
-    failed = !transactionOpen;
+    failed = !transactionOpen || !guard.NoteSession(&db, &error);
 
     const int count = static_cast<int>(script.GetCount());
     const int step = DbWorkerProgressEnd / count;

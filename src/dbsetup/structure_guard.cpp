@@ -6,6 +6,10 @@
 #include "sqldata/sql_data.h"
 #include "sqldata/sql_literals.h"
 
+#include <wx/utils.h>
+
+#include <chrono>
+
 namespace {
 
 bool IsBlank(wxUniChar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -165,6 +169,18 @@ bool StructureGuard::Begin(SQLData* db, const DatabaseObjects* before, wxString*
   return true;
 }
 
+bool StructureGuard::NoteSession(SQLData* db, wxString* error) {
+  if (!record_) return true;
+  wxArrayString id;
+  const wxString sql = mysql_ ? "select connection_id()" : "select pg_backend_pid()";
+  if (!CheckedRead(db, error, [&] { id = db->FrameData(sql); })) {
+    AppendDbLog("Create: cannot read the run's session id: " + *error);
+    return false;
+  }
+  if (!id.empty() && id[0].IsNumber()) session_ = id[0];
+  return true;
+}
+
 wxString StructureGuard::Prepare(const wxString& sql) {
   lastNoted_.clear();
   if (!mysql_ && !record_) return sql;
@@ -197,6 +213,32 @@ void StructureGuard::Kept(const wxString& table) {
   if (record_ && !Holds(kept_, table)) kept_.Add(table);
 }
 
+bool StructureGuard::SessionSettled(SQLData& db) const {
+  if (session_.empty()) return false;
+  const wxString sql = mysql_ ? "select command from information_schema.processlist where id=" + session_
+                              : "select state from pg_stat_activity where pid=" + session_;
+  // Idle for a while: a statement that has just reached the server shows its
+  // session idle only until the server reads it.
+  const auto idleLongEnough = std::chrono::milliseconds(500);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SQLData::ScreenWaits().answerMs);
+  std::chrono::steady_clock::time_point idleSince{};
+  for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+    wxArrayString state;
+    if (!CheckedRead(&db, nullptr, [&] { state = db.FrameData(sql); })) return false;
+    if (state.empty()) return true;
+    const bool idle = mysql_ ? state[0] == "Sleep" : state[0].StartsWith("idle");
+    if (!idle) {
+      idleSince = {};
+    } else if (idleSince == std::chrono::steady_clock::time_point{}) {
+      idleSince = now;
+    } else if (now - idleSince >= idleLongEnough) {
+      return true;
+    }
+    wxMilliSleep(100);
+  }
+  return false;
+}
+
 wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   if (!record_ || (made_.empty() && kept_.empty())) return wxString();
   wxArrayString left;
@@ -214,6 +256,8 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
     AppendDbLog("Create rollback: cannot connect to drop what the run made: " + db.lastError);
     if (dropFailure) *dropFailure = db.ErrorReason();
   }
+  const bool settled = !db.IsOpen() || SessionSettled(db);
+  if (!settled) AppendDbLog("Create rollback: the run's session may still be running a statement");
   // IF EXISTS: a statement whose answer was lost may have made its object or not;
   // either way the drop's answer proves it gone.
   for (bool dropped = db.IsOpen(); dropped && !left.empty();) {
@@ -236,7 +280,12 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   db.ZamknijBazeDanych();
 
   wxString lead;
-  if (!left.empty()) {
+  if (!settled) {
+    lead = wxString::Format(_("Nie utworzono struktury programu, a serwer mógł jeszcze wykonywać polecenie tej "
+                              "próby, więc w bazie mogą zostać lub jeszcze się pojawić: %s. Sprawdź bazę za chwilę, "
+                              "usuń je (DROP TABLE, DROP VIEW) albo całą bazę i uruchom „Utwórz” ponownie."),
+                            JoinNames(made_));
+  } else if (!left.empty()) {
     lead = wxString::Format(_("Nie utworzono struktury programu, a tabel i widoków, które ta próba utworzyła lub "
                               "mogła utworzyć, nie udało się usunąć, więc mogą zostać w bazie: %s. Usuń je (DROP "
                               "TABLE, DROP VIEW) albo całą bazę i uruchom „Utwórz” ponownie."),

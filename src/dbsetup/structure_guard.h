@@ -39,6 +39,11 @@ class StructureGuard {
   // not build in the right character set.
   bool Begin(SQLData* db, const DatabaseObjects* before, wxString* error);
 
+  // While recording, reads the id of the run's session inside the run's
+  // transaction, where every statement of the run goes, so that Undo can wait for
+  // it to finish what it still runs. false with *error when the read failed.
+  bool NoteSession(SQLData* db, wxString* error);
+
   // The statement as it is to run: on MySQL a CREATE TABLE gets utf8mb4 as its
   // default where the database's default is another and the statement names
   // neither a character set nor a collation. While recording, an object it creates
@@ -55,12 +60,13 @@ class StructureGuard {
   void Kept(const wxString& table);
 
   // After a failed run, on a new connection to database (the run's own may be gone,
-  // or given up), drops every table and view noted by Prepare that is there, views
-  // first, the newest first (a table another still references goes in a later
-  // pass), and returns the sentence that leads the run's failure: that nothing of
-  // the run is in the database, or what is or may be left and what to do. Empty
-  // where nothing was noted. *dropFailure gets the server's reason where a drop or
-  // the connection failed.
+  // or given up), waits for the run's session to finish what it still runs (a
+  // statement whose answer was lost may not even have started), drops every table
+  // and view noted by Prepare that is there, views first, the newest first (a table
+  // another still references goes in a later pass), and returns the sentence that
+  // leads the run's failure: that nothing of the run is in the database, or what is
+  // or may be left and what to do. Empty where nothing was noted. *dropFailure gets
+  // the server's reason where a drop or the connection failed.
   wxString Undo(const wxString& database, wxString* dropFailure);
 
  private:
@@ -73,4 +79,7 @@ class StructureGuard {
   wxArrayString views_;    // those of made_ that are views
   wxArrayString kept_;
   wxString lastNoted_;     // noted by the last Prepare, or empty
+  wxString session_;       // the run's session id, digits, or empty
+
+  bool SessionSettled(SQLData& db) const;
 };
