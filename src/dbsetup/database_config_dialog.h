@@ -151,6 +151,8 @@ class DatabaseConfigDialog : public wxDialog {
   // The probe found the database but none of the program's tables in it.
   bool structureMissing_ = false;
   bool newEntryPending_ = false;
+  // The server database the running create made before the worker fills it, or empty.
+  wxString createdDatabase_;
   wxString probedConnectionString_;
   DbWorkerRelay* relay_ = nullptr;
   ArchivePathChooser chooseArchivePath_;

@@ -33,6 +33,17 @@ wxString NewSqliteFilePath(const wxString& name, const wxString& currentFile) {
   return path.GetFullPath();
 }
 
+// A failed create keeps the server database it made before the structure; the box
+// says so beside what the run left in it.
+wxString WithCreatedDatabase(const wxString& text, const wxString& name) {
+  const wxString kept = wxString::Format(_("Baza „%s”, którą ta próba utworzyła na serwerze, została na nim: "
+                                           "„Utwórz” z tą samą nazwą utworzy w niej strukturę programu, a jeśli "
+                                           "jest zbędna, usuń ją (DROP DATABASE)."),
+                                         name);
+  const int end = text.Find("\n\n");
+  return end == wxNOT_FOUND ? text + " " + kept : text.Left(end) + " " + kept + text.Mid(end);
+}
+
 wxString ChooseArchivePath(wxWindow* parent, const wxString& proposedName) {
   wxFileDialog chooser(parent, _("Zapisz archiwum bazy danych"), wxString(), proposedName,
                        _("Archiwa ZIP (*.zip)|*.zip"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -77,8 +88,10 @@ void DatabaseConfigDialog::OnCreateDatabase(wxCommandEvent&) {
 
   bool existed = false;
   error.clear();
+  createdDatabase_.clear();
   const bool ensured = ensure_ && ensure_(connection, &existed, &error);
   if (ensured && !existed) {
+    if (!sqlite) createdDatabase_ = connection.database;
     StartCreate(connection, _("Utworzono bazę fizyczną lub przygotowano plik. Tworzenie struktury programu..."));
     return;
   }
@@ -182,10 +195,14 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
   }
   // The relay deletes itself once this returns.
   relay_ = nullptr;
-  const wxString finalText = !text.empty()            ? text
-                             : upgradeOperation_ ? _("Aktualizacja zakończona pomyślnie.")
-                                                 : _("Baza danych została utworzona.");
+  wxString finalText = !text.empty()       ? text
+                       : upgradeOperation_ ? _("Aktualizacja zakończona pomyślnie.")
+                                           : _("Baza danych została utworzona.");
   const bool failed = kind == DbWorkerError;
+  if (failed && !upgradeOperation_ && !createdDatabase_.empty()) {
+    finalText = WithCreatedDatabase(finalText, createdDatabase_);
+  }
+  createdDatabase_.clear();
   SetBusy(false, failed ? _("Operacja zakończona błędem.") : finalText);
   AppendLog((failed ? _("Błąd: ") : _("Sukces: ")) + finalText);
   if (failed) {
@@ -210,6 +227,7 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
   }
   ShowProbeResult(result);
   AppendLog(_("Weryfikacja po operacji: ") + result.status + _(", wersja ") + result.databaseVersion);
+  if (!error.empty()) AppendLog(error);
 }
 
 void DatabaseConfigDialog::OnArchiveDatabase(wxCommandEvent&) {
