@@ -30,6 +30,7 @@
 #include <wx/srchctrl.h>
 #include <wx/stattext.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -77,6 +78,41 @@ std::vector<Card> Cards(ModuleStorePanel* panel) {
     cards.push_back(card);
   }
   return cards;
+}
+
+// The lines of a card's description: its labels between the title row (name and
+// state) and the versions line.
+wxArrayString DescriptionLines(const Card& card) {
+  wxArrayString lines;
+  for (std::size_t i = 2; i + 1 < card.texts.size(); ++i) {
+    for (const wxString& line : wxSplit(card.texts[i], '\n', '\0')) lines.Add(line);
+  }
+  return lines;
+}
+
+// A catalogue of one module with the description.
+std::string OneModule(const wxString& description) {
+  return "{\"data\":{\"modules\":[{\"code\":\"kpir\",\"name\":\"KPiR\",\"description\":\"" +
+         std::string(description.utf8_str()) + "\",\"latest_release\":{\"version\":\"1.0\"}}]}}";
+}
+
+// Polish words, repeated to about `length` characters; with `decomposed`, each
+// letter with an accent is sent as the letter followed by its combining accent.
+wxString PolishParagraph(std::size_t length, bool decomposed) {
+  const wxString words = U("Moduł prowadzi podatkową księgę przychodów i rozchodów, zestawienia miesięczne, "
+                           "spis z natury oraz ewidencję wyposażenia; każdą zmianę wpisu ślad w dzienniku "
+                           "zachowuje z datą, godziną i nazwiskiem osoby, która ją wprowadziła. ");
+  wxString text;
+  while (text.length() < length) text += words;
+  text.Truncate(length);
+  text.Trim();
+  if (!decomposed) return text;
+  for (const auto& [composed, letter] : {std::pair<const char*, const char*>{"ą", "a\u0328"}, {"ę", "e\u0328"},
+                                         {"ó", "o\u0301"}, {"ś", "s\u0301"}, {"ć", "c\u0301"}, {"ń", "n\u0301"},
+                                         {"ż", "z\u0307"}}) {
+    text.Replace(U(composed), U(letter));
+  }
+  return text;
 }
 
 // Takes the addresses meant for the browser while it lives.
@@ -452,43 +488,63 @@ TEST_F(ModuleStorePanelTest, CardsShowTheirTextsAndButtonsWholeAtEveryWidth) {
 }
 
 // Some systems send Polish letters decomposed, a letter followed by its combining
-// accent: the description still breaks between words only, and each line takes as
-// many words as the text column holds.
+// accent: a description still breaks between words only, and each line takes as
+// many words as the text column holds, as a composed one does; a long one too,
+// over many labels.
 TEST_F(ModuleStorePanelTest, DecomposedLettersWrapLikeTheComposedOnes) {
-  wxString description = U("Moduł prowadzi podatkową księgę przychodów i rozchodów, zestawienia miesięczne, "
-                           "spis z natury oraz ewidencję wyposażenia; każdą zmianę wpisu ślad w dzienniku "
-                           "zachowuje z datą, godziną i nazwiskiem osoby, która ją wprowadziła.");
-  for (const auto& [composed, decomposed] : {std::pair<const char*, const char*>{"ą", "a\u0328"}, {"ę", "e\u0328"},
-                                             {"ó", "o\u0301"}, {"ś", "s\u0301"}, {"ć", "c\u0301"},
-                                             {"ń", "n\u0301"}, {"ż", "z\u0307"}}) {
-    description.Replace(U(composed), U(decomposed));
-  }
-  catalogue_ = "{\"data\":{\"modules\":[{\"code\":\"kpir\",\"name\":\"KPiR\",\"description\":\"" +
-               std::string(description.utf8_str()) + "\",\"latest_release\":{\"version\":\"1.0\"}}]}}";
   ModuleStorePanel* panel = Open();
-  panel->RefreshCatalogue(true);
-  const std::vector<Card> cards = Cards(panel);
-  ASSERT_EQ(cards.size(), 1u);
-  wxStaticText* shown = nullptr;
-  for (wxWindow* child : cards[0].window->GetChildren()) {
-    auto* label = dynamic_cast<wxStaticText*>(child);
-    if (label && label->GetLabelText().Contains("\n")) shown = label;
-  }
-  ASSERT_NE(shown, nullptr);
-  const wxArrayString lines = wxSplit(shown->GetLabelText(), '\n', '\0');
-  EXPECT_EQ(wxJoin(lines, ' ', '\0'), description);
-  constexpr int kColumn = 520;  // the text column of a card
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_LE(shown->GetTextExtent(lines[i]).x, kColumn) << lines[i];
-    const wxUniChar first = lines[i][0];
-    EXPECT_FALSE(first >= 0x300 && first <= 0x36F) << "a line begins with a lone accent: " << lines[i];
-    // Filled: the next word would not have fitted.
-    if (i + 1 < lines.size()) {
-      const wxString longer = lines[i] + " " + lines[i + 1].BeforeFirst(' ');
-      EXPECT_GT(shown->GetTextExtent(longer).x, kColumn) << lines[i];
+  for (const auto& [length, decomposed] : {std::pair<std::size_t, bool>{230, false}, {230, true}, {12000, true}}) {
+    const wxString description = PolishParagraph(length, decomposed);
+    catalogue_ = OneModule(description);
+    panel->RefreshCatalogue(true);
+    const std::vector<Card> cards = Cards(panel);
+    ASSERT_EQ(cards.size(), 1u);
+    const wxArrayString lines = DescriptionLines(cards[0]);
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(wxJoin(lines, ' ', '\0'), description);
+    constexpr int kColumn = 520;  // the text column of a card
+    wxWindow* card = cards[0].window;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_LE(card->GetTextExtent(lines[i]).x, kColumn) << lines[i];
+      const wxUniChar first = lines[i][0];
+      EXPECT_FALSE(first >= 0x300 && first <= 0x36F) << "a line begins with a lone accent: " << lines[i];
+      // Filled: the next word would not have fitted.
+      if (i + 1 < lines.size()) {
+        const wxString longer = lines[i] + " " + lines[i + 1].BeforeFirst(' ');
+        EXPECT_GT(card->GetTextExtent(longer).x, kColumn) << lines[i];
+      }
     }
+    if (length < 1000) test::SaveScreenshot(frame_, decomposed ? "store-card-decomposed" : "store-card-composed");
   }
-  test::SaveScreenshot(frame_, "store-card-decomposed");
+}
+
+// A description's card takes time in proportion to the description's length, never
+// its square, so no text of a service can freeze the window. Only this thread's
+// processor time counts: a loaded machine cannot fail it.
+TEST_F(ModuleStorePanelTest, ALongDescriptionCostsNoMoreThanItsLength) {
+  ModuleStorePanel* panel = Open();
+  const auto shown = [&](std::size_t length) {
+    const wxString description = PolishParagraph(length, false);
+    catalogue_ = OneModule(description);
+    panel->RefreshCatalogue(true);
+    const long started = test::ThreadMs();
+    panel->ApplyFilter();
+    panel->GetCardList()->Update();
+    const long took = test::ThreadMs() - started;
+    const std::vector<Card> cards = Cards(panel);
+    EXPECT_EQ(cards.size() == 1 ? wxJoin(DescriptionLines(cards[0]), ' ', '\0') : wxString(), description);
+    return took;
+  };
+  shown(1000);  // fonts and caches ready
+  long shorter = LONG_MAX;
+  long longer = LONG_MAX;
+  for (int round = 0; round < 3; ++round) {
+    shorter = std::min(shorter, shown(10000));
+    longer = std::min(longer, shown(40000));
+  }
+  EXPECT_LE(longer, 6 * std::max(shorter, 1L)) << "10,000 characters: " << shorter << " ms";
+  EXPECT_LT(shown(300000), 5000);
+  test::SaveScreenshot(frame_, "store-card-long-description");
 }
 
 TEST_F(ModuleStorePanelTest, UnreachableStoreIsReportedAndListsNothing) {
