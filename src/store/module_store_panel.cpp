@@ -1,5 +1,6 @@
 #include "store/module_store_panel.h"
 
+#include "app/common/failure_notice.h"
 #include "app/common/i18n.h"
 #include "app/common/images.h"
 #include "app/common/literal_label.h"
@@ -158,7 +159,12 @@ void ModuleStorePanel::RefreshCatalogue(bool showErrors) {
   if (!ok) {
     status_->SetLabelText(_("Nie udało się pobrać katalogu: ") + error);
     // The user who cancelled knows.
-    if (showErrors && !cancelled) ShowMessageBox(error, _("Sklep modułów"), wxOK | wxICON_WARNING, this);
+    if (showErrors && !cancelled) {
+      ShowMessageBox(FailureText(_("Nie udało się pobrać katalogu modułów. Spróbuj ponownie za chwilę przyciskiem "
+                                   "„Odśwież”."),
+                                 error),
+                     _("Sklep modułów"), wxOK | wxICON_WARNING, this);
+    }
     return;
   }
   status_->SetLabel(wxString::Format(_("Katalog aktualny. Pozycje: %u. Platforma: %s/%s."),
@@ -322,7 +328,12 @@ void ModuleStorePanel::InstallModule(std::size_t index) {
   }
   if (!ok) {
     // The user who cancelled knows; the package is gone already.
-    if (!cancelled) ShowMessageBox(error, _("Instalacja modułu"), wxOK | wxICON_ERROR, this);
+    if (!cancelled) {
+      ShowMessageBox(FailureText(_("Moduł nie został przygotowany do instalacji, a zainstalowane moduły pozostały bez "
+                                   "zmian. Spróbuj ponownie za chwilę."),
+                                 error),
+                     _("Instalacja modułu"), wxOK | wxICON_ERROR, this);
+    }
     return;
   }
   ApplyFilter();

@@ -30,6 +30,7 @@
 #include <wx/srchctrl.h>
 #include <wx/stattext.h>
 
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <string>
@@ -115,6 +116,12 @@ wxString PolishParagraph(std::size_t length, bool decomposed) {
   return text;
 }
 
+// A failure box's text: a sentence of what did not happen leads, the cause below it.
+void ExpectLedBy(const wxString& box, const wxString& cause) {
+  wxString lead;
+  EXPECT_TRUE(box.EndsWith("\n\n" + cause, &lead) && !lead.empty()) << box;
+}
+
 // Takes the addresses meant for the browser while it lives.
 class BrowserStandIn {
  public:
@@ -146,6 +153,10 @@ class ModuleStorePanelTest : public ::testing::Test {
   }
 
   HttpTestResponse Answer(const HttpTestRequest& request) {
+    if (busy_) {
+      return HttpTestResponse{503, {{"Content-Type", "application/json"}},
+                              "{\"error\":{\"message\":\"Sklep w przerwie technicznej\"}}"};
+    }
     if (request.target == "/files/kpir.zip") return HttpTestResponse{200, {}, package_};
     if (!catalogue_.empty()) return HttpTestResponse{200, {{"Content-Type", "application/json"}}, catalogue_};
     const std::string files = "/files/kpir.zip";
@@ -217,6 +228,7 @@ class ModuleStorePanelTest : public ::testing::Test {
   test::IsolatedFolders folders_;
   test::TempDir temp_;
   std::string catalogue_;  // answered instead of the usual catalogue when set
+  std::atomic<bool> busy_{false};  // every request refused with the service's text
   wxMemoryConfig* config_;
   std::string package_;
   HttpTestServer server_;
@@ -345,19 +357,29 @@ TEST_F(ModuleStorePanelTest, BlockedInstallsSayWhyAndStageNothing) {
     const char* code;
     const char* message;
     long icon;
+    bool failed;  // the message is the cause below a sentence saying what did not happen
+    bool busy;    // the store refuses the package with its own text
   } cases[] = {
       {"nosha",
        "Administrator nie opublikował jeszcze sumy SHA-256 tej paczki. Instalacja jest zablokowana dla "
        "bezpieczeństwa.",
-       wxICON_WARNING},
-      {"badsha", "Suma SHA-256 paczki jest nieprawidłowa. Instalacja została przerwana.", wxICON_ERROR},
-      {"future", "Ten moduł wymaga Veldrix 9.0 lub nowszej. Najpierw zaktualizuj program.", wxICON_WARNING},
+       wxICON_WARNING, false, false},
+      {"badsha", "Suma SHA-256 paczki jest nieprawidłowa. Instalacja została przerwana.", wxICON_ERROR, true, false},
+      {"future", "Ten moduł wymaga Veldrix 9.0 lub nowszej. Najpierw zaktualizuj program.", wxICON_WARNING, false,
+       false},
+      {"kpir", "Sklep w przerwie technicznej", wxICON_ERROR, true, true},
   };
   for (const auto& c : cases) {
     boxes.Clear();
+    busy_ = c.busy;
     panel->InstallModule(index(c.code));
+    busy_ = false;
     ASSERT_EQ(boxes.shown().size(), 1u) << c.code;
-    EXPECT_EQ(boxes.shown()[0].message, U(c.message));
+    if (c.failed) {
+      ExpectLedBy(boxes.shown()[0].message, U(c.message));
+    } else {
+      EXPECT_EQ(boxes.shown()[0].message, U(c.message));
+    }
     EXPECT_TRUE(boxes.shown()[0].style & c.icon) << c.code;
     EXPECT_FALSE(IsModuleInstallPending(PluginManager::GetModulesDirectory(), c.code));
   }
@@ -547,6 +569,8 @@ TEST_F(ModuleStorePanelTest, ALongDescriptionCostsNoMoreThanItsLength) {
   test::SaveScreenshot(frame_, "store-card-long-description");
 }
 
+// A store that cannot be reached, and one that answers with its own text why it
+// lists nothing: the status line says so, and so does a box led by what failed.
 TEST_F(ModuleStorePanelTest, UnreachableStoreIsReportedAndListsNothing) {
   MessageBoxRecorder boxes;
   {
@@ -554,12 +578,25 @@ TEST_F(ModuleStorePanelTest, UnreachableStoreIsReportedAndListsNothing) {
     config_->Write("/store/api_base_url", wxString::FromUTF8(gone.BaseUrl() + "/api/v1"));
   }
   ModuleStorePanel* panel = Open();
-  panel->RefreshCatalogue(true);
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.shown()[0].caption, U("Sklep modułów"));
-  EXPECT_EQ(panel->GetStatusText()->GetLabel(), U("Nie udało się pobrać katalogu: ") + boxes.shown()[0].message);
-  EXPECT_TRUE(panel->GetCardList()->GetChildren().empty());
-  EXPECT_TRUE(panel->GetEntries().empty());
+  config_->Write("/store/api_base_url", wxString::FromUTF8(server_.BaseUrl() + "/api/v1"));
+  auto* refusing = new ModuleStorePanel(notebook_, host_.get(), "0.25.9 Alpha");
+  notebook_->AddPage(refusing, U("Sklep modułów"));
+  busy_ = true;
+  for (const auto& [store, cause] : {std::pair<ModuleStorePanel*, wxString>{panel, wxString()},
+                                     {refusing, U("Sklep w przerwie technicznej")}}) {
+    boxes.Clear();
+    store->RefreshCatalogue(true);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].caption, U("Sklep modułów"));
+    wxString detail;
+    ASSERT_TRUE(store->GetStatusText()->GetLabel().StartsWith(U("Nie udało się pobrać katalogu: "), &detail));
+    if (!cause.empty()) {
+      EXPECT_EQ(detail, cause);
+    }
+    ExpectLedBy(boxes.shown()[0].message, detail);
+    EXPECT_TRUE(store->GetCardList()->GetChildren().empty());
+    EXPECT_TRUE(store->GetEntries().empty());
+  }
   test::SaveScreenshot(frame_, "store-unreachable");
 }
 
