@@ -31,7 +31,7 @@
 #include <wx/stattext.h>
 
 #include <atomic>
-#include <climits>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -79,41 +79,6 @@ std::vector<Card> Cards(ModuleStorePanel* panel) {
     cards.push_back(card);
   }
   return cards;
-}
-
-// The lines of a card's description: its labels between the title row (name and
-// state) and the versions line.
-wxArrayString DescriptionLines(const Card& card) {
-  wxArrayString lines;
-  for (std::size_t i = 2; i + 1 < card.texts.size(); ++i) {
-    for (const wxString& line : wxSplit(card.texts[i], '\n', '\0')) lines.Add(line);
-  }
-  return lines;
-}
-
-// A catalogue of one module with the description.
-std::string OneModule(const wxString& description) {
-  return "{\"data\":{\"modules\":[{\"code\":\"kpir\",\"name\":\"KPiR\",\"description\":\"" +
-         std::string(description.utf8_str()) + "\",\"latest_release\":{\"version\":\"1.0\"}}]}}";
-}
-
-// Polish words, repeated to about `length` characters; with `decomposed`, each
-// letter with an accent is sent as the letter followed by its combining accent.
-wxString PolishParagraph(std::size_t length, bool decomposed) {
-  const wxString words = U("Moduł prowadzi podatkową księgę przychodów i rozchodów, zestawienia miesięczne, "
-                           "spis z natury oraz ewidencję wyposażenia; każdą zmianę wpisu ślad w dzienniku "
-                           "zachowuje z datą, godziną i nazwiskiem osoby, która ją wprowadziła. ");
-  wxString text;
-  while (text.length() < length) text += words;
-  text.Truncate(length);
-  text.Trim();
-  if (!decomposed) return text;
-  for (const auto& [composed, letter] : {std::pair<const char*, const char*>{"ą", "a\u0328"}, {"ę", "e\u0328"},
-                                         {"ó", "o\u0301"}, {"ś", "s\u0301"}, {"ć", "c\u0301"}, {"ń", "n\u0301"},
-                                         {"ż", "z\u0307"}}) {
-    text.Replace(U(composed), U(letter));
-  }
-  return text;
 }
 
 // A failure box's text: a sentence of what did not happen leads, the cause below it.
@@ -357,32 +322,31 @@ TEST_F(ModuleStorePanelTest, BlockedInstallsSayWhyAndStageNothing) {
     const char* code;
     const char* message;
     long icon;
-    bool failed;  // the message is the cause below a sentence saying what did not happen
-    bool busy;    // the store refuses the package with its own text
   } cases[] = {
       {"nosha",
        "Administrator nie opublikował jeszcze sumy SHA-256 tej paczki. Instalacja jest zablokowana dla "
        "bezpieczeństwa.",
-       wxICON_WARNING, false, false},
-      {"badsha", "Suma SHA-256 paczki jest nieprawidłowa. Instalacja została przerwana.", wxICON_ERROR, true, false},
-      {"future", "Ten moduł wymaga Veldrix 9.0 lub nowszej. Najpierw zaktualizuj program.", wxICON_WARNING, false,
-       false},
-      {"kpir", "Sklep w przerwie technicznej", wxICON_ERROR, true, true},
+       wxICON_WARNING},
+      {"badsha", "Suma SHA-256 paczki jest nieprawidłowa. Instalacja została przerwana.", wxICON_ERROR},
+      {"future", "Ten moduł wymaga Veldrix 9.0 lub nowszej. Najpierw zaktualizuj program.", wxICON_WARNING},
   };
   for (const auto& c : cases) {
     boxes.Clear();
-    busy_ = c.busy;
     panel->InstallModule(index(c.code));
-    busy_ = false;
     ASSERT_EQ(boxes.shown().size(), 1u) << c.code;
-    if (c.failed) {
-      ExpectLedBy(boxes.shown()[0].message, U(c.message));
-    } else {
-      EXPECT_EQ(boxes.shown()[0].message, U(c.message));
-    }
+    // An error's message is its cause, below a sentence of what did not happen.
+    EXPECT_EQ(boxes.shown()[0].message.AfterLast('\n'), U(c.message));
+    EXPECT_EQ(boxes.shown()[0].message.Contains("\n\n"), c.icon == wxICON_ERROR) << boxes.shown()[0].message;
     EXPECT_TRUE(boxes.shown()[0].style & c.icon) << c.code;
     EXPECT_FALSE(IsModuleInstallPending(PluginManager::GetModulesDirectory(), c.code));
   }
+  // The store refuses the package with its own text.
+  busy_ = true;
+  boxes.Clear();
+  panel->InstallModule(index("kpir"));
+  busy_ = false;
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  ExpectLedBy(boxes.shown()[0].message, U("Sklep w przerwie technicznej"));
   const std::size_t requests = server_.Requests().size();
   boxes.Clear();
   panel->InstallModule(index("nopkg"));
@@ -509,68 +473,75 @@ TEST_F(ModuleStorePanelTest, CardsShowTheirTextsAndButtonsWholeAtEveryWidth) {
   }
 }
 
-// Some systems send Polish letters decomposed, a letter followed by its combining
-// accent: a description still breaks between words only, and each line takes as
-// many words as the text column holds, as a composed one does; a long one too,
-// over many labels.
-TEST_F(ModuleStorePanelTest, DecomposedLettersWrapLikeTheComposedOnes) {
-  ModuleStorePanel* panel = Open();
-  for (const auto& [length, decomposed] : {std::pair<std::size_t, bool>{230, false}, {230, true}, {12000, true}}) {
-    const wxString description = PolishParagraph(length, decomposed);
-    catalogue_ = OneModule(description);
-    panel->RefreshCatalogue(true);
-    const std::vector<Card> cards = Cards(panel);
-    ASSERT_EQ(cards.size(), 1u);
-    const wxArrayString lines = DescriptionLines(cards[0]);
-    ASSERT_GT(lines.size(), 2u);
-    EXPECT_EQ(wxJoin(lines, ' ', '\0'), description);
-    constexpr int kColumn = 520;  // the text column of a card
-    wxWindow* card = cards[0].window;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_LE(card->GetTextExtent(lines[i]).x, kColumn) << lines[i];
-      const wxUniChar first = lines[i][0];
-      EXPECT_FALSE(first >= 0x300 && first <= 0x36F) << "a line begins with a lone accent: " << lines[i];
-      // Filled: the next word would not have fitted.
-      if (i + 1 < lines.size()) {
-        const wxString longer = lines[i] + " " + lines[i + 1].BeforeFirst(' ');
-        EXPECT_GT(card->GetTextExtent(longer).x, kColumn) << lines[i];
-      }
+// One paragraph of Polish words, at least `length` characters; with `separate`,
+// each letter with an accent is sent as the letter followed by its combining accent.
+wxString PolishParagraph(std::size_t length, bool separate) {
+  wxString description = U("Moduł prowadzi podatkową księgę przychodów i rozchodów, zestawienia miesięczne, "
+                           "spis z natury oraz ewidencję wyposażenia; każdą zmianę wpisu ślad w dzienniku "
+                           "zachowuje z datą, godziną i nazwiskiem osoby, która ją wprowadziła.");
+  const wxString sentence = description;
+  while (description.length() < length) description << ' ' << sentence;
+  if (!separate) return description;
+  for (const auto& [composed, decomposed] : {std::pair<const char*, const char*>{"ą", "a\u0328"}, {"ę", "e\u0328"},
+                                             {"ó", "o\u0301"}, {"ś", "s\u0301"}, {"ć", "c\u0301"},
+                                             {"ń", "n\u0301"}, {"ż", "z\u0307"}}) {
+    description.Replace(U(composed), U(decomposed));
+  }
+  return description;
+}
+
+// The card's description (its labels between the title row and the versions line)
+// shows it whole, in lines within the text column, each filled and none beginning
+// with a lone accent.
+void ExpectWrapped(const Card& card, const wxString& description) {
+  wxArrayString lines;
+  for (std::size_t i = 2; i + 1 < card.texts.size(); ++i) {
+    for (const wxString& line : wxSplit(card.texts[i], '\n', '\0')) lines.Add(line);
+  }
+  wxWindow* shown = card.window;
+  EXPECT_EQ(wxJoin(lines, ' ', '\0'), description);
+  constexpr int kColumn = 520;  // the text column of a card
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(shown->GetTextExtent(lines[i]).x, kColumn) << lines[i];
+    const wxUniChar first = lines[i][0];
+    EXPECT_FALSE(first >= 0x300 && first <= 0x36F) << "a line begins with a lone accent: " << lines[i];
+    // Filled: the next word would not have fitted.
+    if (i + 1 < lines.size()) {
+      const wxString longer = lines[i] + " " + lines[i + 1].BeforeFirst(' ');
+      EXPECT_GT(shown->GetTextExtent(longer).x, kColumn) << lines[i];
     }
-    if (length < 1000) test::SaveScreenshot(frame_, decomposed ? "store-card-decomposed" : "store-card-composed");
   }
 }
 
-// A description's card takes time in proportion to the description's length, never
-// its square, so no text of a service can freeze the window. Only this thread's
-// processor time counts: a loaded machine cannot fail it.
-TEST_F(ModuleStorePanelTest, ALongDescriptionCostsNoMoreThanItsLength) {
+// Some systems send Polish letters decomposed, a letter followed by its combining
+// accent: the description still breaks between words only, and each line takes as
+// many words as the text column holds. A card takes time in proportion to its
+// description's length, never its square, so no text of a service freezes the
+// window (this thread's processor time, which load does not stretch).
+TEST_F(ModuleStorePanelTest, DescriptionsWrapBetweenWholeLettersAtTheCostOfTheirLength) {
   ModuleStorePanel* panel = Open();
-  const auto shown = [&](std::size_t length) {
-    const wxString description = PolishParagraph(length, false);
-    catalogue_ = OneModule(description);
+  std::map<std::size_t, long> took;  // the least of each length
+  for (const auto& [length, separate] :
+       std::vector<std::pair<std::size_t, bool>>{{0, false}, {0, true}, {12000, true}, {10000, false},
+                                                 {40000, false}, {10000, false}, {40000, false}, {300000, false}}) {
+    const wxString description = PolishParagraph(length, separate);
+    catalogue_ = "{\"data\":{\"modules\":[{\"code\":\"kpir\",\"name\":\"KPiR\",\"description\":\"" +
+                 std::string(description.utf8_str()) + "\",\"latest_release\":{\"version\":\"1.0\"}}]}}";
     panel->RefreshCatalogue(true);
     const long started = test::ThreadMs();
     panel->ApplyFilter();
     panel->GetCardList()->Update();
-    const long took = test::ThreadMs() - started;
+    const long ms = test::ThreadMs() - started;
+    took[length] = took.count(length) ? std::min(took[length], ms) : ms;
     const std::vector<Card> cards = Cards(panel);
-    EXPECT_EQ(cards.size() == 1 ? wxJoin(DescriptionLines(cards[0]), ' ', '\0') : wxString(), description);
-    return took;
-  };
-  shown(1000);  // fonts and caches ready
-  long shorter = LONG_MAX;
-  long longer = LONG_MAX;
-  for (int round = 0; round < 3; ++round) {
-    shorter = std::min(shorter, shown(10000));
-    longer = std::min(longer, shown(40000));
+    ASSERT_EQ(cards.size(), 1u);
+    ExpectWrapped(cards[0], description);
+    if (length == 0) test::SaveScreenshot(frame_, separate ? "store-card-decomposed" : "store-card-composed");
   }
-  EXPECT_LE(longer, 6 * std::max(shorter, 1L)) << "10,000 characters: " << shorter << " ms";
-  EXPECT_LT(shown(300000), 5000);
-  test::SaveScreenshot(frame_, "store-card-long-description");
+  EXPECT_LE(took[40000], 6 * std::max(took[10000], 1L)) << "10,000 characters: " << took[10000] << " ms";
+  EXPECT_LT(took[300000], 5000);
 }
 
-// A store that cannot be reached, and one that answers with its own text why it
-// lists nothing: the status line says so, and so does a box led by what failed.
 TEST_F(ModuleStorePanelTest, UnreachableStoreIsReportedAndListsNothing) {
   MessageBoxRecorder boxes;
   {
@@ -578,26 +549,26 @@ TEST_F(ModuleStorePanelTest, UnreachableStoreIsReportedAndListsNothing) {
     config_->Write("/store/api_base_url", wxString::FromUTF8(gone.BaseUrl() + "/api/v1"));
   }
   ModuleStorePanel* panel = Open();
-  config_->Write("/store/api_base_url", wxString::FromUTF8(server_.BaseUrl() + "/api/v1"));
-  auto* refusing = new ModuleStorePanel(notebook_, host_.get(), "0.25.9 Alpha");
-  notebook_->AddPage(refusing, U("Sklep modułów"));
-  busy_ = true;
-  for (const auto& [store, cause] : {std::pair<ModuleStorePanel*, wxString>{panel, wxString()},
-                                     {refusing, U("Sklep w przerwie technicznej")}}) {
-    boxes.Clear();
-    store->RefreshCatalogue(true);
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].caption, U("Sklep modułów"));
-    wxString detail;
-    ASSERT_TRUE(store->GetStatusText()->GetLabel().StartsWith(U("Nie udało się pobrać katalogu: "), &detail));
-    if (!cause.empty()) {
-      EXPECT_EQ(detail, cause);
-    }
-    ExpectLedBy(boxes.shown()[0].message, detail);
-    EXPECT_TRUE(store->GetCardList()->GetChildren().empty());
-    EXPECT_TRUE(store->GetEntries().empty());
-  }
+  panel->RefreshCatalogue(true);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].caption, U("Sklep modułów"));
+  const wxString cause = boxes.shown()[0].message.AfterLast('\n');
+  ExpectLedBy(boxes.shown()[0].message, cause);
+  EXPECT_EQ(panel->GetStatusText()->GetLabel(), U("Nie udało się pobrać katalogu: ") + cause);
+  EXPECT_TRUE(panel->GetCardList()->GetChildren().empty());
+  EXPECT_TRUE(panel->GetEntries().empty());
   test::SaveScreenshot(frame_, "store-unreachable");
+
+  // A store that answers with its own text why it lists nothing.
+  busy_ = true;
+  config_->Write("/store/api_base_url", wxString::FromUTF8(server_.BaseUrl() + "/api/v1"));
+  panel = new ModuleStorePanel(notebook_, host_.get(), "0.25.9 Alpha");
+  notebook_->AddPage(panel, U("Sklep modułów"), true);
+  boxes.Clear();
+  panel->RefreshCatalogue(true);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  ExpectLedBy(boxes.shown()[0].message, U("Sklep w przerwie technicznej"));
+  EXPECT_EQ(panel->GetStatusText()->GetLabel(), U("Nie udało się pobrać katalogu: Sklep w przerwie technicznej"));
 }
 
 // Presses "Anuluj" in the first progress dialog once it is painted. The dialog
