@@ -107,7 +107,7 @@ DatabaseConfigDialog::DatabaseConfigDialog(wxWindow* parent, AdministratorCheckF
   Bind(wxEVT_CLOSE_WINDOW, &DatabaseConfigDialog::OnCloseWindow, this);
   Bind(wxEVT_CHAR_HOOK, &DatabaseConfigDialog::OnCharHook, this);
 
-  if (store_) profiles_ = store_->ReadConnectionProfiles();
+  if (store_) loaded_ = profiles_ = store_->ReadConnectionProfiles();
   RefreshConnectionList(store_ ? store_->FindActiveSavedConnection() : 0);
   UpdateControlStates();
   AppendLog(adminMode_ ? _("Otwarto konfigurację w trybie awaryjnym bez aktywnej bazy użytkowników.")

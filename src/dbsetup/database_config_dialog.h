@@ -89,6 +89,7 @@ class DatabaseConfigDialog : public wxDialog {
   void ConnectionToForm(const ConnectionProfile& profile);
   void StoreFormInCurrentEntry();
   void RefreshConnectionList(int index);
+  // On success the list becomes what is stored, another copy's entries included.
   bool SaveConnections(const wxString& caption);
   // False, with a log line and a message, outside administrator mode.
   bool RequireAdmin(const wxString& operation);
@@ -101,6 +102,12 @@ class DatabaseConfigDialog : public wxDialog {
   // SaveConnections after a list command; a failed save puts the list back as it was.
   bool SaveConnectionsOrUndo(const wxString& caption, const std::vector<ConnectionProfile>& previousProfiles,
                              int previousIndex, bool previousPending);
+  // After a save that stored nothing: where another copy changed the stored list,
+  // the list shows it as stored, the form keeping what it shows (an entry no
+  // longer stored as it was read becomes a new one).
+  void TakeInStoredList();
+  // The list control shows profiles_ and selects currentIndex_; the form is left alone.
+  void ShowListLabels();
 
   // Window and log.
   void OnClose(wxCommandEvent& event);
@@ -148,6 +155,8 @@ class DatabaseConfigDialog : public wxDialog {
   DatabaseProbeFunction probe_;
   EnsureDatabaseFunction ensure_;
   std::vector<ConnectionProfile> profiles_;
+  // The list as last read from the store or stored: what a save's changes are told against.
+  std::vector<ConnectionProfile> loaded_;
   int currentIndex_ = -1;
   bool adminMode_ = false;
   bool saved_ = false;
@@ -158,6 +167,8 @@ class DatabaseConfigDialog : public wxDialog {
   // The probe found the database but none of the program's tables in it.
   bool structureMissing_ = false;
   bool newEntryPending_ = false;
+  // The server database the running create made before the worker fills it, or empty.
+  wxString createdDatabase_;
   wxString probedConnectionString_;
   DbWorkerRelay* relay_ = nullptr;
   std::shared_ptr<DbWorkerControl> workerControl_;

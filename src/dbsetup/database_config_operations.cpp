@@ -36,6 +36,17 @@ wxString NewSqliteFilePath(const wxString& name, const wxString& currentFile) {
   return path.GetFullPath();
 }
 
+// A failed create keeps the server database it made before the structure; the box
+// says so beside what the run left in it.
+wxString WithCreatedDatabase(const wxString& text, const wxString& name) {
+  const wxString kept = wxString::Format(_("Baza „%s”, którą ta próba utworzyła na serwerze, została na nim: "
+                                           "„Utwórz” z tą samą nazwą utworzy w niej strukturę programu, a jeśli "
+                                           "jest zbędna, usuń ją (DROP DATABASE)."),
+                                         name);
+  const int end = text.Find("\n\n");
+  return end == wxNOT_FOUND ? text + " " + kept : text.Left(end) + " " + kept + text.Mid(end);
+}
+
 wxString ChooseArchivePath(wxWindow* parent, const wxString& proposedName) {
   wxFileDialog chooser(parent, _("Zapisz archiwum bazy danych"), wxString(), proposedName,
                        _("Archiwa ZIP (*.zip)|*.zip"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -80,8 +91,10 @@ void DatabaseConfigDialog::OnCreateDatabase(wxCommandEvent&) {
 
   bool existed = false;
   error.clear();
+  createdDatabase_.clear();
   const bool ensured = ensure_ && ensure_(connection, &existed, &error);
   if (ensured && !existed) {
+    if (!sqlite) createdDatabase_ = connection.database;
     StartCreate(connection, _("Utworzono bazę fizyczną lub przygotowano plik. Tworzenie struktury programu..."));
     return;
   }
@@ -250,10 +263,14 @@ void DatabaseConfigDialog::OnStopOperation(wxCommandEvent&) {
 }
 
 void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text) {
-  const wxString finalText = !text.empty()            ? text
-                             : upgradeOperation_ ? _("Aktualizacja zakończona pomyślnie.")
-                                                 : _("Baza danych została utworzona.");
+  wxString finalText = !text.empty()       ? text
+                       : upgradeOperation_ ? _("Aktualizacja zakończona pomyślnie.")
+                                           : _("Baza danych została utworzona.");
   const bool failed = kind == DbWorkerError;
+  if (failed && !upgradeOperation_ && !createdDatabase_.empty()) {
+    finalText = WithCreatedDatabase(finalText, createdDatabase_);
+  }
+  createdDatabase_.clear();
   SetBusy(false, failed ? _("Operacja zakończona błędem.") : finalText);
   AppendLog((failed ? _("Błąd: ") : _("Sukces: ")) + finalText);
   if (failed) {
@@ -263,9 +280,9 @@ void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text) {
   if (!newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size())) {
     StoreFormInCurrentEntry();
     if (SaveConnections(_("Zapisywanie połączenia"))) {
-      connectionList_->SetString(static_cast<unsigned>(currentIndex_),
-                                 ConnectionDisplayLabel(profiles_[static_cast<size_t>(currentIndex_)]));
       progressLabel_->SetLabelText(finalText);
+    } else {
+      TakeInStoredList();
     }
   }
   ConnectionProfile entry;
@@ -278,6 +295,7 @@ void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text) {
   }
   ShowProbeResult(result);
   AppendLog(_("Weryfikacja po operacji: ") + result.status + _(", wersja ") + result.databaseVersion);
+  if (!error.empty()) AppendLog(error);
 }
 
 void DatabaseConfigDialog::OnArchiveDatabase(wxCommandEvent&) {

@@ -9,6 +9,7 @@
 #include "app/common/worker_registry.h"
 #include "dbsetup/append_db_log.h"
 #include "dbsetup/baza_skrypt.h"
+#include "dbsetup/database_objects.h"
 #include "dbsetup/database_probe.h"
 #include "dbsetup/db_worker_watch.h"
 #include "dbsetup/schema_checks.h"
@@ -180,13 +181,34 @@ bool StepBase(SQLData& db, const BazaSkrypt& step, double programVersion, const 
 
 // Reads what the guard needs before the run changes anything; false with *error
 // (and a log line) when it could not.
-bool BeginGuard(SQLData& db, StructureGuard& guard, bool record, const wxString& logPrefix, wxString* error) {
+bool BeginGuard(SQLData& db, StructureGuard& guard, const DatabaseObjects* before, const wxString& logPrefix,
+                wxString* error) {
   wxString failure;
-  if (guard.Begin(&db, record, &failure)) return true;
-  AppendDbLog(logPrefix + "cannot read the database's character set or tables: " + failure);
+  if (guard.Begin(&db, before, &failure)) return true;
+  AppendDbLog(logPrefix + "cannot read the database's character set: " + failure);
   *error = veldrix::FailureText(
-      _("Nie udało się odczytać domyślnego zestawu znaków ani tabel bazy danych; niczego w niej nie zmieniono."),
-      failure);
+      _("Nie udało się odczytać domyślnego zestawu znaków bazy danych; niczego w niej nie zmieniono."), failure);
+  return false;
+}
+
+// Reads what the database holds before the create run changes anything. false
+// with *error (and a log line) where the read failed, or where an object holds a
+// name of the script's tables without being that table: the run would pass over
+// it and leave a database that every screen fails on.
+bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, DatabaseObjects* objects, wxString* error) {
+  wxString failure;
+  if (!ReadDatabaseObjects(&db, objects, &failure)) {
+    AppendDbLog("Create: cannot read the database's tables and views: " + failure);
+    *error = veldrix::FailureText(
+        _("Nie udało się odczytać tabel i widoków bazy danych; niczego w niej nie zmieniono."), failure);
+    return false;
+  }
+  const wxArrayString foreign = ForeignProgramObjects(script, *objects);
+  if (foreign.empty()) return true;
+  AppendDbLog("Create refused: objects hold program table names without being those tables: " +
+              wxJoin(foreign, ',', 0));
+  *error = _("Nie utworzono struktury programu i niczego w bazie nie zmieniono. ") + ForeignObjectsText(foreign) +
+           _(" Usuń te obiekty albo zmień ich nazwy (lub wybierz inną bazę) i uruchom „Utwórz” ponownie.");
   return false;
 }
 
@@ -376,9 +398,11 @@ void MyThread::RunCreate() {
     db.SetServerWaits(RunWaits(engine_));  // as for an upgrade
     db.IniciujBazeDanych();
     StructureGuard guard;
-    bool transactionOpen =
-        BeginGuard(db, guard, true, "Create: ", &error) && BeginRunTransaction(db, "Create: ", &error);
-    failed = !transactionOpen;
+    DatabaseObjects before;
+    bool transactionOpen = ReadObjectsBefore(db, script, &before, &error) &&
+                           BeginGuard(db, guard, &before, "Create: ", &error) &&
+                           BeginRunTransaction(db, "Create: ", &error);
+    failed = !transactionOpen || !guard.NoteSession(&db, &error);
 
     const int count = static_cast<int>(script.GetCount());
     const int step = DbWorkerProgressEnd / count;
@@ -462,9 +486,11 @@ void MyThread::RunCreate() {
     }
     if (failed) {
       error = FailureOf(db, error);
-      // Where each CREATE committed at once the rollback took none of it away.
+      db.ZamknijBazeDanych();
+      // Where each CREATE committed at once the rollback took none of it away, and
+      // where an answer was lost only the server knows what it made.
       wxString dropFailure;
-      const wxString lead = guard.Undo(&db, &dropFailure);
+      const wxString lead = guard.Undo(database_, &dropFailure);
       if (!lead.empty()) error = veldrix::FailureText(lead, dropFailure.empty() ? error : error + "\n\n" + dropFailure);
     }
     db.ZamknijBazeDanych();
@@ -531,7 +557,7 @@ void MyThread::RunUpdate() {
   db.IniciujBazeDanych();
   StructureGuard guard;
   wxString error;
-  if (!BeginGuard(db, guard, false, "Update: ", &error)) {
+  if (!BeginGuard(db, guard, nullptr, "Update: ", &error)) {
     db.ZamknijBazeDanych();
     Send(DbWorkerProgressEnd, error, DbWorkerError);
     return;

@@ -20,7 +20,6 @@ wxString SilenceText(int seconds, ServerFound found) {
                                 "przerwać."),
                               seconds);
     case ServerFound::NotRunning:
-    case ServerFound::SilentPath:
       return wxString::Format(_("Serwer nie odpowiada od %d s i nie wykonuje już polecenia. Przerwij operację."),
                               seconds);
     default:

@@ -239,6 +239,24 @@ TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
   EXPECT_TRUE(log.Contains("Create: table already exists, skipping 'firma'"));
 }
 
+// An object that holds a program table's name without being that table (a view, a
+// table with none of its columns) is named, and nothing is built around it.
+TEST_F(WorkerTest, AnObjectHoldingAProgramTablesNameIsNamedAndNothingIsCreated) {
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  {
+    SQLData db(DatabaseFile());
+    ASSERT_TRUE(db.IniciujBazeDanych());
+    ASSERT_GE(db.InsertData("create view platnosc as select 1 as x"), 0) << db.lastError;
+    ASSERT_GE(db.InsertData("create table firma(x integer)"), 0) << db.lastError;
+  }
+  const auto events = Create(DatabaseFile());
+  EXPECT_EQ(events.back().kind, DbWorkerError);
+  for (const char* name : {"platnosc", "firma"}) EXPECT_TRUE(events.back().text.Contains(name)) << events.back().text;
+  SQLData db(DatabaseFile());
+  ASSERT_TRUE(db.IniciujBazeDanych());
+  EXPECT_FALSE(TableExists(&db, "baza"));
+}
+
 TEST_F(WorkerTest, AFailedRunKeepsAFileThatWasThereBefore) {
   {
     SQLData db(DatabaseFile());
