@@ -702,12 +702,10 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       std::lock_guard<std::mutex> cancelGuard(cancelLock_);
       if (!running_) return ServerFound::Reached;
       // Outside a transaction the work of a stop only looks: its cancel is sent apart.
-      action = transaction_.known() ? ServerAction::Look
-               : session_.known()   ? ServerAction::StopStatement
-                                    : ServerAction::None;
+      action = transaction_.known() ? ServerAction::Look : ServerAction::StopStatement;
       work = giveUpWork();
+      if (!session_.known() && sending_) work.statement = *sending_;
     }
-    if (action == ServerAction::None) return ServerFound::Reached;
     return CarryOutGiveUp(action, GiveUpBoundMs(answerMs_), [work](ServerAction what, const GiveUpReport& report) {
              return PgGiveUpWork(work, what, report);
            }).found;
@@ -857,13 +855,13 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       if (commit) result->commitFate = CommitFate::NotStored;
       return false;
     }
-    setRunning(true);
+    setRunning(&sql);
     bool ok = true;
     // Every result must be fetched, also after a failure, or the next query is refused.
     while (awaitAnswer()) {
       LibpqResult* pgResult = api_->PQgetResult(handle_);
       if (!pgResult) {
-        setRunning(false);
+        setRunning(nullptr);
         if (!ok && !connectionOk()) return giveUp(GiveUpCause::Loss, point, wxString(), result, error);
         return ok;
       }
@@ -872,7 +870,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       if (ok && !(rows && readSets_ <= leading)) ok = readResult(pgResult, result, error);
       api_->PQclear(pgResult);
     }
-    setRunning(false);
+    setRunning(nullptr);
     const auto waited = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - sentAt_).count();
     return giveUp(GiveUpCause::Silence, point,
                   stoppedWaiting_
@@ -884,11 +882,13 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
                   result, error, sql);
   }
 
-  // Under cancelLock_, so that giveUpWaiting wakes only the statement running then.
-  void setRunning(bool running) {
+  // The text sent, null once its answer is in. Under cancelLock_, so that
+  // giveUpWaiting wakes only the statement running then.
+  void setRunning(const wxString* sql) {
     std::lock_guard<std::mutex> cancelGuard(cancelLock_);
-    running_ = running;
-    if (!running) return;
+    running_ = sql != nullptr;
+    sending_ = sql;
+    if (!sql) return;
     std::uint64_t woken = 0;
     if (wake_ >= 0) (void)!::read(wake_, &woken, sizeof woken);
     stoppedWaiting_ = false;
@@ -1138,6 +1138,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   // Written by giveUpWaiting to wake the statement's wait; -1 where none could be made.
   const int wake_;
   bool stoppedWaiting_ = false;  // the running statement's wait was given up
+  const wxString* sending_ = nullptr;  // the running statement's text
   Clock::time_point sentAt_;      // of the running statement
   int answerMs_ = 0;  // the open's answer bound; 0: none
   DbConnectionInfo info_;  // of the open, for the second connection of a give-up
