@@ -89,7 +89,8 @@ class MyThread : public veldrix::WorkerThread {
 };
 
 // Starts a worker; null when the thread cannot be started. The caller never deletes
-// the thread, nor uses the pointer after the final event.
+// the thread, nor uses the pointer after the final event; it stops the run through
+// the control it gave, which stays valid as long as it holds it.
 MyThread* StartDbWorker(wxEvtHandler* sink, bool update, const wxString& database,
                         std::shared_ptr<DbWorkerControl> control = nullptr);
 

@@ -1,6 +1,7 @@
 #include "dbsetup/db_worker_watch.h"
 
 #include "app/common/i18n.h"
+#include "app/common/worker_registry.h"
 #include "dbsetup/append_db_log.h"
 
 namespace {
@@ -77,7 +78,8 @@ void DbWorkerWatch::WatchServer(bool* shown) {
     *shown = false;
     return;
   }
-  if (control_->StopRequested()) {
+  // Nor does the program's exit wait for a silent server.
+  if (control_->StopRequested() || veldrix::Workers().IsShuttingDown()) {
     // Once stopped, no statement of the run waits longer than the bound.
     if (!statements_.Stopped()) AppendDbLog("DB worker: the statement the server has not answered is given up.");
     statements_.GiveUp();

@@ -1,7 +1,8 @@
 // Watches a run of the database worker from a thread of its own, since the run's
 // thread is inside the statement that waits: a wait for a SQLite file another
 // program holds, or for a server that has not answered for the control's bound,
-// is told as it goes on, and a statement of a run the user stopped is given up.
+// is told as it goes on, and a statement of a run the user stopped, or the
+// program's exit waits for, is given up once it has waited the bound.
 #pragma once
 
 #include "dbsetup/db_worker.h"
