@@ -11,6 +11,8 @@
 #include <wx/utils.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -529,11 +531,13 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   // ofGiveUp: the second connection of a give-up, which gives itself up with no
   // third one: its own bound already counts against the user's wait.
   PostgreSqlConnection(LibpqApi* api, bool ofGiveUp, std::function<void()> onPoolerLogin = {})
-      : api_(api), ofGiveUp_(ofGiveUp), onPoolerLogin_(std::move(onPoolerLogin)) {}
+      : api_(api), ofGiveUp_(ofGiveUp), onPoolerLogin_(std::move(onPoolerLogin)),
+        wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
   ~PostgreSqlConnection() override {
     std::lock_guard<std::mutex> guard(lock_);
     closeLocked();
+    if (wake_ >= 0) ::close(wake_);
   }
 
   bool open(const DbConnectionInfo& info, wxString* error) override {
@@ -683,6 +687,30 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     api_->PQcancel(cancel_, buffer, static_cast<int>(sizeof buffer));
   }
 
+  void giveUpWaiting() override {
+    std::lock_guard<std::mutex> cancelGuard(cancelLock_);
+    if (!running_ || wake_ < 0) return;
+    const std::uint64_t one = 1;
+    (void)!::write(wake_, &one, sizeof one);
+  }
+
+  ServerFound lookAtWaiting() override {
+    ServerAction action = ServerAction::None;
+    PgGiveUp work;
+    {
+      // While a statement runs, the fields the look reads are its own and stay.
+      std::lock_guard<std::mutex> cancelGuard(cancelLock_);
+      if (!running_) return ServerFound::Reached;
+      // Outside a transaction the work of a stop only looks: its cancel is sent apart.
+      action = transaction_.known() ? ServerAction::Look : ServerAction::StopStatement;
+      work = giveUpWork();
+      if (!session_.known() && sending_) work.statement = *sending_;
+    }
+    return CarryOutGiveUp(action, GiveUpBoundMs(answerMs_), [work](ServerAction what, const GiveUpReport& report) {
+             return PgGiveUpWork(work, what, report);
+           }).found;
+  }
+
  private:
   // The connect bound of an open, which its second login and its session settings
   // share with the first login. 0 seconds: none.
@@ -827,13 +855,13 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       if (commit) result->commitFate = CommitFate::NotStored;
       return false;
     }
-    running_ = true;
+    setRunning(&sql);
     bool ok = true;
     // Every result must be fetched, also after a failure, or the next query is refused.
     while (awaitAnswer()) {
       LibpqResult* pgResult = api_->PQgetResult(handle_);
       if (!pgResult) {
-        running_ = false;
+        setRunning(nullptr);
         if (!ok && !connectionOk()) return giveUp(GiveUpCause::Loss, point, wxString(), result, error);
         return ok;
       }
@@ -842,10 +870,45 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       if (ok && !(rows && readSets_ <= leading)) ok = readResult(pgResult, result, error);
       api_->PQclear(pgResult);
     }
-    running_ = false;
+    setRunning(nullptr);
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - sentAt_).count();
     return giveUp(GiveUpCause::Silence, point,
-                  wxString::Format("PostgreSQL server sent no answer for %d ms; the connection was closed.", answerMs_),
+                  stoppedWaiting_
+                      ? wxString::Format("PostgreSQL server sent no answer for %lld s; the statement was given up "
+                                         "and the connection was closed.",
+                                         static_cast<long long>(waited))
+                      : wxString::Format("PostgreSQL server sent no answer for %d ms; the connection was closed.",
+                                         answerMs_),
                   result, error, sql);
+  }
+
+  // The text sent, null once its answer is in. Under cancelLock_, so that
+  // giveUpWaiting wakes only the statement running then.
+  void setRunning(const wxString* sql) {
+    std::lock_guard<std::mutex> cancelGuard(cancelLock_);
+    running_ = sql != nullptr;
+    sending_ = sql;
+    if (!sql) return;
+    std::uint64_t woken = 0;
+    if (wake_ >= 0) (void)!::read(wake_, &woken, sizeof woken);
+    stoppedWaiting_ = false;
+    sentAt_ = Clock::now();
+  }
+
+  // What a give-up's second connection works with, of the statement given up.
+  PgGiveUp giveUpWork() const {
+    const int boundMs = GiveUpBoundMs(answerMs_);
+    PgGiveUp work;
+    work.api = api_;
+    work.second = info_;
+    work.second.waits.connectSeconds = (boundMs + 999) / 1000;
+    work.second.waits.answerMs = boundMs;
+    work.second.waits.rowLockMs = 0;
+    work.transaction = transaction_;
+    work.session = session_;
+    work.givenUpAt = Clock::now();
+    work.deadline = work.givenUpAt + std::chrono::milliseconds(boundMs);
+    return work;
   }
 
   // Gives the connection up: what is done on the server is decided in one place
@@ -866,17 +929,8 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       if (c) api->PQfreeCancel(c);
     });
     const int boundMs = GiveUpBoundMs(answerMs_);
-    PgGiveUp work;
-    work.api = api_;
-    work.second = info_;
-    work.second.waits.connectSeconds = (boundMs + 999) / 1000;
-    work.second.waits.answerMs = boundMs;
-    work.second.waits.rowLockMs = 0;
-    work.transaction = transaction_;
-    work.session = session_;
+    PgGiveUp work = giveUpWork();
     if (!session_.known()) work.statement = statement;
-    work.givenUpAt = Clock::now();
-    work.deadline = work.givenUpAt + std::chrono::milliseconds(boundMs);
     // A statement that may still run is cancelled at once, whatever the second
     // connection then manages: the request needs no connection slot, carries the
     // session's own key (so it stops nothing else), and a pooler passes it on.
@@ -1004,15 +1058,18 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   bool connectionOk() const { return api_->PQstatus(handle_) == kLibpqConnectionOk; }
 
   // Until libpq holds a whole result (or knows the connection failed): false when
-  // the server sent nothing for the answer bound. Without a bound PQgetResult
-  // itself waits as long as it takes.
+  // the server sent nothing for the answer bound, or the statement was given up
+  // (giveUpWaiting). Without a bound it waits as long as it takes otherwise.
   bool awaitAnswer() {
-    if (answerMs_ <= 0) return true;
     while (api_->PQisBusy(handle_)) {
-      pollfd socket{api_->PQsocket(handle_), POLLIN, 0};
-      const int ready = poll(&socket, 1, answerMs_);
+      pollfd watched[2] = {{api_->PQsocket(handle_), POLLIN, 0}, {wake_, POLLIN, 0}};
+      const int ready = poll(watched, 2, answerMs_ > 0 ? answerMs_ : -1);
       if (ready == 0) return false;
       if (ready < 0 && errno == EINTR) continue;
+      if (ready > 0 && (watched[1].revents & POLLIN)) {
+        stoppedWaiting_ = true;
+        return false;
+      }
       // A failed socket or read is left to PQgetResult, which reports it.
       if (ready < 0 || !api_->PQconsumeInput(handle_)) return true;
     }
@@ -1078,6 +1135,11 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   std::mutex cancelLock_;
   LibpqCancel* cancel_ = nullptr;
   std::atomic<bool> running_{false};
+  // Written by giveUpWaiting to wake the statement's wait; -1 where none could be made.
+  const int wake_;
+  bool stoppedWaiting_ = false;  // the running statement's wait was given up
+  const wxString* sending_ = nullptr;  // the running statement's text
+  Clock::time_point sentAt_;      // of the running statement
   int answerMs_ = 0;  // the open's answer bound; 0: none
   DbConnectionInfo info_;  // of the open, for the second connection of a give-up
   // The transaction begun with begin whose identity it read; unknown otherwise.

@@ -10,10 +10,13 @@
 #include "dbsetup/database_probe.h"
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class DbWorkerControl;
 class DbWorkerRelay;
 class wxButton;
 class wxCheckBox;
@@ -51,6 +54,7 @@ enum DatabaseConfigControlId {
   kDbConfigUpgrade = 10211,
   kDbConfigCopyLog = 10212,
   kDbConfigClearLog = 10213,
+  kDbConfigStop = 10214,
 };
 
 class DatabaseConfigDialog : public wxDialog {
@@ -68,6 +72,9 @@ class DatabaseConfigDialog : public wxDialog {
   bool IsBusy() const { return busy_; }
   // Replaces the save-file dialog of "Archiwizuj" (tests answer it themselves).
   void SetArchivePathChooser(ArchivePathChooser chooser) { chooseArchivePath_ = std::move(chooser); }
+  // How long a create or upgrade waits for a silent server before the window offers
+  // to stop it: the screens' answer bound, unless a test shortens it.
+  void SetServerSilenceBoundMs(int ms) { serverSilenceBoundMs_ = ms; }
 
   void UpdateControlStates();
   void UpdateEngineControls();
@@ -129,9 +136,18 @@ class DatabaseConfigDialog : public wxDialog {
   // Between the archive's tries at a file another program holds: the window says so and is painted.
   void WhileFileHeldElsewhere();
   void OnThreadEvent(wxThreadEvent& event);
+  // The end of a create or upgrade: told, the connection saved and probed again.
+  void FinishOperation(long kind, const wxString& text);
+  // A statement of the worker waits (a held file, a silent server): said, the bar
+  // pulsing, "Przerwij" offered where the server may be given up.
+  void ShowWorkerWait(long kind, const wxString& text);
+  void EndWorkerWait();
+  void OnStopOperation(wxCommandEvent& event);
   // Whether an existing database holds no program tables and its structure may be
-  // built in it (a server database left empty by a failed create).
-  bool MayCompleteExistingDatabase(const DbConnectionInfo& connection, const wxString& name);
+  // built in it (a server database left empty by a failed create). *heldElsewhere
+  // gets the failure where its file could not be read for another program's lock.
+  bool MayCompleteExistingDatabase(const DbConnectionInfo& connection, const wxString& name,
+                                   wxString* heldElsewhere);
   void StartCreate(const DbConnectionInfo& connection, const wxString& logLine);
 
   AdministratorCheckFunction verifyAdministrator_;
@@ -155,10 +171,18 @@ class DatabaseConfigDialog : public wxDialog {
   wxString createdDatabase_;
   wxString probedConnectionString_;
   DbWorkerRelay* relay_ = nullptr;
+  std::shared_ptr<DbWorkerControl> workerControl_;
+  int serverSilenceBoundMs_;
+  bool workerWaiting_ = false;
+  wxString labelBeforeWait_;
+  wxTimer pulse_;
+  // The window's close box stopped the operation: it closes once that has ended.
+  bool closeWhenDone_ = false;
   ArchivePathChooser chooseArchivePath_;
 
   wxGauge* progressGauge_ = nullptr;
   wxStaticText* progressLabel_ = nullptr;
+  wxButton* stopButton_ = nullptr;
   wxListBox* connectionList_ = nullptr;
   wxButton* newButton_ = nullptr;
   wxButton* duplicateButton_ = nullptr;

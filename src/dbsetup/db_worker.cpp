@@ -11,11 +11,14 @@
 #include "dbsetup/baza_skrypt.h"
 #include "dbsetup/database_objects.h"
 #include "dbsetup/database_probe.h"
+#include "dbsetup/db_worker_watch.h"
 #include "dbsetup/schema_checks.h"
 #include "dbsetup/schema_version.h"
 #include "dbsetup/structure_guard.h"
 #include "sqldata/save_failure_text.h"
 #include "sqldata/sql_data.h"
+#include "sqldata/sqlite_lock_wait.h"
+#include "sqldata/statement_watch.h"
 
 #include <wx/filename.h>
 
@@ -113,12 +116,7 @@ ServerWaits RunWaits(const wxString& engine) {
 // keeps its own text. Rolling back leaves the failure in db as it was.
 wxString RunFailureText(const SQLData& db, bool update, const wxString& error) {
   if (!db.IsSQLite() || !db.LastFailureWasRowLock()) return error;
-  return veldrix::FailureText(
-      update ? _("Baza danych nie została zaktualizowana, bo jej plik jest używany przez inny program lub "
-                 "stanowisko; nic w niej nie zmieniono. Spróbuj ponownie za chwilę.")
-             : _("Struktura bazy nie została utworzona, bo plik bazy danych jest używany przez inny program lub "
-                 "stanowisko; nic w nim nie zmieniono. Spróbuj ponownie za chwilę."),
-      db.ErrorReason());
+  return veldrix::FailureText(HeldFileFailureLead(update), db.ErrorReason());
 }
 
 // Opens the run's transaction. A run never goes on without one: a failure half-way
@@ -228,6 +226,19 @@ bool Commit(SQLData& db, const wxString& failureLog, wxString* error) {
 
 }  // namespace
 
+wxString HeldFileFailureLead(bool update) {
+  return update ? _("Baza danych nie została zaktualizowana, bo jej plik jest używany przez inny program lub "
+                    "stanowisko; nic w niej nie zmieniono. Spróbuj ponownie za chwilę.")
+                : _("Struktura bazy nie została utworzona, bo plik bazy danych jest używany przez inny program lub "
+                    "stanowisko; nic w nim nie zmieniono. Spróbuj ponownie za chwilę.");
+}
+
+wxString FileHeldElsewhereWaitingText() {
+  return _("Plik bazy danych jest używany przez inny program lub stanowisko. Oczekiwanie...");
+}
+
+DbWorkerControl::DbWorkerControl() : silentAfterMs_(SQLData::ScreenWaits().answerMs) {}
+
 void PostDbWorkerEvent(wxEvtHandler* sink, int progress, const wxString& text, long kind) {
   if (!sink) return;
   wxThreadEvent event(wxEVT_THREAD, DbWorkerEventId);
@@ -237,25 +248,52 @@ void PostDbWorkerEvent(wxEvtHandler* sink, int progress, const wxString& text, l
   sink->QueueEvent(event.Clone());
 }
 
-MyThread::MyThread(wxEvtHandler* sink, bool update, const wxString& database)
-    : sink_(sink), database_(database), update_(update) {
+MyThread::MyThread(wxEvtHandler* sink, bool update, const wxString& database,
+                   std::shared_ptr<DbWorkerControl> control)
+    : sink_(sink), database_(database), update_(update), control_(std::move(control)) {
+  if (!control_) control_ = std::make_shared<DbWorkerControl>();
   SQLData probe(database_);
   engine_ = probe.GetEngine();
 }
 
 wxThread::ExitCode MyThread::Entry() {
   AppendDbLog(wxString::Format("DB worker start. aktualizacja=%d, db='%s'", update_ ? 1 : 0, database_));
+  DbWorkerWatch watch(control_, [this](const wxString& text, long kind) { Send(progress_, text, kind); });
+  watch_ = &watch;
+  // Only these engines can give up a statement that waits; the others keep waiting.
+  const bool stoppable = SameEngine(engine_, "PostgreSQL") || SameEngine(engine_, "MySQL");
+  StatementWatch::Scope statements(stoppable ? &watch.statements() : nullptr);
+  LockWaitObserver files([&watch] { watch.NoteFileHeld(); });
   if (update_) {
     RunUpdate();
   } else {
     RunCreate();
   }
+  watch_ = nullptr;
   return nullptr;
 }
 
-bool MyThread::StopRequested() { return veldrix::Workers().IsShuttingDown() || TestDestroy(); }
+bool MyThread::StopRequested() {
+  return veldrix::Workers().IsShuttingDown() || TestDestroy() || control_->StopRequested();
+}
 
-void MyThread::Send(int progress, const wxString& text, long kind) { PostDbWorkerEvent(sink_, progress, text, kind); }
+void MyThread::Send(int progress, const wxString& text, long kind) {
+  if (progress < DbWorkerProgressEnd) {
+    progress_ = progress;
+  } else if (watch_) {
+    // Nothing of the watch may follow the final event.
+    watch_->Finish();
+  }
+  PostDbWorkerEvent(sink_, progress, text, kind);
+}
+
+wxString MyThread::FailureOf(const SQLData& db, const wxString& error) const {
+  const wxString text = RunFailureText(db, update_, error);
+  if (!control_->StopRequested()) return text;
+  return veldrix::FailureText(update_ ? _("Aktualizację bazy przerwano, bo serwer bazy danych nie odpowiadał.")
+                                      : _("Tworzenie struktury bazy przerwano, bo serwer bazy danych nie odpowiadał."),
+                              text);
+}
 
 void MyThread::RunCreate() {
   const bool sqlite = SameEngine(engine_, "SQLite");
@@ -278,7 +316,7 @@ void MyThread::RunCreate() {
         // Unknown is not "no table": nothing is created over the database or reset in it.
         AppendDbLog("Create: cannot tell whether the database holds the base table: " + probeError);
         Send(DbWorkerProgressEnd,
-             RunFailureText(check, false, _("Nie udało się sprawdzić struktury bazy danych:\n") + probeError),
+             FailureOf(check, _("Nie udało się sprawdzić struktury bazy danych:\n") + probeError),
              DbWorkerError);
         return;
       }
@@ -447,7 +485,7 @@ void MyThread::RunCreate() {
       failed = !Commit(db, "Create: commit failed: ", &error);
     }
     if (failed) {
-      error = RunFailureText(db, false, error);
+      error = FailureOf(db, error);
       db.ZamknijBazeDanych();
       // Where each CREATE committed at once the rollback took none of it away, and
       // where an answer was lost only the server knows what it made.
@@ -533,14 +571,14 @@ void MyThread::RunUpdate() {
     // Read as 0, every step would look due again.
     AppendDbLog("Update: the database version could not be read: " + db.lastError);
     const wxString text = ReadFailureText(db, _("Wystąpił błąd podczas aktualizacji bazy."));
-    Send(DbWorkerProgressEnd, RunFailureText(db, true, text), DbWorkerError);
+    Send(DbWorkerProgressEnd, FailureOf(db, text), DbWorkerError);
     return;
   }
   AppendDbLog("Update: current database version " + FormatVersionFixed(dbVersion, 4));
 
   auto stop = [&] {
     db.ZamknijBazeDanych();
-    Send(DbWorkerProgressEnd, RunFailureText(db, true, error), DbWorkerError);
+    Send(DbWorkerProgressEnd, FailureOf(db, error), DbWorkerError);
   };
   for (const auto& upgrade : steps) {
     wxString failure;
@@ -610,14 +648,15 @@ void MyThread::RunUpdate() {
 
   if (failed) {
     if (error.empty()) error = _("Wystąpił błąd podczas aktualizacji bazy.");
-    Send(DbWorkerProgressEnd, RunFailureText(db, true, error), DbWorkerError);
+    Send(DbWorkerProgressEnd, FailureOf(db, error), DbWorkerError);
     return;
   }
   AppendDbLog("Update success.");
   Send(DbWorkerProgressEnd, _("Aktualizacja zakończona pomyślnie."), DbWorkerInformation);
 }
 
-MyThread* StartDbWorker(wxEvtHandler* sink, bool update, const wxString& database) {
-  auto* thread = new MyThread(sink, update, database);
+MyThread* StartDbWorker(wxEvtHandler* sink, bool update, const wxString& database,
+                        std::shared_ptr<DbWorkerControl> control) {
+  auto* thread = new MyThread(sink, update, database, std::move(control));
   return veldrix::StartWorker(thread) == wxTHREAD_NO_ERROR ? thread : nullptr;
 }

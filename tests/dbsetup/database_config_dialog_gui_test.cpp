@@ -508,6 +508,51 @@ TEST_F(DatabaseConfigDialogTest, AnArchiveIsWrittenWhereTheUserChoseIt) {
   Screenshot("dbconfig_12_archived");
 }
 
+// A file another program holds: "Utwórz" over it and "Aktualizuj" say what they
+// wait for while they wait; "Utwórz"'s check then tells the file in use, not that
+// the database exists.
+TEST_F(DatabaseConfigDialogTest, WaitsForAHeldFileSayWhatTheyWaitFor) {
+  ASSERT_EQ(veldrix::test::RunWorker(false, database_, workers_).back().kind, DbWorkerInformation);
+  veldrix::test::WriteText(JoinPath(JoinPath(folders_.programFolder(), "Moduly", "Uwagi"), "baza_aktualizacja.json"),
+                           R"J({"module":"uwagi","updates":[{"version":"1.0","statements":[
+                           {"name":"uwagi","sql":"create table uwagi(id integer)"}]}]})J");
+  const wxString empty = JoinPath(folders_.programFolder(), "pusta.db");
+  veldrix::test::WriteFileBytes(empty, "");
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  const wxString waiting = U8("Plik bazy danych jest używany przez inny program lub stanowisko. Oczekiwanie...");
+  auto* label = Control<wxStaticText>("progressLabel");
+  auto seen = std::make_shared<bool>(false);  // the handler stays bound after the test's steps
+  dialog_->Bind(wxEVT_PAINT, [label, seen, waiting](wxPaintEvent& event) {
+    *seen = *seen || label->GetLabelText() == waiting;
+    event.Skip();
+  });
+  for (const wxString& file : {empty, database_}) {
+    if (file == database_) {
+      Click("connectButton");
+      ASSERT_EQ(Text("statusLabel"), "Status bazy: Wymagana aktualizacja");
+    }
+    veldrix::test::SqliteFileHolder other(file);
+    ASSERT_TRUE(other.Take()) << other.lastError();
+    other.HoldFor(std::chrono::seconds(30));
+    boxes.Clear();
+    if (file == empty) {
+      Type("databaseField", "pusta");
+      Click("createButton");
+      EXPECT_TRUE(*seen);
+    } else {
+      Click("upgradeButton");
+      EXPECT_TRUE(WaitFor([&] { return Text("progressLabel") == waiting; }, 15000));
+      Screenshot("dbconfig_17_upgrade_waits_for_held_file");
+      ASSERT_TRUE(WaitUntilIdle());
+    }
+    ASSERT_EQ(boxes.shown().size(), 1u) << file;
+    const wxString lead = boxes.shown()[0].message.BeforeFirst('\n');
+    EXPECT_TRUE(lead.Contains(U8("używany przez inny program"))) << lead;
+    EXPECT_FALSE(lead.Contains(U8("już istnieje"))) << lead;
+  }
+}
+
 TEST_F(DatabaseConfigDialogTest, ADialogDestroyedWhileItsWorkerRunsReceivesNothing) {
   MessageBoxRecorder boxes(wxID_OK);
   Open();
@@ -708,6 +753,60 @@ TEST_P(DatabaseConfigOnServer, TestingAServerThatStopsAnsweringEndsInTime) {
   EXPECT_FALSE(dialog_->IsBusy());
   EXPECT_TRUE(Enabled("connectButton"));
   Screenshot(wxString("dbconfig_15_silent_server_") + GetParam().engine);
+}
+
+// A server that takes "Utwórz"'s CREATE and then answers nothing: once silent for
+// the bound the window says so and offers to stop; "Przerwij", and the close box
+// alike, end the wait and tell what the run left, each table left named.
+TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWhatItLeft) {
+  veldrix::test::TcpRelay relay(server_.server, server_.port);
+  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "stawka_vat (id_stawki_vat");
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  constexpr int kBoundMs = 2000;
+  dialog_->SetServerSilenceBoundMs(kBoundMs);
+  const DbConnectionInfo direct = server_;
+  server_.server = "127.0.0.1";
+  server_.port = relay.port();
+  EnterServerConnection(server_.database);
+  server_ = direct;
+  const bool mysql = SameEngine(GetParam().engine, "MySQL");
+  for (const bool closeBox : {false, true}) {
+    const wxString name = veldrix::test::UniqueServerName(closeBox ? "zamknieta" : "przerwana");
+    created_.push_back(name);
+    boxes.Clear();
+    Type("databaseField", name);
+    const auto start = std::chrono::steady_clock::now();
+    Click("createButton");
+    ASSERT_TRUE(WaitFor([&] { return Control<wxButton>("stopButton")->IsShown(); }, 30000)) << Log();
+    EXPECT_LT(veldrix::test::SecondsSince(start), kBoundMs / 1000.0 + 8.0);
+    EXPECT_TRUE(Text("progressLabel").Contains("nie odpowiada od")) << Text("progressLabel");
+    EXPECT_EQ(veldrix::test::LayoutFaults(dialog_.get()).utf8_string(), "");
+    Screenshot(wxString("dbconfig_16_silent_create_") + GetParam().engine);
+
+    const auto stopped = std::chrono::steady_clock::now();
+    if (closeBox) {
+      dialog_->Close();
+    } else {
+      Click("stopButton");
+    }
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_LT(veldrix::test::SecondsSince(stopped), 15.0);
+    ASSERT_EQ(boxes.shown().size(), 1u) << Log();
+    const wxString told = boxes.shown()[0].message;
+    EXPECT_TRUE(told.Contains(U8("przerwano, bo serwer bazy danych nie odpowiadał"))) << told;
+    EXPECT_EQ(dialog_->IsShown(), !closeBox);
+
+    DbConnectionInfo made = direct;
+    made.database = name;
+    SQLData check(BuildConnectionString(made));
+    ASSERT_TRUE(check.IniciujBazeDanych()) << check.lastError;
+    const wxArrayString left = check.FrameData(
+        "select table_name from information_schema.tables where table_schema=" +
+        wxString(mysql ? "database()" : "current_schema()"));
+    ASSERT_FALSE(check.errorFlag) << check.lastError;
+    for (const wxString& table : left) EXPECT_TRUE(told.Contains(table)) << table << "\n" << told;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DatabaseConfigOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),

@@ -435,6 +435,12 @@ TEST_F(WorkerTest, AnUpgradeOfAFileAnotherProgramHoldsEndsInBoundAndRunsOnceLetG
   const auto events = Update(DatabaseFile());
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 15.0);
   other.Release();
+  // Told while it waits, not only at the end.
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front().kind, DbWorkerFileHeld);
+  EXPECT_TRUE(events.front().text.Contains(wxString::FromUTF8("używany przez inny program")) &&
+              events.front().text.Contains("Oczekiwanie"))
+      << events.front().text;
   const wxString lead = events.back().text.BeforeFirst('\n');
   EXPECT_EQ(events.back().kind, DbWorkerError);
   EXPECT_TRUE(lead.Contains(wxString::FromUTF8("używany przez inny program"))) << lead;
