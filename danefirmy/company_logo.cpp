@@ -111,6 +111,10 @@ wxString LogoErrorMessage(LogoError error) {
     case LogoError::None: break;
     case LogoError::Format: return _("Logo firmy może być tylko w formacie PNG, JPG albo JPEG.");
     case LogoError::Unreadable: return _("Nie można odczytać wybranego obrazu.");
+    case LogoError::FileTooLarge:
+      return wxString::Format(_("Plik obrazu jest za duży, aby mógł być logo firmy. Maksymalny rozmiar pliku: "
+                                "%llu MB."),
+                              static_cast<unsigned long long>(kLogoSourceMaxBytes / (1024 * 1024)));
     case LogoError::Dimensions:
       return wxString::Format(_("Obraz ma zbyt duże wymiary, aby mógł być logo firmy. Maksymalnie %llu mln "
                                 "pikseli."),
@@ -163,9 +167,8 @@ bool LoadLogoImage(const wxString& path, wxImage* image, LogoError* error) {
   wxLogNull quiet;
   wxFFile file(path, "rb");
   const wxFileOffset size = file.IsOpened() ? file.Length() : -1;
-  if (size <= 0 || static_cast<std::uint64_t>(size) > kLogoSourceMaxBytes) {
-    return SetError(error, LogoError::Unreadable);
-  }
+  if (size <= 0) return SetError(error, LogoError::Unreadable);
+  if (static_cast<std::uint64_t>(size) > kLogoSourceMaxBytes) return SetError(error, LogoError::FileTooLarge);
   std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
   if (file.Read(bytes.data(), bytes.size()) != bytes.size()) return SetError(error, LogoError::Unreadable);
   return DecodeLogoImage(bytes.data(), bytes.size(), image, error);

@@ -23,11 +23,12 @@ constexpr std::uint64_t kLogoMaxPixels = 25000000;
 // Why a file or stored logo could not become the logo.
 enum class LogoError {
   None,
-  Format,      // not a .png, .jpg or .jpeg file
-  Unreadable,  // missing, too large to read, not PNG or JPEG, or does not decode
-  Dimensions,  // the image declares more pixels than may be decoded
-  Encode,      // could not be written as PNG
-  TooLarge,    // the PNG is above kCompanyLogoMaxBytes
+  Format,        // not a .png, .jpg or .jpeg file
+  Unreadable,    // missing, not PNG or JPEG, or does not decode
+  FileTooLarge,  // the file is above kLogoSourceMaxBytes, not read at all
+  Dimensions,    // the image declares more pixels than may be decoded
+  Encode,        // could not be written as PNG
+  TooLarge,      // the PNG is above kCompanyLogoMaxBytes
 };
 
 // The user's text for the error (translated); empty for None.

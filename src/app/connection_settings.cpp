@@ -2,6 +2,7 @@
 
 #include "app/common/config_access.h"
 #include "app/common/i18n.h"
+#include "app/connection_list_merge.h"
 #include "db/driver_registry.h"
 #include "sqldata/db_log.h"
 
@@ -81,6 +82,31 @@ void ReplaceSavedConnections(wxConfigBase* config, const std::vector<SavedConnec
     WriteConnectionKeys(config, entry);
   }
   config->SetPath("/");
+}
+
+ConnectionProfile ProfileOf(const SavedConnection& entry) {
+  ConnectionProfile profile;
+  profile.name = entry.name.empty() ? DescribeConnection(entry.info) : entry.name;
+  profile.info = entry.info;
+  profile.rememberPassword = entry.rememberPassword;
+  profile.logSqlQueries = entry.logSqlQueries;
+  return profile;
+}
+
+// The entry as it is stored: the name trimmed, else described; the password out of
+// the connection and, when remembered, protected apart.
+SavedConnection SavedOf(const ConnectionProfile& profile) {
+  SavedConnection entry;
+  entry.name = profile.name;
+  entry.name.Trim(true).Trim(false);
+  if (entry.name.empty()) entry.name = DescribeConnection(profile.info);
+  entry.info = profile.info;
+  entry.info.password.clear();
+  entry.logSqlQueries = profile.logSqlQueries;
+  entry.rememberPassword = profile.rememberPassword && !profile.info.password.empty() &&
+                           ProtectDatabasePassword(profile.info.password, &entry.encryptedPassword);
+  if (!entry.rememberPassword) entry.encryptedPassword.clear();
+  return entry;
 }
 
 }  // namespace
@@ -204,41 +230,40 @@ bool ConnectionSettings::SetActiveConnection(const wxString& connection, wxStrin
   return veldrix::FlushConfig(config.get(), error);
 }
 
-std::vector<ConnectionProfile> ConnectionSettings::ReadConnectionProfiles() const {
+std::vector<ConnectionProfile> ConnectionSettings::ProfilesIn(wxConfigBase* config,
+                                                              std::vector<SavedConnection>* history) const {
   std::vector<ConnectionProfile> profiles;
-  std::vector<SavedConnection> history;
   StoredActive stored;
-  bool haveConfig = false;
-  {
-    veldrix::ConfigAccess config;
-    if (config) {
-      haveConfig = true;
-      history = ReadSavedConnections(config.get(), true);
-      if (history.empty()) stored = ReadStoredActive(config.get());
-    }
+  if (config) {
+    *history = ReadSavedConnections(config, true);
+    if (history->empty()) stored = ReadStoredActive(config);
   }
-  for (const SavedConnection& entry : history) {
-    ConnectionProfile profile;
-    profile.name = entry.name.empty() ? DescribeConnection(entry.info) : entry.name;
-    profile.info = entry.info;
-    profile.rememberPassword = entry.rememberPassword;
-    profile.logSqlQueries = entry.logSqlQueries;
-    profiles.push_back(std::move(profile));
-  }
+  for (const SavedConnection& entry : *history) profiles.push_back(ProfileOf(entry));
   if (profiles.empty()) {
     ConnectionProfile profile;
     ParseConnectionInfo(GetActiveConnection(), &profile.info, nullptr);
     profile.name = DescribeConnection(profile.info);
-    profile.rememberPassword = haveConfig && stored.rememberPassword;
-    profile.logSqlQueries = haveConfig && stored.logSqlQueries;
+    profile.rememberPassword = config && stored.rememberPassword;
+    profile.logSqlQueries = config && stored.logSqlQueries;
     profiles.push_back(std::move(profile));
+  }
+  for (std::size_t index = 0; index < profiles.size(); ++index) {
+    profiles[index].storedPosition = static_cast<int>(index);
   }
   return profiles;
 }
 
-bool ConnectionSettings::SaveConnectionSettings(const std::vector<ConnectionProfile>& profiles, int activeIndex,
+std::vector<ConnectionProfile> ConnectionSettings::ReadConnectionProfiles() const {
+  veldrix::ConfigAccess config;
+  std::vector<SavedConnection> history;
+  return ProfilesIn(config.get(), &history);
+}
+
+bool ConnectionSettings::SaveConnectionSettings(const std::vector<ConnectionProfile>& loaded,
+                                                std::vector<ConnectionProfile>* profiles, int* activeIndex,
                                                 wxString* error) {
-  if (profiles.empty() || activeIndex < 0 || static_cast<std::size_t>(activeIndex) >= profiles.size()) {
+  if (!profiles || !activeIndex || profiles->empty() || *activeIndex < 0 ||
+      static_cast<std::size_t>(*activeIndex) >= profiles->size()) {
     if (error) *error = _("Wybierz co najmniej jedno połączenie do zapisania.");
     return false;
   }
@@ -247,31 +272,54 @@ bool ConnectionSettings::SaveConnectionSettings(const std::vector<ConnectionProf
     if (error) *error = _("Nie można otworzyć konfiguracji programu.");
     return false;
   }
-  std::vector<SavedConnection> list;
-  list.reserve(profiles.size());
-  for (const ConnectionProfile& profile : profiles) {
-    SavedConnection entry;
-    entry.name = profile.name;
-    entry.name.Trim(true).Trim(false);
-    if (entry.name.empty()) entry.name = DescribeConnection(profile.info);
-    entry.info = profile.info;
-    entry.info.password.clear();
-    entry.logSqlQueries = profile.logSqlQueries;
-    if (profile.rememberPassword && !profile.info.password.empty() &&
-        ProtectDatabasePassword(profile.info.password, &entry.encryptedPassword)) {
-      entry.rememberPassword = true;
-    } else {
-      entry.encryptedPassword.clear();
+  const std::vector<ConnectionProfile>& edited = *profiles;
+  std::vector<ConnectionProfile> result;
+  int resultActive = -1;
+  // The list is read under the same hold of the folder lock as it is written, so no
+  // other copy's save falls in between and none is undone.
+  const auto change = [&](wxConfigBase* file, wxString* refusal) {
+    std::vector<SavedConnection> history;
+    const std::vector<ConnectionProfile> stored = ProfilesIn(file, &history);
+    const ConnectionListMerge merge = MergeConnectionList(loaded, edited, *activeIndex, stored);
+    if (!merge.conflict.empty()) {
+      *refusal = wxString::Format(
+          _("Nie zapisano zmian połączeń, bo połączenie „%s” zostało w tym czasie zmienione lub usunięte w innym "
+            "uruchomionym egzemplarzu programu. Lista pokazuje teraz połączenia tak, jak są zapisane; jeśli zmiana "
+            "jest nadal potrzebna, wprowadź ją ponownie."),
+          merge.conflict);
+      return false;
     }
-    list.push_back(std::move(entry));
-  }
-  const SavedConnection& active = list[static_cast<std::size_t>(activeIndex)];
-  WriteStoredActive(config.get(), active);
-  ReplaceSavedConnections(config.get(), list);
-  if (!veldrix::FlushConfig(config.get(), error)) return false;
+    if (merge.listChanged && merge.entries.size() > static_cast<std::size_t>(kMaxSavedConnections)) {
+      *refusal = wxString::Format(_("Nie zapisano połączenia, bo zapisanych połączeń może być najwyżej %d. Usuń "
+                                    "zbędne połączenie i zapisz ponownie."),
+                                  kMaxSavedConnections);
+      return false;
+    }
+    std::vector<SavedConnection> list;
+    for (const MergedConnection& entry : merge.entries) {
+      // An entry kept keeps its stored record; only the dialog's are converted.
+      if (entry.stored >= 0 && !history.empty()) {
+        list.push_back(history[static_cast<std::size_t>(entry.stored)]);
+      } else {
+        list.push_back(SavedOf(entry.edited >= 0 ? edited[static_cast<std::size_t>(entry.edited)]
+                                                 : stored[static_cast<std::size_t>(entry.stored)]));
+      }
+      result.push_back(entry.edited >= 0 ? edited[static_cast<std::size_t>(entry.edited)]
+                                         : stored[static_cast<std::size_t>(entry.stored)]);
+      result.back().storedPosition = static_cast<int>(result.size()) - 1;
+    }
+    WriteStoredActive(file, list[static_cast<std::size_t>(merge.active)]);
+    if (merge.listChanged || history.empty()) ReplaceSavedConnections(file, list);
+    resultActive = merge.active;
+    return true;
+  };
+  if (!veldrix::UpdateConfig(config.get(), change, error)) return false;
+  const ConnectionProfile& active = result[static_cast<std::size_t>(resultActive)];
   SqlTraceEnabled.store(active.logSqlQueries);
   // The running program connects with the password typed in, remembered or not.
-  SetCachedConnection(BuildConnectionString(profiles[static_cast<std::size_t>(activeIndex)].info));
+  SetCachedConnection(BuildConnectionString(active.info));
+  *profiles = std::move(result);
+  *activeIndex = resultActive;
   if (error) error->clear();
   return true;
 }
@@ -304,7 +352,7 @@ int ConnectionSettings::FindActiveSavedConnection() const {
   return 0;
 }
 
-bool ConnectionSettings::ActivateSavedConnection(int index, wxString* error) {
+bool ConnectionSettings::ActivateSavedConnection(int index, wxString* error, const wxString& shownName) {
   veldrix::ConfigAccess config;
   if (!config) {
     if (error) *error = _("Nie można otworzyć konfiguracji programu.");
@@ -314,6 +362,12 @@ bool ConnectionSettings::ActivateSavedConnection(int index, wxString* error) {
   // unreadable entries; counting stored entries instead would open another database.
   const std::vector<SavedConnection> history = ReadSavedConnections(config.get(), true);
   if (history.empty() && index == 0) return true;  // the one name shown is the active connection
+  const auto shown = [&](const SavedConnection& entry) { return ProfileOf(entry).name == shownName; };
+  if (!shownName.empty() && index >= 0 && static_cast<std::size_t>(index) < history.size() &&
+      !shown(history[static_cast<std::size_t>(index)])) {
+    const auto named = std::find_if(history.begin(), history.end(), shown);
+    index = named == history.end() ? -1 : static_cast<int>(named - history.begin());
+  }
   if (index < 0 || static_cast<std::size_t>(index) >= history.size()) {
     if (error) *error = _("Nie znaleziono wybranego połączenia w konfiguracji programu.");
     return false;

@@ -63,21 +63,26 @@ class ConnectionSettings : public IConnectionProfileStore {
   bool SetActiveConnection(const wxString& connection, wxString* error = nullptr);
 
   // For the database configuration dialog: the history with passwords, or the active
-  // connection alone when the history is empty. A save the file did not take
-  // changes nothing, the active connection of this run included.
+  // connection alone when the history is empty. A save the file did not take, or
+  // one refused over another copy's change, changes nothing, the active connection
+  // of this run included.
   std::vector<ConnectionProfile> ReadConnectionProfiles() const override;
-  bool SaveConnectionSettings(const std::vector<ConnectionProfile>& profiles, int activeIndex,
-                              wxString* error = nullptr) override;
+  bool SaveConnectionSettings(const std::vector<ConnectionProfile>& loaded, std::vector<ConnectionProfile>* profiles,
+                              int* activeIndex, wxString* error = nullptr) override;
 
   // For the login dialog: the names of the saved connections (the active connection's
   // description when there are none), the index of the active one among them (0 when
-  // it is not found), and the switch to one of them by that same index. A failed
-  // switch leaves the active connection as it was and says why.
+  // it is not found), and the switch to one of them by that same index. Given the
+  // name shown there, the switch finds the entry so named where another copy of the
+  // program has changed the list since. A failed switch leaves the active
+  // connection as it was and says why.
   wxArrayString GetSavedConnectionNames() const;
   int FindActiveSavedConnection() const override;
-  bool ActivateSavedConnection(int index, wxString* error = nullptr);
+  bool ActivateSavedConnection(int index, wxString* error = nullptr, const wxString& shownName = wxString());
 
  private:
+  // ReadConnectionProfiles on the given configuration; *history gets what it read.
+  std::vector<ConnectionProfile> ProfilesIn(wxConfigBase* config, std::vector<SavedConnection>* history) const;
   wxString CachedConnection() const;
   void SetCachedConnection(const wxString& connection);
 

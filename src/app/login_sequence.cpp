@@ -90,9 +90,9 @@ bool VeldrixFrame::PrepareDatabaseOrConfigure(wxString* error, bool interactive)
   return false;
 }
 
-bool VeldrixFrame::ConnectSavedConnection(int index, wxString* error) {
+bool VeldrixFrame::ConnectSavedConnection(int index, const wxString& name, wxString* error) {
   wxString reason;
-  if (!AppState().ActivateSavedConnection(index, &reason)) {
+  if (!AppState().ActivateSavedConnection(index, &reason, name)) {
     // The box says why; the login dialog then says the database was not switched.
     veldrix::ShowMessageBox(reason, _("Baza programu"), wxOK | wxICON_ERROR, nullptr);
     if (error) error->clear();
@@ -107,7 +107,9 @@ bool VeldrixFrame::ConnectSavedConnection(int index, wxString* error) {
   return false;
 }
 
-bool VeldrixFrame::NotifyConnectionChosen(int index, wxString* error) { return ConnectSavedConnection(index, error); }
+bool VeldrixFrame::NotifyConnectionChosen(int index, const wxString& name, wxString* error) {
+  return ConnectSavedConnection(index, name, error);
+}
 
 bool VeldrixFrame::NotifyUpgradeRequired(wxWindow* window, wxString* error) {
   if (!upgradeRequired_) return true;
@@ -179,7 +181,12 @@ void VeldrixFrame::RunLoginPasses(bool atStartup) {
       } else {
         result = ShowAuthLoginDialog(
             this, authService_, names, activeIndex, &request,
-            [this](int index, wxString* error) { return NotifyConnectionChosen(index, error); },
+            [this, names](int index, wxString* error) {
+              return NotifyConnectionChosen(index, index >= 0 && static_cast<size_t>(index) < names.size()
+                                                       ? names[static_cast<size_t>(index)]
+                                                       : wxString(),
+                                            error);
+            },
             [this](wxWindow* window, wxString* error) { return NotifyUpgradeRequired(window, error); });
       }
     }

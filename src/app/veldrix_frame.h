@@ -64,8 +64,8 @@ class VeldrixFrame : public wxFrame,
   bool PrepareDatabaseOrConfigure(wxString* error, bool interactive);
   bool PrepareProgramDatabase(wxString* error);
   bool ShowDatabaseConfigDialog() override;
-  bool ConnectSavedConnection(int index, wxString* error);
-  bool NotifyConnectionChosen(int index, wxString* error);
+  bool ConnectSavedConnection(int index, const wxString& name, wxString* error);
+  bool NotifyConnectionChosen(int index, const wxString& name, wxString* error);
   bool NotifyUpgradeRequired(wxWindow* window, wxString* error);
   void SetUpAfterLogin();
   void Logout();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "db/connection_info.h"
+#include "db/give_up.h"
 #include "db/query_result.h"
 
 #include <wx/string.h>
@@ -23,6 +24,16 @@ class IDbConnection {
   // error the sets of the statements completed before it stay in the result.
   virtual bool execute(const wxString& sql, DbQueryResult* result, wxString* error) = 0;
   virtual void cancel() = 0;
+  // From another thread, while a statement of a connection without an answer bound
+  // waits for its answer (as while a database is created): gives it up as the bound
+  // would (db/give_up.h), so that it fails at once, the connection lost. Nothing
+  // where no statement waits, or where the engine cannot.
+  virtual void giveUpWaiting() {}
+  // From another thread: whether the server still runs the statement that waits,
+  // asked over a second connection within the give-up's bound. StillRunning or
+  // NotRunning where the session's own identity tells it; otherwise what the second
+  // connection met (NoAnswer, Refused, Reached), Reached also where none waits.
+  virtual ServerFound lookAtWaiting() { return ServerFound::Reached; }
   // Runs the engine's begin statement. A connection given up inside the
   // transaction (db/give_up.h) ends its session on the server, so that its locks
   // go; a driver that needs to know the session and the transaction for that reads

@@ -135,7 +135,7 @@ void NoteGiveUp(GiveUpCause cause, const GiveUpFindings& findings, DbQueryResult
   result->connectionLost = true;
   if (cause == GiveUpCause::Silence) result->answerTimedOut = true;
   result->serverAlive = findings.found != ServerFound::NoAnswer;
-  result->pathDied = findings.found == ServerFound::NotRunning || findings.found == ServerFound::SilentPath;
+  result->pathDied = findings.found == ServerFound::NotRunning;
   result->heldSuspect = cause == GiveUpCause::Silence && (result->pathDied || findings.found == ServerFound::Reached);
   result->poolerWithoutSession = findings.found == ServerFound::Refused && findings.poolerWithoutSession;
   result->commitFate = findings.fate;

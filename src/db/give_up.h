@@ -58,12 +58,10 @@ enum class ServerFound {
   Refused,
   // The second connection got through, but nothing was learnt of the session.
   Reached,
-  // As Reached, and the held connection stayed silent after the cancel request that
-  // stops whatever its session runs: its path is taken for dead, though nothing on
-  // the server names the session (behind a pooler, outside a transaction).
-  SilentPath,
   StillRunning, // the server was running the statement: it is slow, not cut off
-  NotRunning,   // idle, or gone: the server never saw the statement, or the session's path died
+  // Idle, or gone (behind a pooler: no session of the server runs its text): the
+  // server never saw the statement, or the session's path died.
+  NotRunning,
 };
 
 struct GiveUpFindings {

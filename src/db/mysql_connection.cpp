@@ -11,6 +11,8 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <sys/socket.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -541,6 +543,40 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   // A running statement of this engine cannot be interrupted from its connection.
   void cancel() override {}
 
+  // Connector/C waits in a blocking read: its socket is shut, which ends the read
+  // as a lost connection, given up as after a silence (fail).
+  void giveUpWaiting() override {
+    std::lock_guard<std::mutex> guard(waitLock_);
+    if (waitingSocket_ < 0) return;
+    stoppedWaiting_ = true;
+    ::shutdown(waitingSocket_, SHUT_RDWR);
+  }
+
+  ServerFound lookAtWaiting() override {
+    ServerSession session;
+    ConnectValues values;
+    bool ssl = false;
+    {
+      // While a statement runs, the fields the look reads are its own and stay.
+      std::lock_guard<std::mutex> guard(waitLock_);
+      if (waitingSocket_ < 0 || !session_.known()) return ServerFound::Reached;
+      session = session_;
+      values = values_;
+      ssl = ssl_;
+    }
+    const int boundMs = GiveUpBoundMs(answerMs_);
+    ServerWaits waits;
+    waits.answerMs = boundMs;
+    waits.connectSeconds = static_cast<int>(WholeSeconds(boundMs));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    return CarryOutGiveUp(ServerAction::Look, boundMs,
+                          [values, ssl, waits, session, deadline](ServerAction what, const GiveUpReport& report) {
+                            return MySqlGiveUpWork(values, ssl, waits, session.thread, session, std::string(), what,
+                                                   deadline, report);
+                          })
+        .found;
+  }
+
   bool askLostCommit(const std::string& lostCommit, CommitFate* fate, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
     *fate = CommitFate::Unknown;
@@ -669,6 +705,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     const char* text = utf8.data() ? utf8.data() : "";
     started_ = std::chrono::steady_clock::now();
     const BootTime asked = BootNow();
+    const Waiting waiting(this);
     if (mysql_real_query(handle_, text, static_cast<unsigned long>(std::strlen(text))) != 0) {
       // A packet too big is the whole text's, and the server closes the connection.
       const unsigned int code = mysql_errno(handle_);
@@ -685,6 +722,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
         }
         if (sessionFirst) {
           sessionFirst = false;
+          std::lock_guard<std::mutex> guard(waitLock_);
           session_ = SessionOf(result->resultSets.back(), asked);
           sessionRefused_ = !session_.known();
           result->resultSets.pop_back();
@@ -701,6 +739,28 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   }
 
   void leaveTransaction() { inTransaction_ = false; }
+
+  // The stretch in which giveUpWaiting may shut the socket: a statement's send and
+  // the reading of its answer.
+  class Waiting {
+   public:
+    explicit Waiting(MySqlConnection* connection) : connection_(connection) {
+      std::lock_guard<std::mutex> guard(connection_->waitLock_);
+      connection_->waitingSocket_ = static_cast<int>(mysql_get_socket(connection_->handle_));
+      connection_->stoppedWaiting_ = false;
+    }
+    ~Waiting() { connection_->endWaiting(); }
+
+   private:
+    MySqlConnection* connection_;
+  };
+
+  // Before the handle may close. Whether the wait was given up.
+  bool endWaiting() {
+    std::lock_guard<std::mutex> guard(waitLock_);
+    waitingSocket_ = -1;
+    return stoppedWaiting_;
+  }
 
   // Gives the connection up: what is done on the server is decided in one place
   // (PlanGiveUp) and carried out over a second connection, whose connect and
@@ -777,23 +837,28 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   }
 
   bool fail(DbQueryResult* result, wxString* error, GiveUpPoint point, const char* sent) {
+    const bool stopped = endWaiting();
     const unsigned int code = mysql_errno(handle_);
     result->deadlock = code == ER_LOCK_DEADLOCK;
     result->lockTimeout = code == ER_LOCK_WAIT_TIMEOUT;
-    const wxString reason = MySqlError(handle_);
+    const auto waited = std::chrono::steady_clock::now() - started_;
+    const wxString reason =
+        stopped ? wxString::Format("MySQL server sent no answer for %lld s; the statement was given up and the "
+                                   "connection was closed.",
+                                   static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(waited).count()))
+                : MySqlError(handle_);
     if (error) *error = reason;
-    if (code == ER_NET_PACKET_TOO_LARGE) {
+    if (code == ER_NET_PACKET_TOO_LARGE && !stopped) {
       // The server refused the text unread and closed the connection: nothing of it
       // ran, and the next statement must find the connection lost, not fail too.
       closeLocked();
       lostReason_ = reason;
       return false;
     }
-    if (!EndsConnection(code)) return false;
+    if (!EndsConnection(code) && !stopped) return false;
     // Connector/C tells a read that timed out only by the time it took.
-    const auto waited = std::chrono::steady_clock::now() - started_;
     const bool silence =
-        answerMs_ > 0 && waited >= std::chrono::milliseconds(WholeSeconds(answerMs_) * 1000);
+        stopped || (answerMs_ > 0 && waited >= std::chrono::milliseconds(WholeSeconds(answerMs_) * 1000));
     const bool sessionEnded = code == ER_CONNECTION_KILLED || code == ER_SERVER_SHUTDOWN || code == kIdleTimeoutNotice;
     // Connector/C says "gone" only where it could not send: a COMMIT that never left
     // stored nothing, and its session is still inside the transaction.
@@ -828,6 +893,10 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   bool readRefused_ = false;     // the last statement's leading read of the session failed
   bool several_ = true;          // the connection takes several statements in one text
   std::chrono::steady_clock::time_point started_;  // of the running execute
+  // Guards the two below, which giveUpWaiting reads from another thread.
+  std::mutex waitLock_;
+  int waitingSocket_ = -1;       // the socket of the statement that waits; -1 while none does
+  bool stoppedWaiting_ = false;  // giveUpWaiting shut it
 };
 
 class MySqlDriver : public IDatabaseDriver {

@@ -11,6 +11,8 @@
 #include <wx/utils.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -324,6 +326,8 @@ struct PgGiveUp {
   // The transaction given up, when its begin read it; the session outside one.
   PgTransaction transaction;
   PgSession session;
+  // The text the held connection sent, where its session is not known.
+  wxString statement;
   // The cancel request went out at the give-up: a statement that was running then
   // may have stopped since.
   bool cancelSent = false;
@@ -331,15 +335,32 @@ struct PgGiveUp {
   Clock::time_point deadline;
 };
 
-// Whether the session found was running the statement when it was given up: it
-// still runs it, or its state changed since (the cancel stopped it).
+// Whether a session found (a row of state and its age) was running the statement
+// when it was given up: it still runs it, or its state changed since (the cancel
+// stopped it).
 bool WasRunning(const DbResultSet& rows, const PgGiveUp& work) {
-  if (rows.rowCount != 1) return false;
-  if (rows.text(0, 0) == "active") return true;
-  long long agoMs = 0;
   const auto sinceMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - work.givenUpAt).count();
-  return work.cancelSent && rows.text(0, 1).ToLongLong(&agoMs) && agoMs <= sinceMs + 250;
+  for (int row = 0; row < rows.rowCount; ++row) {
+    long long agoMs = 0;
+    if (rows.text(row, 0) == "active") return true;
+    if (work.cancelSent && rows.text(row, 1).ToLongLong(&agoMs) && agoMs <= sinceMs + 250) return true;
+  }
+  return false;
+}
+
+// The sessions of the login on the database, but the asking one, whose text agrees
+// with the one sent as far as both go (the server keeps only the start of a long
+// text): behind a pooler the only trace of the session that runs it. Every state
+// but an idle one (in a transaction or not) counts as running, so a session whose
+// text the server does not keep counts too; another client's same text only keeps
+// the statement from running again.
+std::string SessionsOfTextSql(const wxString& sent) {
+  return "SELECT CASE WHEN state LIKE 'idle%' THEN 'idle' ELSE 'active' END, " VELDRIX_PG_STATE_AGE
+         " FROM pg_stat_activity, (SELECT " +
+         EscapeLiteral(sent.Left(4096)).utf8_string() +
+         "::text AS sent) AS held WHERE pid <> pg_backend_pid() AND datname = current_database() AND usename = "
+         "current_user AND left(query, length(sent)) = left(sent, length(query))";
 }
 
 // What a second connection does on the server for a connection given up
@@ -379,17 +400,20 @@ GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const Giv
   switch (action) {
     case ServerAction::None:
       break;
-    case ServerAction::StopStatement:
-      // Only the session's own identity tells whether it ran the statement: behind
-      // a pooler it is not known outside a transaction, and nothing is concluded.
-      if (!work.session.known()) break;
-      if (ask("SELECT state, " VELDRIX_PG_STATE_AGE " FROM pg_stat_activity WHERE " + work.session.condition(),
-              &rows)) {
+    case ServerAction::StopStatement: {
+      // The session's own identity, or behind a pooler (where it is not known
+      // outside a transaction) the statement's text, tells whether it ran it.
+      const std::string sql =
+          work.session.known()
+              ? "SELECT state, " VELDRIX_PG_STATE_AGE " FROM pg_stat_activity WHERE " + work.session.condition()
+              : SessionsOfTextSql(work.statement);
+      if ((work.session.known() || !work.statement.empty()) && ask(sql, &rows)) {
         // Idle before the give-up, or gone: the statement or its answer was lost.
         findings.found = WasRunning(rows, work) ? ServerFound::StillRunning : ServerFound::NotRunning;
       }
       report(findings);
       break;
+    }
     case ServerAction::EndSession:
     case ServerAction::Look: {
       // Without the transaction's identity nothing is ended, nor learnt: the
@@ -414,15 +438,6 @@ GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const Giv
 }
 
 #undef VELDRIX_PG_STATE_AGE
-
-// The cancel request of a give-up: whether, and when, the server or a pooler took it.
-struct CancelSent {
-  std::mutex lock;
-  bool done = false;
-  bool taken = false;
-  Clock::time_point sentAt = Clock::now();
-  Clock::time_point doneAt;
-};
 
 // A pooler's refusal of the start-up parameter: "unsupported startup parameter: options".
 bool RefusesOptions(const wxString& reason) {
@@ -516,11 +531,13 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   // ofGiveUp: the second connection of a give-up, which gives itself up with no
   // third one: its own bound already counts against the user's wait.
   PostgreSqlConnection(LibpqApi* api, bool ofGiveUp, std::function<void()> onPoolerLogin = {})
-      : api_(api), ofGiveUp_(ofGiveUp), onPoolerLogin_(std::move(onPoolerLogin)) {}
+      : api_(api), ofGiveUp_(ofGiveUp), onPoolerLogin_(std::move(onPoolerLogin)),
+        wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
   ~PostgreSqlConnection() override {
     std::lock_guard<std::mutex> guard(lock_);
     closeLocked();
+    if (wake_ >= 0) ::close(wake_);
   }
 
   bool open(const DbConnectionInfo& info, wxString* error) override {
@@ -670,6 +687,30 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     api_->PQcancel(cancel_, buffer, static_cast<int>(sizeof buffer));
   }
 
+  void giveUpWaiting() override {
+    std::lock_guard<std::mutex> cancelGuard(cancelLock_);
+    if (!running_ || wake_ < 0) return;
+    const std::uint64_t one = 1;
+    (void)!::write(wake_, &one, sizeof one);
+  }
+
+  ServerFound lookAtWaiting() override {
+    ServerAction action = ServerAction::None;
+    PgGiveUp work;
+    {
+      // While a statement runs, the fields the look reads are its own and stay.
+      std::lock_guard<std::mutex> cancelGuard(cancelLock_);
+      if (!running_) return ServerFound::Reached;
+      // Outside a transaction the work of a stop only looks: its cancel is sent apart.
+      action = transaction_.known() ? ServerAction::Look : ServerAction::StopStatement;
+      work = giveUpWork();
+      if (!session_.known() && sending_) work.statement = *sending_;
+    }
+    return CarryOutGiveUp(action, GiveUpBoundMs(answerMs_), [work](ServerAction what, const GiveUpReport& report) {
+             return PgGiveUpWork(work, what, report);
+           }).found;
+  }
+
  private:
   // The connect bound of an open, which its second login and its session settings
   // share with the first login. 0 seconds: none.
@@ -814,13 +855,13 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       if (commit) result->commitFate = CommitFate::NotStored;
       return false;
     }
-    running_ = true;
+    setRunning(&sql);
     bool ok = true;
     // Every result must be fetched, also after a failure, or the next query is refused.
     while (awaitAnswer()) {
       LibpqResult* pgResult = api_->PQgetResult(handle_);
       if (!pgResult) {
-        running_ = false;
+        setRunning(nullptr);
         if (!ok && !connectionOk()) return giveUp(GiveUpCause::Loss, point, wxString(), result, error);
         return ok;
       }
@@ -829,18 +870,53 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       if (ok && !(rows && readSets_ <= leading)) ok = readResult(pgResult, result, error);
       api_->PQclear(pgResult);
     }
-    running_ = false;
+    setRunning(nullptr);
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - sentAt_).count();
     return giveUp(GiveUpCause::Silence, point,
-                  wxString::Format("PostgreSQL server sent no answer for %d ms; the connection was closed.", answerMs_),
-                  result, error);
+                  stoppedWaiting_
+                      ? wxString::Format("PostgreSQL server sent no answer for %lld s; the statement was given up "
+                                         "and the connection was closed.",
+                                         static_cast<long long>(waited))
+                      : wxString::Format("PostgreSQL server sent no answer for %d ms; the connection was closed.",
+                                         answerMs_),
+                  result, error, sql);
+  }
+
+  // The text sent, null once its answer is in. Under cancelLock_, so that
+  // giveUpWaiting wakes only the statement running then.
+  void setRunning(const wxString* sql) {
+    std::lock_guard<std::mutex> cancelGuard(cancelLock_);
+    running_ = sql != nullptr;
+    sending_ = sql;
+    if (!sql) return;
+    std::uint64_t woken = 0;
+    if (wake_ >= 0) (void)!::read(wake_, &woken, sizeof woken);
+    stoppedWaiting_ = false;
+    sentAt_ = Clock::now();
+  }
+
+  // What a give-up's second connection works with, of the statement given up.
+  PgGiveUp giveUpWork() const {
+    const int boundMs = GiveUpBoundMs(answerMs_);
+    PgGiveUp work;
+    work.api = api_;
+    work.second = info_;
+    work.second.waits.connectSeconds = (boundMs + 999) / 1000;
+    work.second.waits.answerMs = boundMs;
+    work.second.waits.rowLockMs = 0;
+    work.transaction = transaction_;
+    work.session = session_;
+    work.givenUpAt = Clock::now();
+    work.deadline = work.givenUpAt + std::chrono::milliseconds(boundMs);
+    return work;
   }
 
   // Gives the connection up: what is done on the server is decided in one place
   // (PlanGiveUp) and carried out over a second connection; the connection is then
   // closed. reason replaces the error, unless empty (the failed result's own text
-  // stays). False, as the statement failed.
+  // stays). statement: the text given up in silence. False, as the statement failed.
   bool giveUp(GiveUpCause cause, GiveUpPoint point, const wxString& reason, DbQueryResult* result,
-              wxString* error) {
+              wxString* error, const wxString& statement = wxString()) {
     const bool sessionEnded = serverEnded_ || !farewell_.empty();
     const ServerAction action = ofGiveUp_ ? ServerAction::None : PlanGiveUp(cause, point, sessionEnded);
     LibpqCancel* request = nullptr;
@@ -853,41 +929,36 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       if (c) api->PQfreeCancel(c);
     });
     const int boundMs = GiveUpBoundMs(answerMs_);
-    PgGiveUp work;
-    work.api = api_;
-    work.second = info_;
-    work.second.waits.connectSeconds = (boundMs + 999) / 1000;
-    work.second.waits.answerMs = boundMs;
-    work.second.waits.rowLockMs = 0;
-    work.transaction = transaction_;
-    work.session = session_;
-    work.givenUpAt = Clock::now();
-    work.deadline = work.givenUpAt + std::chrono::milliseconds(boundMs);
+    PgGiveUp work = giveUpWork();
+    if (!session_.known()) work.statement = statement;
     // A statement that may still run is cancelled at once, whatever the second
     // connection then manages: the request needs no connection slot, carries the
     // session's own key (so it stops nothing else), and a pooler passes it on.
     // libpq has no bound on it, but stays loaded to the end and uses nothing else
     // for it than a socket of its own: the exit does not wait for it.
-    std::shared_ptr<CancelSent> sent;
     if (cancel && (action == ServerAction::StopStatement || action == ServerAction::EndSession)) {
       work.cancelSent = true;
-      sent = std::make_shared<CancelSent>();
-      std::thread([api, cancel, sent] {
+      std::thread([api, cancel] {
         char buffer[256] = {};
-        const bool taken = api->PQcancel(cancel.get(), buffer, static_cast<int>(sizeof buffer)) == 1;
-        std::lock_guard<std::mutex> guard(sent->lock);
-        sent->done = true;
-        sent->taken = taken;
-        sent->doneAt = Clock::now();
+        api->PQcancel(cancel.get(), buffer, static_cast<int>(sizeof buffer));
       }).detach();
     }
     GiveUpFindings findings = CarryOutGiveUp(
         action, boundMs, [work](ServerAction what, const GiveUpReport& report) { return PgGiveUpWork(work, what, report); });
-    // Where nothing on the server names the session (behind a pooler, outside a
-    // transaction), the held connection itself tells a slow statement from a path
-    // that died: it answers the cancel request, or stays silent.
-    if (findings.found == ServerFound::Reached && sent && action == ServerAction::StopStatement) {
-      findings.found = heldAnswer(*sent, work.deadline);
+    if (work.cancelSent && action == ServerAction::StopStatement) {
+      // An answer to the cancel request shows a statement that ran on a live path.
+      // Where the server could not tell, it is awaited to the end of the bound, as a
+      // step of the statement's own (a hash of a long text) may put it off. Behind a
+      // pooler, a statement the request stopped leaves no trace once its session
+      // serves another client, but its answer left before the look's: a live path
+      // brings it within as long again as the look took, and a quarter second.
+      const Clock::time_point now = Clock::now();
+      const Clock::time_point until =
+          findings.found == ServerFound::Reached ? work.deadline
+          : findings.found == ServerFound::NotRunning && !session_.known()
+              ? std::min(work.deadline, now + (now - work.givenUpAt) + std::chrono::milliseconds(250))
+              : now;
+      if (heldAnswered(until)) findings.found = ServerFound::StillRunning;
     }
     NoteGiveUp(cause, findings, result);
     if (point == GiveUpPoint::AtCommit && findings.fate == CommitFate::Unknown) result->lostCommit = transaction_.key();
@@ -905,27 +976,16 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     return false;
   }
 
-  // Waits for the held connection to answer the cancel request, within the deadline
-  // and, once the request was taken, for as long again as taking it took and a
-  // quarter of a second more. StillRunning: it answered, so its path lives;
-  // SilentPath: it stayed silent after a request taken; Reached: nothing is known
-  // (the request was not taken, or the connection broke).
-  ServerFound heldAnswer(CancelSent& sent, Clock::time_point deadline) {
+  // Whether the held connection brings something before until; a connection that
+  // broke brings nothing.
+  bool heldAnswered(Clock::time_point until) {
     while (true) {
-      Clock::time_point until = deadline;
-      bool done = false;
-      {
-        std::lock_guard<std::mutex> guard(sent.lock);
-        if (sent.done && !sent.taken) return ServerFound::Reached;
-        done = sent.done;
-        if (done) until = std::min(deadline, sent.doneAt + (sent.doneAt - sent.sentAt) + std::chrono::milliseconds(250));
-      }
       const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0) return false;
       pollfd socket{api_->PQsocket(handle_), POLLIN, 0};
-      const int ready = poll(&socket, 1, static_cast<int>(std::max(0LL, std::min(left, 20LL))));
-      if (ready > 0) return api_->PQconsumeInput(handle_) ? ServerFound::StillRunning : ServerFound::Reached;
-      if (ready < 0 && errno != EINTR) return ServerFound::Reached;
-      if (left <= 0) return done ? ServerFound::SilentPath : ServerFound::Reached;
+      const int ready = poll(&socket, 1, static_cast<int>(left));
+      if (ready > 0) return api_->PQconsumeInput(handle_) == 1;
+      if (ready < 0 && errno != EINTR) return false;
     }
   }
 
@@ -998,15 +1058,18 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   bool connectionOk() const { return api_->PQstatus(handle_) == kLibpqConnectionOk; }
 
   // Until libpq holds a whole result (or knows the connection failed): false when
-  // the server sent nothing for the answer bound. Without a bound PQgetResult
-  // itself waits as long as it takes.
+  // the server sent nothing for the answer bound, or the statement was given up
+  // (giveUpWaiting). Without a bound it waits as long as it takes otherwise.
   bool awaitAnswer() {
-    if (answerMs_ <= 0) return true;
     while (api_->PQisBusy(handle_)) {
-      pollfd socket{api_->PQsocket(handle_), POLLIN, 0};
-      const int ready = poll(&socket, 1, answerMs_);
+      pollfd watched[2] = {{api_->PQsocket(handle_), POLLIN, 0}, {wake_, POLLIN, 0}};
+      const int ready = poll(watched, 2, answerMs_ > 0 ? answerMs_ : -1);
       if (ready == 0) return false;
       if (ready < 0 && errno == EINTR) continue;
+      if (ready > 0 && (watched[1].revents & POLLIN)) {
+        stoppedWaiting_ = true;
+        return false;
+      }
       // A failed socket or read is left to PQgetResult, which reports it.
       if (ready < 0 || !api_->PQconsumeInput(handle_)) return true;
     }
@@ -1072,6 +1135,11 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   std::mutex cancelLock_;
   LibpqCancel* cancel_ = nullptr;
   std::atomic<bool> running_{false};
+  // Written by giveUpWaiting to wake the statement's wait; -1 where none could be made.
+  const int wake_;
+  bool stoppedWaiting_ = false;  // the running statement's wait was given up
+  const wxString* sending_ = nullptr;  // the running statement's text
+  Clock::time_point sentAt_;      // of the running statement
   int answerMs_ = 0;  // the open's answer bound; 0: none
   DbConnectionInfo info_;  // of the open, for the second connection of a give-up
   // The transaction begun with begin whose identity it read; unknown otherwise.

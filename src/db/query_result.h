@@ -160,9 +160,9 @@ struct DbQueryResult {
   // connection was lost.
   bool serverAlive = false;
   // Set with serverAlive when the server was not running the statement (its session
-  // was idle or gone), or, where nothing names the session, when the connection
-  // stayed silent after a cancel request that was taken: the path of every
-  // connection held to the server may have died, while new ones get through.
+  // was idle or gone; where nothing names the session, no session ran its text and
+  // the connection stayed silent): the path of every connection held to the
+  // server may have died, while new ones get through.
   bool pathDied = false;
   // Set with serverAlive after a silence where a second connection got through and
   // the server was not found running the statement: every connection held to the

@@ -3,6 +3,8 @@
 #include "app/common/i18n.h"
 #include "db/driver_registry.h"
 
+#include <tuple>
+
 const std::vector<wxString>& ServerTypeChoices() {
   static const std::vector<wxString> types{"SQL Server", "SQLite", "MySQL", "PostgreSQL", "Oracle"};
   return types;
@@ -25,6 +27,18 @@ wxString DescribeConnection(const DbConnectionInfo& info) {
 wxString ConnectionDisplayLabel(const ConnectionProfile& profile) {
   const wxString name = TrimmedText(profile.name);
   return name.empty() ? DescribeConnection(profile.info) : name;
+}
+
+bool SameStoredConnection(const ConnectionProfile& a, const ConnectionProfile& b) {
+  const auto stored = [](const ConnectionProfile& profile) {
+    DbConnectionInfo info = profile.info;
+    const bool remembered = profile.rememberPassword && !info.password.empty();
+    const wxString password = remembered ? info.password : wxString();
+    info.password.clear();
+    return std::make_tuple(ConnectionDisplayLabel(profile), BuildConnectionString(info), profile.logSqlQueries,
+                           remembered, password);
+  };
+  return stored(a) == stored(b);
 }
 
 wxString UniqueConnectionName(const std::vector<ConnectionProfile>& profiles, const wxString& base) {

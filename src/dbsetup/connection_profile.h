@@ -14,6 +14,9 @@ struct ConnectionProfile {
   DbConnectionInfo info;  // password included when known
   bool rememberPassword = false;
   bool logSqlQueries = false;
+  // Its position in the list as the store gave it; -1 for an entry added since. An
+  // edit keeps it, a copy does not.
+  int storedPosition = -1;
 };
 
 // The server types the connection form offers, in the order it shows them.
@@ -31,6 +34,10 @@ wxString ConnectionDisplayLabel(const ConnectionProfile& profile);
 // DescribeConnection of it, or the name UniqueConnectionName made for a copy of a
 // connection so named (a copy's copy included).
 bool IsAutomaticConnectionName(const wxString& name, const DbConnectionInfo& info);
+
+// Whether the two would be stored alike: the same label, connection without its
+// password and flags, and the same password where one is remembered.
+bool SameStoredConnection(const ConnectionProfile& a, const ConnectionProfile& b);
 
 // "<base> kopia", then "<base> kopia 2", 3 ... until no entry's label equals it
 // ignoring case; an empty base counts as "Połączenie".
@@ -53,7 +60,14 @@ class IConnectionProfileStore {
   virtual std::vector<ConnectionProfile> ReadConnectionProfiles() const = 0;
   // The position of the saved connection that is the active one; 0 when none is.
   virtual int FindActiveSavedConnection() const = 0;
-  // Rewrites the saved list and makes entry activeIndex the active connection.
-  virtual bool SaveConnectionSettings(const std::vector<ConnectionProfile>& profiles, int activeIndex,
+  // Stores what the dialog changed since it read `loaded` (each entry's
+  // storedPosition counts in it): entries added, changed and removed, and entry
+  // *activeIndex of *profiles as the active connection. The changes go on top of the
+  // list as it is stored at that moment, so what another copy of the program stored
+  // meanwhile stays; where that copy changed or removed an entry this one changes
+  // or makes active, nothing is stored and *error says so. On success *profiles and
+  // *activeIndex become the list as stored, with the active entry's position.
+  virtual bool SaveConnectionSettings(const std::vector<ConnectionProfile>& loaded,
+                                      std::vector<ConnectionProfile>* profiles, int* activeIndex,
                                       wxString* error) = 0;
 };

@@ -14,6 +14,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 void DatabaseConfigDialog::SetFormValue(wxTextCtrl* field, const wxString& value) {
   // ChangeValue raises no text event, so filling the form resets nothing twice.
   field->ChangeValue(value);
@@ -53,7 +55,9 @@ void DatabaseConfigDialog::ConnectionToForm(const ConnectionProfile& profile) {
 void DatabaseConfigDialog::StoreFormInCurrentEntry() {
   if (!adminMode_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(profiles_.size())) return;
   ConnectionProfile entry;
-  if (FormToConnection(&entry, nullptr)) profiles_[static_cast<size_t>(currentIndex_)] = entry;
+  if (!FormToConnection(&entry, nullptr)) return;
+  entry.storedPosition = profiles_[static_cast<size_t>(currentIndex_)].storedPosition;
+  profiles_[static_cast<size_t>(currentIndex_)] = entry;
 }
 
 void DatabaseConfigDialog::RefreshConnectionList(int index) {
@@ -69,15 +73,26 @@ void DatabaseConfigDialog::RefreshConnectionList(int index) {
   ConnectionToForm(profiles_[static_cast<size_t>(index)]);
 }
 
+void DatabaseConfigDialog::ShowListLabels() {
+  connectionList_->Clear();
+  for (const ConnectionProfile& profile : profiles_) connectionList_->Append(ConnectionDisplayLabel(profile));
+  const bool valid = currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size());
+  connectionList_->SetSelection(valid ? currentIndex_ : wxNOT_FOUND);
+}
+
 bool DatabaseConfigDialog::SaveConnections(const wxString& caption) {
   wxString error;
-  const bool stored = store_ ? store_->SaveConnectionSettings(profiles_, currentIndex_, &error) : false;
-  if (!stored) {
+  std::vector<ConnectionProfile> stored = profiles_;
+  int active = currentIndex_;
+  if (!store_ || !store_->SaveConnectionSettings(loaded_, &stored, &active, &error)) {
     if (!store_) error = _("Nie można otworzyć konfiguracji programu.");
     AppendLog(_("Błąd zapisu konfiguracji: ") + error);
     veldrix::ShowMessageBox(error, caption, wxOK | wxICON_ERROR, this);
     return false;
   }
+  loaded_ = profiles_ = std::move(stored);
+  currentIndex_ = active;
+  ShowListLabels();
   saved_ = true;
   const bool valid = currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size());
   if (valid && profiles_[static_cast<size_t>(currentIndex_)].logSqlQueries) {
@@ -97,7 +112,29 @@ bool DatabaseConfigDialog::SaveConnectionsOrUndo(const wxString& caption,
   profiles_ = previousProfiles;
   currentIndex_ = previousIndex;
   newEntryPending_ = previousPending;
+  TakeInStoredList();
   return false;
+}
+
+void DatabaseConfigDialog::TakeInStoredList() {
+  if (!store_) return;
+  std::vector<ConnectionProfile> stored = store_->ReadConnectionProfiles();
+  const auto same = [](const std::vector<ConnectionProfile>& a, const std::vector<ConnectionProfile>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameStoredConnection);
+  };
+  if (same(stored, loaded_)) return;
+  const bool shown = currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size());
+  const int position = shown ? profiles_[static_cast<size_t>(currentIndex_)].storedPosition : -1;
+  int found = -1;
+  if (position >= 0 && position < static_cast<int>(loaded_.size())) {
+    for (size_t index = 0; index < stored.size() && found < 0; ++index) {
+      if (SameStoredConnection(stored[index], loaded_[static_cast<size_t>(position)])) found = static_cast<int>(index);
+    }
+  }
+  loaded_ = profiles_ = std::move(stored);
+  currentIndex_ = found;
+  if (shown && found < 0) newEntryPending_ = true;
+  ShowListLabels();
 }
 
 void DatabaseConfigDialog::OnNewConnection(wxCommandEvent&) {
@@ -127,6 +164,7 @@ void DatabaseConfigDialog::OnDuplicateConnection(wxCommandEvent&) {
   const bool beforePending = newEntryPending_;
   ConnectionProfile copy = profiles_[static_cast<size_t>(currentIndex_)];
   copy.name = UniqueConnectionName(profiles_, ConnectionDisplayLabel(copy));
+  copy.storedPosition = -1;
   profiles_.push_back(copy);
   newEntryPending_ = false;
   currentIndex_ = static_cast<int>(profiles_.size()) - 1;
@@ -151,6 +189,7 @@ void DatabaseConfigDialog::OnSaveConnection(wxCommandEvent&) {
   const bool beforePending = newEntryPending_;
   const bool replace = !newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size());
   if (replace) {
+    entry.storedPosition = profiles_[static_cast<size_t>(currentIndex_)].storedPosition;
     profiles_[static_cast<size_t>(currentIndex_)] = entry;
   } else {
     profiles_.push_back(entry);
@@ -197,13 +236,16 @@ void DatabaseConfigDialog::OnConnectionSelected(wxCommandEvent&) {
   const ConnectionProfile& entry = profiles_[static_cast<size_t>(selection)];
   ConnectionToForm(entry);
   if (adminMode_) {
+    const wxString label = ConnectionDisplayLabel(entry);
     if (SaveConnections(_("Wybór połączenia"))) {
-      AppendLog(_("Wybrano i zapisano aktywne połączenie: ") + ConnectionDisplayLabel(entry));
+      AppendLog(_("Wybrano i zapisano aktywne połączenie: ") + label);
     } else {
       currentIndex_ = previous;
-      if (previous >= 0 && previous < static_cast<int>(profiles_.size())) {
-        connectionList_->SetSelection(previous);
-        ConnectionToForm(profiles_[static_cast<size_t>(previous)]);
+      TakeInStoredList();
+      newEntryPending_ = false;
+      if (currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size())) {
+        connectionList_->SetSelection(currentIndex_);
+        ConnectionToForm(profiles_[static_cast<size_t>(currentIndex_)]);
       }
     }
   } else {

@@ -12,6 +12,7 @@
 #include "dbsetup/db_worker.h"
 #include "dbsetup/db_worker_relay.h"
 #include "sqldata/db_log.h"
+#include "sqldata/sql_data.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -57,7 +58,11 @@ wxSizer* RightAlignedRow(std::initializer_list<wxWindow*> buttons) {
 DatabaseConfigDialog::DatabaseConfigDialog(wxWindow* parent, AdministratorCheckFunction verifyAdministrator,
                                            IConnectionProfileStore* store, const DatabaseProbeFunction& probe,
                                            const EnsureDatabaseFunction& ensure)
-    : verifyAdministrator_(std::move(verifyAdministrator)), store_(store), probe_(probe), ensure_(ensure) {
+    : verifyAdministrator_(std::move(verifyAdministrator)),
+      store_(store),
+      probe_(probe),
+      ensure_(ensure),
+      serverSilenceBoundMs_(SQLData::ScreenWaits().answerMs) {
   Create(parent, wxID_ANY, _("Konfiguracja bazy danych"), wxDefaultPosition, wxSize(820, 700),
          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "DatabaseConfigDialog");
   adminMode_ = !verifyAdministrator_;
@@ -94,13 +99,15 @@ DatabaseConfigDialog::DatabaseConfigDialog(wxWindow* parent, AdministratorCheckF
   Bind(wxEVT_BUTTON, &DatabaseConfigDialog::OnCopyLog, this, kDbConfigCopyLog);
   Bind(wxEVT_BUTTON, &DatabaseConfigDialog::OnClearLog, this, kDbConfigClearLog);
   Bind(wxEVT_BUTTON, &DatabaseConfigDialog::OnClose, this, wxID_CLOSE);
+  Bind(wxEVT_BUTTON, &DatabaseConfigDialog::OnStopOperation, this, kDbConfigStop);
+  pulse_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { progressGauge_->Pulse(); });
   Bind(wxEVT_THREAD, &DatabaseConfigDialog::OnThreadEvent, this, DbWorkerEventId);
   // While an operation runs the dialog is the receiver of its progress: the
   // title-bar box and Escape must not end it then, as "Zamknij" cannot.
   Bind(wxEVT_CLOSE_WINDOW, &DatabaseConfigDialog::OnCloseWindow, this);
   Bind(wxEVT_CHAR_HOOK, &DatabaseConfigDialog::OnCharHook, this);
 
-  if (store_) profiles_ = store_->ReadConnectionProfiles();
+  if (store_) loaded_ = profiles_ = store_->ReadConnectionProfiles();
   RefreshConnectionList(store_ ? store_->FindActiveSavedConnection() : 0);
   UpdateControlStates();
   AppendLog(adminMode_ ? _("Otwarto konfigurację w trybie awaryjnym bez aktywnej bazy użytkowników.")
@@ -121,8 +128,14 @@ void DatabaseConfigDialog::CreateControls() {
                                wxGA_HORIZONTAL, wxDefaultValidator, "progressGauge");
   progressLabel_ = new wxStaticText(progressParent, wxID_ANY, _("Gotowe."), wxDefaultPosition, wxDefaultSize, 0,
                                     "progressLabel");
+  // Shown only while a server that stopped answering may be given up.
+  stopButton_ = MakeButton(progressParent, kDbConfigStop, _("Przerwij"), "stopButton");
+  stopButton_->Hide();
+  auto* statusRow = new wxBoxSizer(wxHORIZONTAL);
+  statusRow->Add(progressLabel_, 1, wxALIGN_CENTER_VERTICAL);
+  statusRow->Add(stopButton_, 0, wxLEFT, 8);
   progressBox->Add(progressGauge_, 0, wxEXPAND | wxALL, 6);
-  progressBox->Add(progressLabel_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  progressBox->Add(statusRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   column->Add(progressBox, 0, wxEXPAND | wxALL, 8);
 
   auto* middle = new wxBoxSizer(wxHORIZONTAL);
@@ -338,6 +351,14 @@ void DatabaseConfigDialog::OnClose(wxCommandEvent&) {
 void DatabaseConfigDialog::OnCloseWindow(wxCloseEvent& event) {
   if (busy_ && event.CanVeto()) {
     event.Veto();
+    // Where a silent server may be given up, the close box does so and the window
+    // closes once the operation has told what it left.
+    if (stopButton_->IsShown() || (workerControl_ && workerControl_->StopRequested())) {
+      closeWhenDone_ = true;
+      wxCommandEvent stop(wxEVT_BUTTON, kDbConfigStop);
+      OnStopOperation(stop);
+      return;
+    }
     AppendLog(_("Trwa operacja na bazie danych. Okno można zamknąć po jej zakończeniu."));
     return;
   }

@@ -10,10 +10,13 @@
 #include "dbsetup/database_probe.h"
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class DbWorkerControl;
 class DbWorkerRelay;
 class wxButton;
 class wxCheckBox;
@@ -51,6 +54,7 @@ enum DatabaseConfigControlId {
   kDbConfigUpgrade = 10211,
   kDbConfigCopyLog = 10212,
   kDbConfigClearLog = 10213,
+  kDbConfigStop = 10214,
 };
 
 class DatabaseConfigDialog : public wxDialog {
@@ -68,6 +72,9 @@ class DatabaseConfigDialog : public wxDialog {
   bool IsBusy() const { return busy_; }
   // Replaces the save-file dialog of "Archiwizuj" (tests answer it themselves).
   void SetArchivePathChooser(ArchivePathChooser chooser) { chooseArchivePath_ = std::move(chooser); }
+  // How long a create or upgrade waits for a silent server before the window offers
+  // to stop it: the screens' answer bound, unless a test shortens it.
+  void SetServerSilenceBoundMs(int ms) { serverSilenceBoundMs_ = ms; }
 
   void UpdateControlStates();
   void UpdateEngineControls();
@@ -82,6 +89,7 @@ class DatabaseConfigDialog : public wxDialog {
   void ConnectionToForm(const ConnectionProfile& profile);
   void StoreFormInCurrentEntry();
   void RefreshConnectionList(int index);
+  // On success the list becomes what is stored, another copy's entries included.
   bool SaveConnections(const wxString& caption);
   // False, with a log line and a message, outside administrator mode.
   bool RequireAdmin(const wxString& operation);
@@ -94,6 +102,12 @@ class DatabaseConfigDialog : public wxDialog {
   // SaveConnections after a list command; a failed save puts the list back as it was.
   bool SaveConnectionsOrUndo(const wxString& caption, const std::vector<ConnectionProfile>& previousProfiles,
                              int previousIndex, bool previousPending);
+  // After a save that stored nothing: where another copy changed the stored list,
+  // the list shows it as stored, the form keeping what it shows (an entry no
+  // longer stored as it was read becomes a new one).
+  void TakeInStoredList();
+  // The list control shows profiles_ and selects currentIndex_; the form is left alone.
+  void ShowListLabels();
 
   // Window and log.
   void OnClose(wxCommandEvent& event);
@@ -122,9 +136,18 @@ class DatabaseConfigDialog : public wxDialog {
   // Between the archive's tries at a file another program holds: the window says so and is painted.
   void WhileFileHeldElsewhere();
   void OnThreadEvent(wxThreadEvent& event);
+  // The end of a create or upgrade: told, the connection saved and probed again.
+  void FinishOperation(long kind, const wxString& text);
+  // A statement of the worker waits (a held file, a silent server): said, the bar
+  // pulsing, "Przerwij" offered where the server may be given up.
+  void ShowWorkerWait(long kind, const wxString& text);
+  void EndWorkerWait();
+  void OnStopOperation(wxCommandEvent& event);
   // Whether an existing database holds no program tables and its structure may be
-  // built in it (a server database left empty by a failed create).
-  bool MayCompleteExistingDatabase(const DbConnectionInfo& connection, const wxString& name);
+  // built in it (a server database left empty by a failed create). *heldElsewhere
+  // gets the failure where its file could not be read for another program's lock.
+  bool MayCompleteExistingDatabase(const DbConnectionInfo& connection, const wxString& name,
+                                   wxString* heldElsewhere);
   void StartCreate(const DbConnectionInfo& connection, const wxString& logLine);
 
   AdministratorCheckFunction verifyAdministrator_;
@@ -132,6 +155,8 @@ class DatabaseConfigDialog : public wxDialog {
   DatabaseProbeFunction probe_;
   EnsureDatabaseFunction ensure_;
   std::vector<ConnectionProfile> profiles_;
+  // The list as last read from the store or stored: what a save's changes are told against.
+  std::vector<ConnectionProfile> loaded_;
   int currentIndex_ = -1;
   bool adminMode_ = false;
   bool saved_ = false;
@@ -142,12 +167,22 @@ class DatabaseConfigDialog : public wxDialog {
   // The probe found the database but none of the program's tables in it.
   bool structureMissing_ = false;
   bool newEntryPending_ = false;
+  // The server database the running create made before the worker fills it, or empty.
+  wxString createdDatabase_;
   wxString probedConnectionString_;
   DbWorkerRelay* relay_ = nullptr;
+  std::shared_ptr<DbWorkerControl> workerControl_;
+  int serverSilenceBoundMs_;
+  bool workerWaiting_ = false;
+  wxString labelBeforeWait_;
+  wxTimer pulse_;
+  // The window's close box stopped the operation: it closes once that has ended.
+  bool closeWhenDone_ = false;
   ArchivePathChooser chooseArchivePath_;
 
   wxGauge* progressGauge_ = nullptr;
   wxStaticText* progressLabel_ = nullptr;
+  wxButton* stopButton_ = nullptr;
   wxListBox* connectionList_ = nullptr;
   wxButton* newButton_ = nullptr;
   wxButton* duplicateButton_ = nullptr;

@@ -1,6 +1,7 @@
 // The configuration dialog's database operations: creating a program database and
 // upgrading one on the database worker, with progress, saving the connection and
 // probing again at the end; and archiving the database into a ZIP file.
+#include "app/common/failure_notice.h"
 #include "app/common/i18n.h"
 #include "app/common/message_box.h"
 #include "dbsetup/database_archive.h"
@@ -8,8 +9,10 @@
 #include "dbsetup/db_worker.h"
 #include "dbsetup/db_worker_relay.h"
 #include "dbsetup/sql_server_backup.h"
+#include "sqldata/sqlite_lock_wait.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -31,6 +34,17 @@ wxString NewSqliteFilePath(const wxString& name, const wxString& currentFile) {
   if (!path.HasExt()) path.SetExt("db");
   path.MakeAbsolute(wxFileName(currentFile).GetPath());
   return path.GetFullPath();
+}
+
+// A failed create keeps the server database it made before the structure; the box
+// says so beside what the run left in it.
+wxString WithCreatedDatabase(const wxString& text, const wxString& name) {
+  const wxString kept = wxString::Format(_("Baza „%s”, którą ta próba utworzyła na serwerze, została na nim: "
+                                           "„Utwórz” z tą samą nazwą utworzy w niej strukturę programu, a jeśli "
+                                           "jest zbędna, usuń ją (DROP DATABASE)."),
+                                         name);
+  const int end = text.Find("\n\n");
+  return end == wxNOT_FOUND ? text + " " + kept : text.Left(end) + " " + kept + text.Mid(end);
 }
 
 wxString ChooseArchivePath(wxWindow* parent, const wxString& proposedName) {
@@ -77,17 +91,21 @@ void DatabaseConfigDialog::OnCreateDatabase(wxCommandEvent&) {
 
   bool existed = false;
   error.clear();
+  createdDatabase_.clear();
   const bool ensured = ensure_ && ensure_(connection, &existed, &error);
   if (ensured && !existed) {
+    if (!sqlite) createdDatabase_ = connection.database;
     StartCreate(connection, _("Utworzono bazę fizyczną lub przygotowano plik. Tworzenie struktury programu..."));
     return;
   }
-  if (ensured && MayCompleteExistingDatabase(connection, name)) {
+  wxString held;
+  if (ensured && MayCompleteExistingDatabase(connection, name, &held)) {
     StartCreate(connection, _("Baza istnieje bez tabel programu. Tworzenie struktury programu..."));
     return;
   }
   progressGauge_->SetValue(progressGauge_->GetRange());
-  if (ensured) {
+  if (!held.empty()) error = held;
+  if (ensured && held.empty()) {
     SetBusy(false, _("Baza już istnieje."));
     databaseExists_ = true;
     UpdateControlStates();
@@ -102,12 +120,23 @@ void DatabaseConfigDialog::OnCreateDatabase(wxCommandEvent&) {
                           wxOK | wxICON_ERROR, this);
 }
 
-bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& connection, const wxString& name) {
+bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& connection, const wxString& name,
+                                                       wxString* heldElsewhere) {
   DatabaseProbeResult result;
-  if (!probe_ || !probe_(connection, &result, nullptr) || !result.exists ||
-      result.status != _("Brak tabel programu")) {
+  wxString failure;
+  bool probed = false;
+  if (probe_) {
+    // The check waits for a file another program holds as the create would.
+    const LockWaitObserver whileHeld([this] { WhileFileHeldElsewhere(); });
+    probed = probe_(connection, &result, &failure);
+  }
+  if (!probed || !result.exists) return false;
+  // Unread is no answer: the file may be the empty one a create left.
+  if (result.status == _("Plik bazy używany przez inny program")) {
+    *heldElsewhere = veldrix::FailureText(HeldFileFailureLead(false), failure);
     return false;
   }
+  if (result.status != _("Brak tabel programu")) return false;
   const int answer = veldrix::ShowMessageBox(
       wxString::Format(_("Baza „%s” istnieje, ale nie zawiera tabel programu (na przykład po przerwanym tworzeniu). "
                          "Czy utworzyć w niej strukturę programu?"),
@@ -158,9 +187,11 @@ void DatabaseConfigDialog::RunDatabaseOperation(const DbConnectionInfo& connecti
   AppendLog(update ? _("Uruchamianie aktualizacji struktury bazy.") : _("Uruchamianie tworzenia struktury programu."));
   const wxString database = IsSqlite(connection) ? connection.server : BuildConnectionString(connection);
   relay_ = new DbWorkerRelay([this](wxThreadEvent& event) { OnThreadEvent(event); });
-  if (!StartDbWorker(relay_, update, database)) {
+  workerControl_ = std::make_shared<DbWorkerControl>(serverSilenceBoundMs_);
+  if (!StartDbWorker(relay_, update, database, workerControl_)) {
     relay_->Discard();
     relay_ = nullptr;
+    workerControl_.reset();
     SetBusy(false, _("Nie udało się uruchomić operacji."));
     AppendLog(_("Błąd: nie udało się uruchomić wątku operacji na bazie."));
     veldrix::ShowMessageBox(_("Nie udało się uruchomić operacji na bazie danych."), _("Błąd"), wxOK | wxICON_ERROR,
@@ -174,6 +205,11 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
   const long kind = event.GetExtraLong();
   if (progress >= 0 && progress <= DbWorkerProgressEnd) progressGauge_->SetValue(progress);
   if (progress < DbWorkerProgressEnd) {
+    if (kind == DbWorkerFileHeld || kind == DbWorkerServerSilent) {
+      ShowWorkerWait(kind, text);
+      return;
+    }
+    EndWorkerWait();
     if (!text.empty()) {
       progressLabel_->SetLabelText(text);
       AppendLog(text);
@@ -182,10 +218,59 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
   }
   // The relay deletes itself once this returns.
   relay_ = nullptr;
-  const wxString finalText = !text.empty()            ? text
-                             : upgradeOperation_ ? _("Aktualizacja zakończona pomyślnie.")
-                                                 : _("Baza danych została utworzona.");
+  workerControl_.reset();
+  EndWorkerWait();
+  FinishOperation(kind, text);
+  if (closeWhenDone_) {
+    closeWhenDone_ = false;
+    wxCommandEvent close(wxEVT_BUTTON, wxID_CLOSE);
+    OnClose(close);
+  }
+}
+
+void DatabaseConfigDialog::ShowWorkerWait(long kind, const wxString& text) {
+  if (!workerWaiting_) {
+    workerWaiting_ = true;
+    labelBeforeWait_ = progressLabel_->GetLabelText();
+    AppendLog(text);
+    pulse_.Start(100);
+  }
+  progressLabel_->SetLabelText(text);
+  const bool offer = kind == DbWorkerServerSilent && workerControl_ && !workerControl_->StopRequested();
+  if (stopButton_->IsShown() != offer) {
+    stopButton_->Show(offer);
+    Layout();
+  }
+}
+
+void DatabaseConfigDialog::EndWorkerWait() {
+  if (!workerWaiting_) return;
+  workerWaiting_ = false;
+  pulse_.Stop();
+  stopButton_->Hide();
+  progressLabel_->SetLabelText(labelBeforeWait_);
+  Layout();
+}
+
+void DatabaseConfigDialog::OnStopOperation(wxCommandEvent&) {
+  if (!workerControl_ || workerControl_->StopRequested()) return;
+  workerControl_->Stop();
+  stopButton_->Hide();
+  labelBeforeWait_ = _("Przerywanie operacji...");
+  progressLabel_->SetLabelText(labelBeforeWait_);
+  Layout();
+  AppendLog(_("Przerwano oczekiwanie na odpowiedź serwera bazy danych."));
+}
+
+void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text) {
+  wxString finalText = !text.empty()       ? text
+                       : upgradeOperation_ ? _("Aktualizacja zakończona pomyślnie.")
+                                           : _("Baza danych została utworzona.");
   const bool failed = kind == DbWorkerError;
+  if (failed && !upgradeOperation_ && !createdDatabase_.empty()) {
+    finalText = WithCreatedDatabase(finalText, createdDatabase_);
+  }
+  createdDatabase_.clear();
   SetBusy(false, failed ? _("Operacja zakończona błędem.") : finalText);
   AppendLog((failed ? _("Błąd: ") : _("Sukces: ")) + finalText);
   if (failed) {
@@ -195,9 +280,9 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
   if (!newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size())) {
     StoreFormInCurrentEntry();
     if (SaveConnections(_("Zapisywanie połączenia"))) {
-      connectionList_->SetString(static_cast<unsigned>(currentIndex_),
-                                 ConnectionDisplayLabel(profiles_[static_cast<size_t>(currentIndex_)]));
       progressLabel_->SetLabelText(finalText);
+    } else {
+      TakeInStoredList();
     }
   }
   ConnectionProfile entry;
@@ -210,6 +295,7 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
   }
   ShowProbeResult(result);
   AppendLog(_("Weryfikacja po operacji: ") + result.status + _(", wersja ") + result.databaseVersion);
+  if (!error.empty()) AppendLog(error);
 }
 
 void DatabaseConfigDialog::OnArchiveDatabase(wxCommandEvent&) {
@@ -264,7 +350,7 @@ void DatabaseConfigDialog::OnArchiveDatabase(wxCommandEvent&) {
 }
 
 void DatabaseConfigDialog::WhileFileHeldElsewhere() {
-  const wxString waiting = _("Plik bazy danych jest używany przez inny program lub stanowisko. Oczekiwanie...");
+  const wxString waiting = FileHeldElsewhereWaitingText();
   if (progressLabel_->GetLabelText() != waiting) progressLabel_->SetLabelText(waiting);
   progressGauge_->Pulse();
   // Painting only: what the user does waits for the end of the wait, which is

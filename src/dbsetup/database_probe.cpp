@@ -5,6 +5,7 @@
 #include "app/common/paths.h"
 #include "db/db_connection.h"
 #include "dbsetup/baza_skrypt.h"
+#include "dbsetup/database_objects.h"
 #include "dbsetup/json_document.h"
 #include "dbsetup/schema_checks.h"
 #include "dbsetup/schema_version.h"
@@ -23,6 +24,24 @@ bool Unreadable(const wxString& failure, wxString* error) {
     *error = veldrix::FailureText(_("Nie udało się odczytać wersji modułów zapisanych w bazie danych."), failure);
   }
   return false;
+}
+
+// The objects that hold a name of the program's or a module's tables without being
+// that table. None where the create scripts cannot be read: then nothing tells
+// which tables are the program's. false with *error when the catalogue read failed.
+bool FindForeignProgramObjects(SQLData* db, wxArrayString* foreign, wxString* error) {
+  foreign->clear();
+  const wxString program = veldrix::ProgramFolder();
+  BazaSkrypt script;
+  if (LoadCreateScript(db->GetEngine(), veldrix::JoinPath(program, "baza.json"), &script) != ScriptLoaded ||
+      LoadModuleCreateScripts(db->GetEngine(), veldrix::JoinPath(program, "Moduly"), "baza.json", &script) !=
+          ScriptLoaded) {
+    return true;
+  }
+  DatabaseObjects objects;
+  if (!ReadDatabaseObjects(db, &objects, error)) return false;
+  *foreign = ForeignProgramObjects(script, objects);
+  return true;
 }
 
 }  // namespace
@@ -229,8 +248,20 @@ bool ProbeDatabaseWithin(const ServerWaits& waits, const DbConnectionInfo& info,
 
   wxString upgradeError;
   const bool upgrade = IsDatabaseUpgradeRequired(&db, &upgradeError, databaseVersion);
+  wxArrayString foreign;
+  wxString objectsError;
   if (!upgradeError.empty()) {
     result->status = _("Nie udało się odczytać wersji");
+  } else if (!FindForeignProgramObjects(&db, &foreign, &objectsError)) {
+    result->status = _("Nie udało się odczytać tabel programu");
+    if (error) *error = objectsError;
+  } else if (!foreign.empty()) {
+    // Every screen would fail on such an object, whatever the version says.
+    result->status = _("Obce obiekty w miejscu tabel programu");
+    if (error) {
+      *error = ForeignObjectsText(foreign) +
+               _(" Program nie może pracować na tej bazie: usuń te obiekty albo wybierz inną bazę.");
+    }
   } else if (scriptVersion > 0 && VersionAbove(databaseVersion, scriptVersion)) {
     result->status = _("Baza jest nowsza niż program");
   } else if (upgrade) {

@@ -9,12 +9,16 @@
 #include "app/common/worker_registry.h"
 #include "dbsetup/append_db_log.h"
 #include "dbsetup/baza_skrypt.h"
+#include "dbsetup/database_objects.h"
 #include "dbsetup/database_probe.h"
+#include "dbsetup/db_worker_watch.h"
 #include "dbsetup/schema_checks.h"
 #include "dbsetup/schema_version.h"
 #include "dbsetup/structure_guard.h"
 #include "sqldata/save_failure_text.h"
 #include "sqldata/sql_data.h"
+#include "sqldata/sqlite_lock_wait.h"
+#include "sqldata/statement_watch.h"
 
 #include <wx/filename.h>
 
@@ -112,12 +116,7 @@ ServerWaits RunWaits(const wxString& engine) {
 // keeps its own text. Rolling back leaves the failure in db as it was.
 wxString RunFailureText(const SQLData& db, bool update, const wxString& error) {
   if (!db.IsSQLite() || !db.LastFailureWasRowLock()) return error;
-  return veldrix::FailureText(
-      update ? _("Baza danych nie została zaktualizowana, bo jej plik jest używany przez inny program lub "
-                 "stanowisko; nic w niej nie zmieniono. Spróbuj ponownie za chwilę.")
-             : _("Struktura bazy nie została utworzona, bo plik bazy danych jest używany przez inny program lub "
-                 "stanowisko; nic w nim nie zmieniono. Spróbuj ponownie za chwilę."),
-      db.ErrorReason());
+  return veldrix::FailureText(HeldFileFailureLead(update), db.ErrorReason());
 }
 
 // Opens the run's transaction. A run never goes on without one: a failure half-way
@@ -182,13 +181,34 @@ bool StepBase(SQLData& db, const BazaSkrypt& step, double programVersion, const 
 
 // Reads what the guard needs before the run changes anything; false with *error
 // (and a log line) when it could not.
-bool BeginGuard(SQLData& db, StructureGuard& guard, bool record, const wxString& logPrefix, wxString* error) {
+bool BeginGuard(SQLData& db, StructureGuard& guard, const DatabaseObjects* before, const wxString& logPrefix,
+                wxString* error) {
   wxString failure;
-  if (guard.Begin(&db, record, &failure)) return true;
-  AppendDbLog(logPrefix + "cannot read the database's character set or tables: " + failure);
+  if (guard.Begin(&db, before, &failure)) return true;
+  AppendDbLog(logPrefix + "cannot read the database's character set: " + failure);
   *error = veldrix::FailureText(
-      _("Nie udało się odczytać domyślnego zestawu znaków ani tabel bazy danych; niczego w niej nie zmieniono."),
-      failure);
+      _("Nie udało się odczytać domyślnego zestawu znaków bazy danych; niczego w niej nie zmieniono."), failure);
+  return false;
+}
+
+// Reads what the database holds before the create run changes anything. false
+// with *error (and a log line) where the read failed, or where an object holds a
+// name of the script's tables without being that table: the run would pass over
+// it and leave a database that every screen fails on.
+bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, DatabaseObjects* objects, wxString* error) {
+  wxString failure;
+  if (!ReadDatabaseObjects(&db, objects, &failure)) {
+    AppendDbLog("Create: cannot read the database's tables and views: " + failure);
+    *error = veldrix::FailureText(
+        _("Nie udało się odczytać tabel i widoków bazy danych; niczego w niej nie zmieniono."), failure);
+    return false;
+  }
+  const wxArrayString foreign = ForeignProgramObjects(script, *objects);
+  if (foreign.empty()) return true;
+  AppendDbLog("Create refused: objects hold program table names without being those tables: " +
+              wxJoin(foreign, ',', 0));
+  *error = _("Nie utworzono struktury programu i niczego w bazie nie zmieniono. ") + ForeignObjectsText(foreign) +
+           _(" Usuń te obiekty albo zmień ich nazwy (lub wybierz inną bazę) i uruchom „Utwórz” ponownie.");
   return false;
 }
 
@@ -206,6 +226,19 @@ bool Commit(SQLData& db, const wxString& failureLog, wxString* error) {
 
 }  // namespace
 
+wxString HeldFileFailureLead(bool update) {
+  return update ? _("Baza danych nie została zaktualizowana, bo jej plik jest używany przez inny program lub "
+                    "stanowisko; nic w niej nie zmieniono. Spróbuj ponownie za chwilę.")
+                : _("Struktura bazy nie została utworzona, bo plik bazy danych jest używany przez inny program lub "
+                    "stanowisko; nic w nim nie zmieniono. Spróbuj ponownie za chwilę.");
+}
+
+wxString FileHeldElsewhereWaitingText() {
+  return _("Plik bazy danych jest używany przez inny program lub stanowisko. Oczekiwanie...");
+}
+
+DbWorkerControl::DbWorkerControl() : silentAfterMs_(SQLData::ScreenWaits().answerMs) {}
+
 void PostDbWorkerEvent(wxEvtHandler* sink, int progress, const wxString& text, long kind) {
   if (!sink) return;
   wxThreadEvent event(wxEVT_THREAD, DbWorkerEventId);
@@ -215,25 +248,52 @@ void PostDbWorkerEvent(wxEvtHandler* sink, int progress, const wxString& text, l
   sink->QueueEvent(event.Clone());
 }
 
-MyThread::MyThread(wxEvtHandler* sink, bool update, const wxString& database)
-    : sink_(sink), database_(database), update_(update) {
+MyThread::MyThread(wxEvtHandler* sink, bool update, const wxString& database,
+                   std::shared_ptr<DbWorkerControl> control)
+    : sink_(sink), database_(database), update_(update), control_(std::move(control)) {
+  if (!control_) control_ = std::make_shared<DbWorkerControl>();
   SQLData probe(database_);
   engine_ = probe.GetEngine();
 }
 
 wxThread::ExitCode MyThread::Entry() {
   AppendDbLog(wxString::Format("DB worker start. aktualizacja=%d, db='%s'", update_ ? 1 : 0, database_));
+  DbWorkerWatch watch(control_, [this](const wxString& text, long kind) { Send(progress_, text, kind); });
+  watch_ = &watch;
+  // Only these engines can give up a statement that waits; the others keep waiting.
+  const bool stoppable = SameEngine(engine_, "PostgreSQL") || SameEngine(engine_, "MySQL");
+  StatementWatch::Scope statements(stoppable ? &watch.statements() : nullptr);
+  LockWaitObserver files([&watch] { watch.NoteFileHeld(); });
   if (update_) {
     RunUpdate();
   } else {
     RunCreate();
   }
+  watch_ = nullptr;
   return nullptr;
 }
 
-bool MyThread::StopRequested() { return veldrix::Workers().IsShuttingDown() || TestDestroy(); }
+bool MyThread::StopRequested() {
+  return veldrix::Workers().IsShuttingDown() || TestDestroy() || control_->StopRequested();
+}
 
-void MyThread::Send(int progress, const wxString& text, long kind) { PostDbWorkerEvent(sink_, progress, text, kind); }
+void MyThread::Send(int progress, const wxString& text, long kind) {
+  if (progress < DbWorkerProgressEnd) {
+    progress_ = progress;
+  } else if (watch_) {
+    // Nothing of the watch may follow the final event.
+    watch_->Finish();
+  }
+  PostDbWorkerEvent(sink_, progress, text, kind);
+}
+
+wxString MyThread::FailureOf(const SQLData& db, const wxString& error) const {
+  const wxString text = RunFailureText(db, update_, error);
+  if (!control_->StopRequested()) return text;
+  return veldrix::FailureText(update_ ? _("Aktualizację bazy przerwano, bo serwer bazy danych nie odpowiadał.")
+                                      : _("Tworzenie struktury bazy przerwano, bo serwer bazy danych nie odpowiadał."),
+                              text);
+}
 
 void MyThread::RunCreate() {
   const bool sqlite = SameEngine(engine_, "SQLite");
@@ -256,7 +316,7 @@ void MyThread::RunCreate() {
         // Unknown is not "no table": nothing is created over the database or reset in it.
         AppendDbLog("Create: cannot tell whether the database holds the base table: " + probeError);
         Send(DbWorkerProgressEnd,
-             RunFailureText(check, false, _("Nie udało się sprawdzić struktury bazy danych:\n") + probeError),
+             FailureOf(check, _("Nie udało się sprawdzić struktury bazy danych:\n") + probeError),
              DbWorkerError);
         return;
       }
@@ -338,9 +398,11 @@ void MyThread::RunCreate() {
     db.SetServerWaits(RunWaits(engine_));  // as for an upgrade
     db.IniciujBazeDanych();
     StructureGuard guard;
-    bool transactionOpen =
-        BeginGuard(db, guard, true, "Create: ", &error) && BeginRunTransaction(db, "Create: ", &error);
-    failed = !transactionOpen;
+    DatabaseObjects before;
+    bool transactionOpen = ReadObjectsBefore(db, script, &before, &error) &&
+                           BeginGuard(db, guard, &before, "Create: ", &error) &&
+                           BeginRunTransaction(db, "Create: ", &error);
+    failed = !transactionOpen || !guard.NoteSession(&db, &error);
 
     const int count = static_cast<int>(script.GetCount());
     const int step = DbWorkerProgressEnd / count;
@@ -423,10 +485,12 @@ void MyThread::RunCreate() {
       failed = !Commit(db, "Create: commit failed: ", &error);
     }
     if (failed) {
-      error = RunFailureText(db, false, error);
-      // Where each CREATE committed at once the rollback took none of it away.
+      error = FailureOf(db, error);
+      db.ZamknijBazeDanych();
+      // Where each CREATE committed at once the rollback took none of it away, and
+      // where an answer was lost only the server knows what it made.
       wxString dropFailure;
-      const wxString lead = guard.Undo(&db, &dropFailure);
+      const wxString lead = guard.Undo(database_, &dropFailure);
       if (!lead.empty()) error = veldrix::FailureText(lead, dropFailure.empty() ? error : error + "\n\n" + dropFailure);
     }
     db.ZamknijBazeDanych();
@@ -493,7 +557,7 @@ void MyThread::RunUpdate() {
   db.IniciujBazeDanych();
   StructureGuard guard;
   wxString error;
-  if (!BeginGuard(db, guard, false, "Update: ", &error)) {
+  if (!BeginGuard(db, guard, nullptr, "Update: ", &error)) {
     db.ZamknijBazeDanych();
     Send(DbWorkerProgressEnd, error, DbWorkerError);
     return;
@@ -507,14 +571,14 @@ void MyThread::RunUpdate() {
     // Read as 0, every step would look due again.
     AppendDbLog("Update: the database version could not be read: " + db.lastError);
     const wxString text = ReadFailureText(db, _("Wystąpił błąd podczas aktualizacji bazy."));
-    Send(DbWorkerProgressEnd, RunFailureText(db, true, text), DbWorkerError);
+    Send(DbWorkerProgressEnd, FailureOf(db, text), DbWorkerError);
     return;
   }
   AppendDbLog("Update: current database version " + FormatVersionFixed(dbVersion, 4));
 
   auto stop = [&] {
     db.ZamknijBazeDanych();
-    Send(DbWorkerProgressEnd, RunFailureText(db, true, error), DbWorkerError);
+    Send(DbWorkerProgressEnd, FailureOf(db, error), DbWorkerError);
   };
   for (const auto& upgrade : steps) {
     wxString failure;
@@ -584,14 +648,15 @@ void MyThread::RunUpdate() {
 
   if (failed) {
     if (error.empty()) error = _("Wystąpił błąd podczas aktualizacji bazy.");
-    Send(DbWorkerProgressEnd, RunFailureText(db, true, error), DbWorkerError);
+    Send(DbWorkerProgressEnd, FailureOf(db, error), DbWorkerError);
     return;
   }
   AppendDbLog("Update success.");
   Send(DbWorkerProgressEnd, _("Aktualizacja zakończona pomyślnie."), DbWorkerInformation);
 }
 
-MyThread* StartDbWorker(wxEvtHandler* sink, bool update, const wxString& database) {
-  auto* thread = new MyThread(sink, update, database);
+MyThread* StartDbWorker(wxEvtHandler* sink, bool update, const wxString& database,
+                        std::shared_ptr<DbWorkerControl> control) {
+  auto* thread = new MyThread(sink, update, database, std::move(control));
   return veldrix::StartWorker(thread) == wxTHREAD_NO_ERROR ? thread : nullptr;
 }

@@ -8,6 +8,9 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
+#include <atomic>
+#include <memory>
+
 // Id of the worker's thread events. The event's int is the progress (0 to 10000;
 // 10000 ends the run, 9999 is sent while the last statement runs), its string the
 // text, its extra long the kind.
@@ -19,7 +22,40 @@ enum DbWorkerEventKind : long {
   DbWorkerInformation = 1,
   DbWorkerError = 2,
   DbWorkerEndedQuietly = 3,  // ended with nothing to report
+  // While a statement waits, with the progress reached: for a SQLite file another
+  // program holds (the run ends within the row-lock bound), or for a server that
+  // has not answered for the control's bound, which the starter may Stop. The text
+  // says what for; a status event (its text may be empty) ends the wait.
+  DbWorkerFileHeld = 4,
+  DbWorkerServerSilent = 5,
 };
+
+// What a window shows while a SQLite file it works on is held by another program.
+wxString FileHeldElsewhereWaitingText();
+// The lead of a create (update false) or upgrade that another program's hold on
+// the SQLite file kept from changing anything.
+wxString HeldFileFailureLead(bool update);
+
+// The starter's hold on its worker, any thread: the user's way out of a statement
+// the server has not answered, since the run sets no answer bound of its own.
+class DbWorkerControl {
+ public:
+  DbWorkerControl();  // the screens' answer bound
+  explicit DbWorkerControl(int silentAfterMs) : silentAfterMs_(silentAfterMs) {}
+
+  // Gives up the statement that waits and any later one of the run that waits
+  // longer than the bound, as the answer bound would; the run then fails.
+  void Stop() { stop_ = true; }
+  bool StopRequested() const { return stop_; }
+  int SilentAfterMs() const { return silentAfterMs_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  const int silentAfterMs_;
+};
+
+class DbWorkerWatch;
+class SQLData;
 
 // Queues a DbWorkerEvent to the sink; nothing with a null sink.
 void PostDbWorkerEvent(wxEvtHandler* sink, int progress, const wxString& text, long kind);
@@ -30,7 +66,7 @@ void PostDbWorkerEvent(wxEvtHandler* sink, int progress, const wxString& text, l
 // stops at the next statement when the application shuts down and rolls back.
 class MyThread : public veldrix::WorkerThread {
  public:
-  MyThread(wxEvtHandler* sink, bool update, const wxString& database);
+  MyThread(wxEvtHandler* sink, bool update, const wxString& database, std::shared_ptr<DbWorkerControl> control);
 
  protected:
   ExitCode Entry() override;
@@ -38,6 +74,8 @@ class MyThread : public veldrix::WorkerThread {
  private:
   bool StopRequested();
   void Send(int progress, const wxString& text, long kind);
+  // A failure's text, led by the user's stop where there was one.
+  wxString FailureOf(const SQLData& db, const wxString& error) const;
   void RunCreate();
   void RunUpdate();
 
@@ -45,9 +83,14 @@ class MyThread : public veldrix::WorkerThread {
   wxString database_;
   wxString engine_;
   bool update_;
+  std::shared_ptr<DbWorkerControl> control_;
+  DbWorkerWatch* watch_ = nullptr;  // while Entry runs
+  std::atomic<int> progress_{0};     // the last progress sent
 };
 
 // Starts a worker; null when the thread cannot be started. The caller never deletes
-// the thread, nor uses the pointer after the final event.
-MyThread* StartDbWorker(wxEvtHandler* sink, bool update, const wxString& database);
+// the thread, nor uses the pointer after the final event; it stops the run through
+// the control it gave, which stays valid as long as it holds it.
+MyThread* StartDbWorker(wxEvtHandler* sink, bool update, const wxString& database,
+                        std::shared_ptr<DbWorkerControl> control = nullptr);
 

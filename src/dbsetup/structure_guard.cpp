@@ -6,6 +6,10 @@
 #include "sqldata/sql_data.h"
 #include "sqldata/sql_literals.h"
 
+#include <wx/utils.h>
+
+#include <chrono>
+
 namespace {
 
 bool IsBlank(wxUniChar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -101,6 +105,39 @@ wxString CreatedObjectName(const wxString& sql, bool* view, size_t* columnsEnd, 
   return name;
 }
 
+wxArrayString CreatedTableColumns(const wxString& sql) {
+  wxArrayString columns;
+  bool view = false;
+  size_t end = wxString::npos;
+  if (CreatedObjectName(sql, &view, &end).empty() || view || end == wxString::npos) return columns;
+  const size_t open = sql.find('(');
+  if (open == wxString::npos || PastClosingParen(sql, open) != end) return columns;
+  static const char* const constraints[] = {"constraint", "primary", "unique", "foreign", "check",
+                                            "key",        "index",   "fulltext", "spatial", "exclude"};
+  size_t from = open + 1;
+  int depth = 0;
+  for (size_t i = from; i < end; ++i) {
+    const wxUniChar c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      for (++i; i < end && sql[i] != c; ++i) {
+      }
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')' && depth > 0 && i + 1 < end) --depth;
+    if ((c != ',' || depth > 0) && i + 1 < end) continue;
+    const wxString element = sql.Mid(from, i - from);
+    from = i + 1;
+    size_t at = 0;
+    const wxString word = NextWord(element, &at);
+    bool constraint = false;
+    for (const char* keyword : constraints) constraint = constraint || word.CmpNoCase(keyword) == 0;
+    const wxString name = CleanSqlIdentifier(word);
+    if (!constraint && !name.empty()) columns.Add(name);
+  }
+  return columns;
+}
+
 wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOption) {
   wxString plain;
   if (CreatedObjectName(sql, nullptr, nullptr, &plain).empty()) return sql;
@@ -116,53 +153,94 @@ wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOpt
   return text.Left(end) + tableOption + text.Mid(end);
 }
 
-bool StructureGuard::Begin(SQLData* db, bool record, wxString* error) {
+bool StructureGuard::Begin(SQLData* db, const DatabaseObjects* before, wxString* error) {
   *this = StructureGuard();
-  active_ = db && SameEngine(db->GetEngine(), "MySQL");
-  record_ = record;
-  if (!active_) return true;
+  if (!db) return true;
+  engine_ = db->GetEngine();
+  mysql_ = SameEngine(engine_, "MySQL");
+  record_ = before && (mysql_ || SameEngine(engine_, "PostgreSQL"));
+  if (record_) before_ = *before;
+  if (!mysql_) return true;
   wxArrayString charset;
   if (!CheckedRead(db, error, [&] { charset = db->FrameData("select @@character_set_database"); })) return false;
   // Any default but utf8mb4 (latin1, a server's old default, above all) would
   // refuse or mangle Polish letters; a utf8mb4 one keeps its collation.
   if (charset.empty() || charset[0].CmpNoCase("utf8mb4") != 0) tableDefault_ = " DEFAULT CHARSET=utf8mb4";
-  return !record || CheckedRead(db, error, [&] {
-    before_ = db->FrameData("select table_name from information_schema.tables where table_schema=database()");
-  });
+  return true;
+}
+
+bool StructureGuard::NoteSession(SQLData* db, wxString* error) {
+  if (!record_) return true;
+  wxArrayString id;
+  const wxString sql = mysql_ ? "select connection_id()" : "select pg_backend_pid()";
+  if (!CheckedRead(db, error, [&] { id = db->FrameData(sql); })) {
+    AppendDbLog("Create: cannot read the run's session id: " + *error);
+    return false;
+  }
+  if (!id.empty() && id[0].IsNumber()) session_ = id[0];
+  return true;
 }
 
 wxString StructureGuard::Prepare(const wxString& sql) {
   lastNoted_.clear();
-  if (!active_) return sql;
+  if (!mysql_ && !record_) return sql;
   bool view = false;
   const wxString name = CreatedObjectName(sql, &view);
   if (name.empty()) return sql;
-  // Noted before it runs: a statement whose answer is lost may have made it. It
-  // runs as a plain CREATE then, so one that another session made meanwhile fails
-  // the run rather than being taken for this run's and dropped by Undo.
-  const bool fresh = record_ && !Holds(before_, name) && !Holds(made_, name);
+  // Noted before it runs: a statement whose answer is lost may have made it. On
+  // MySQL it runs as a plain CREATE then, so one that another session made
+  // meanwhile fails the run rather than being taken for this run's and dropped by
+  // Undo; on PostgreSQL the run's transaction keeps it from other sessions.
+  const bool fresh = record_ && before_.count(name.Lower()) == 0 && !Holds(made_, name);
   if (fresh) {
     made_.Add(name);
     if (view) views_.Add(name);
     lastNoted_ = name;
   }
-  return GuardedCreate(sql, fresh, tableDefault_);
+  return mysql_ ? GuardedCreate(sql, fresh, tableDefault_) : sql;
 }
 
 void StructureGuard::Failed(const SQLData& db) {
-  // Refused by the server, it made nothing; with its answer lost it may have.
-  if (lastNoted_.empty() || db.LastConnectionFailure() == ConnectionFailure::Unknown) return;
+  // Refused by the server, it made nothing; with its answer lost (inside the run's
+  // transaction too: on MySQL the CREATE committed itself) it may have.
+  if (lastNoted_.empty() || db.LastConnectionFailure() != ConnectionFailure::None) return;
   made_.Remove(lastNoted_);
   if (Holds(views_, lastNoted_)) views_.Remove(lastNoted_);
   lastNoted_.clear();
 }
 
 void StructureGuard::Kept(const wxString& table) {
-  if (active_ && record_ && !Holds(kept_, table)) kept_.Add(table);
+  if (record_ && !Holds(kept_, table)) kept_.Add(table);
 }
 
-wxString StructureGuard::Undo(SQLData* db, wxString* dropFailure) {
-  if (!active_ || (made_.empty() && kept_.empty())) return wxString();
+bool StructureGuard::SessionSettled(SQLData& db) const {
+  if (session_.empty()) return false;
+  const wxString sql = mysql_ ? "select command from information_schema.processlist where id=" + session_
+                              : "select state from pg_stat_activity where pid=" + session_;
+  // Idle for a while: a statement that has just reached the server shows its
+  // session idle only until the server reads it.
+  const auto idleLongEnough = std::chrono::milliseconds(500);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SQLData::ScreenWaits().answerMs);
+  std::chrono::steady_clock::time_point idleSince{};
+  for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+    wxArrayString state;
+    if (!CheckedRead(&db, nullptr, [&] { state = db.FrameData(sql); })) return false;
+    if (state.empty()) return true;
+    const bool idle = mysql_ ? state[0] == "Sleep" : state[0].StartsWith("idle");
+    if (!idle) {
+      idleSince = {};
+    } else if (idleSince == std::chrono::steady_clock::time_point{}) {
+      idleSince = now;
+    } else if (now - idleSince >= idleLongEnough) {
+      return true;
+    }
+    wxMilliSleep(100);
+  }
+  return false;
+}
+
+wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
+  if (!record_ || (made_.empty() && kept_.empty())) return wxString();
   wxArrayString left;
   for (size_t i = made_.size(); i-- > 0;) {
     if (Holds(views_, made_[i])) left.Add(made_[i]);
@@ -170,14 +248,26 @@ wxString StructureGuard::Undo(SQLData* db, wxString* dropFailure) {
   for (size_t i = made_.size(); i-- > 0;) {
     if (!Holds(views_, made_[i])) left.Add(made_[i]);
   }
-  for (bool dropped = true; dropped && !left.empty();) {
+  // A connection of its own, bounded as a screen's (SQLData's default): the run's
+  // may be lost or held by a statement it gave up, and a server that stopped
+  // answering must not hold the end of the run.
+  SQLData db(database);
+  if (!left.empty() && !db.IniciujBazeDanych()) {
+    AppendDbLog("Create rollback: cannot connect to drop what the run made: " + db.lastError);
+    if (dropFailure) *dropFailure = db.ErrorReason();
+  }
+  const bool settled = !db.IsOpen() || SessionSettled(db);
+  if (!settled) AppendDbLog("Create rollback: the run's session may still be running a statement");
+  // IF EXISTS: a statement whose answer was lost may have made its object or not;
+  // either way the drop's answer proves it gone.
+  for (bool dropped = db.IsOpen(); dropped && !left.empty();) {
     dropped = false;
     wxArrayString still;
     for (const wxString& name : left) {
       const wxString drop = Holds(views_, name) ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ";
       wxString failure;
-      if (db->InsertData(failure, drop + QuoteIdentifier(name, "MySQL")) >= 0) {
-        AppendDbLog("Create rollback: dropped '" + name + "'");
+      if (db.InsertData(failure, drop + QuoteIdentifier(name, engine_)) >= 0) {
+        AppendDbLog("Create rollback: dropped '" + name + "' if it was there");
         dropped = true;
       } else {
         AppendDbLog("Create rollback: cannot drop '" + name + "': " + failure);
@@ -187,15 +277,22 @@ wxString StructureGuard::Undo(SQLData* db, wxString* dropFailure) {
     }
     left = still;
   }
+  db.ZamknijBazeDanych();
 
   wxString lead;
-  if (!left.empty()) {
-    lead = wxString::Format(_("Nie utworzono struktury programu, a tabel utworzonych w tej próbie nie udało się "
-                              "usunąć: %s. Usuń je (DROP TABLE) albo całą bazę i uruchom „Utwórz” ponownie."),
+  if (!settled) {
+    lead = wxString::Format(_("Nie utworzono struktury programu, a serwer mógł jeszcze wykonywać polecenie tej "
+                              "próby, więc w bazie mogą zostać lub jeszcze się pojawić: %s. Sprawdź bazę za chwilę, "
+                              "usuń je (DROP TABLE, DROP VIEW) albo całą bazę i uruchom „Utwórz” ponownie."),
+                            JoinNames(made_));
+  } else if (!left.empty()) {
+    lead = wxString::Format(_("Nie utworzono struktury programu, a tabel i widoków, które ta próba utworzyła lub "
+                              "mogła utworzyć, nie udało się usunąć, więc mogą zostać w bazie: %s. Usuń je (DROP "
+                              "TABLE, DROP VIEW) albo całą bazę i uruchom „Utwórz” ponownie."),
                             JoinNames(left));
   } else if (!made_.empty()) {
-    lead = _("Nie utworzono struktury programu; tabele utworzone w tej próbie usunięto, więc baza jest taka jak "
-             "przed nią. Usuń przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.");
+    lead = _("Nie utworzono struktury programu; niczego z tej próby nie ma w bazie. Usuń przyczynę błędu opisaną "
+             "niżej i uruchom „Utwórz” ponownie.");
   } else {
     lead = _("Nie utworzono struktury programu.");
   }

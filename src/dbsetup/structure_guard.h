@@ -1,8 +1,13 @@
-// What the database worker needs on MySQL/MariaDB to build the structure whole:
-// each table it creates in utf8mb4, whatever the database's default, and a record
-// of what it made, since every CREATE there commits at once, out of the run's
-// rollback. On the other engines a guard lets every statement through as written.
+// What the database worker needs on a server to build the structure whole: on
+// MySQL/MariaDB each table it creates in utf8mb4, whatever the database's default;
+// on MySQL/MariaDB and PostgreSQL a record of what a create run made, so that a
+// run that failed, its answers lost or its connection given up included, leaves
+// nothing of itself (every CREATE on MySQL commits at once, out of the run's
+// rollback, and a lost answer leaves open what the server did). On the other
+// engines a guard lets every statement through as written.
 #pragma once
+
+#include "dbsetup/database_objects.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -22,42 +27,59 @@ wxString CreatedObjectName(const wxString& sql, bool* view = nullptr, size_t* co
 // column list. Any other statement as written.
 wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOption);
 
+// The columns a CREATE TABLE statement gives its table, as written there (no
+// constraint lines); none for any other statement.
+wxArrayString CreatedTableColumns(const wxString& sql);
+
 class StructureGuard {
  public:
-  // Reads the database's default character set and, with record, the tables and
-  // views it holds now. false with *error when a read failed: the run must not
-  // start then, for it could neither build in the right character set nor tell
-  // what it made from what was there.
-  bool Begin(SQLData* db, bool record, wxString* error);
+  // Reads the database's default character set (MySQL) and, with before (what the
+  // database held when the create run began), records what the run makes. false
+  // with *error when the read failed: the run must not start then, for it could
+  // not build in the right character set.
+  bool Begin(SQLData* db, const DatabaseObjects* before, wxString* error);
 
-  // The statement as it is to run: a CREATE TABLE gets utf8mb4 as its default
-  // where the database's default is another and the statement names neither a
-  // character set nor a collation. With record, an object it creates that was not
-  // there at Begin is noted, and it runs as a plain CREATE, never taking over one
-  // that another session made since.
+  // While recording, reads the id of the run's session inside the run's
+  // transaction, where every statement of the run goes, so that Undo can wait for
+  // it to finish what it still runs. false with *error when the read failed.
+  bool NoteSession(SQLData* db, wxString* error);
+
+  // The statement as it is to run: on MySQL a CREATE TABLE gets utf8mb4 as its
+  // default where the database's default is another and the statement names
+  // neither a character set nor a collation. While recording, an object it creates
+  // that was not there at Begin is noted, and on MySQL it runs as a plain CREATE,
+  // never taking over one that another session made since.
   wxString Prepare(const wxString& sql);
 
   // The statement last prepared failed (db tells how): the object noted for it is
-  // forgotten unless its answer was lost, for then it may have been made.
+  // forgotten where the server refused it, and kept where its answer was lost, for
+  // then it may have been made.
   void Failed(const SQLData& db);
 
   // Notes a table of the script that the run left alone because it was there.
   void Kept(const wxString& table);
 
-  // Drops every table and view noted by Prepare, views first, the newest first
-  // (a table another still references goes in a later pass), and returns the
-  // sentence that leads the run's failure: that nothing of the run is left, or what
-  // is left and what to do. Empty where nothing was noted. *dropFailure gets the
-  // server's reason where a drop failed.
-  wxString Undo(SQLData* db, wxString* dropFailure);
+  // After a failed run, on a new connection to database (the run's own may be gone,
+  // or given up), waits for the run's session to finish what it still runs (a
+  // statement whose answer was lost may not even have started), drops every table
+  // and view noted by Prepare that is there, views first, the newest first (a table
+  // another still references goes in a later pass), and returns the sentence that
+  // leads the run's failure: that nothing of the run is in the database, or what is
+  // or may be left and what to do. Empty where nothing was noted. *dropFailure gets
+  // the server's reason where a drop or the connection failed.
+  wxString Undo(const wxString& database, wxString* dropFailure);
 
  private:
-  bool active_ = false;
+  bool mysql_ = false;
   bool record_ = false;
+  wxString engine_;
   wxString tableDefault_;  // the table option added to a CREATE TABLE, or empty
-  wxArrayString before_;   // the tables and views at Begin
+  DatabaseObjects before_;
   wxArrayString made_;     // noted by Prepare, in the order made
   wxArrayString views_;    // those of made_ that are views
   wxArrayString kept_;
   wxString lastNoted_;     // noted by the last Prepare, or empty
+  wxString session_;       // the run's session id, digits, or empty
+
+  bool SessionSettled(SQLData& db) const;
 };

@@ -6,6 +6,7 @@
 #include "app/common/scoped_flag.h"
 #include "settings/settings_application.h"
 #include "sqldata/lost_save.h"
+#include "sqldata/save_failure_text.h"
 #include "sqldata/sql_data.h"
 
 #include <wx/button.h>
@@ -242,15 +243,49 @@ void ArticleCustomFieldsPanel::SetStatus(const wxString& text) {
 }
 
 void ArticleCustomFieldsPanel::EnsureLoaded() {
-  if (loaded_) return;
-  if (database_->IniciujBazeDanych() && store_->CheckTables()) {
-    EnableEditor(true);
-    PrepareNewField();
-    if (!LoadDefinitions()) ShowUnread();
-  } else {
-    SetStatus(_("Nie można wczytać tabel pól dodatkowych. Uruchom aktualizację bazy."));
+  if (IsLoaded()) return;
+  if (unread_) {
+    // As "Nowe pole" on an unread page.
+    if (ReadAgain()) {
+      SetStatus(wxString());
+      PrepareNewField();
+    }
+    return;
+  }
+  if (!TablesFound()) return;
+  EnableEditor(true);
+  PrepareNewField();
+  if (!LoadDefinitions()) ShowUnread();
+}
+
+bool ArticleCustomFieldsPanel::TablesFound() {
+  if (loaded_) return tablesFound_;
+  // A server object whose open failed opens at its next statement; a SQLite file is opened again.
+  if (!(database_->IsOpen() || database_->IniciujBazeDanych()) || !store_->CheckTables(&tablesFound_)) {
+    NoteReadFailure();
+    ShowUnread();
+    return false;
   }
   loaded_ = true;
+  if (!tablesFound_) {
+    unread_ = false;
+    EnableEditor(false);
+    SetStatus(_("Nie można wczytać tabel pól dodatkowych. Uruchom aktualizację bazy."));
+  }
+  return tablesFound_;
+}
+
+bool ArticleCustomFieldsPanel::ReadAgain() {
+  if (!TablesFound() || !LoadDefinitions()) return false;
+  unread_ = false;
+  EnableEditor(true);
+  return true;
+}
+
+void ArticleCustomFieldsPanel::NoteReadFailure() {
+  const wxString lead = _("Nie udało się odczytać definicji pól dodatkowych. Spróbuj ponownie za chwilę; jeśli błąd "
+                          "się powtarza, przekaż poniższy opis administratorowi.");
+  readFailures_.Note(ReadFailureText(*database_, veldrix::FailureText(lead, database_->ErrorReason())));
 }
 
 bool ArticleCustomFieldsPanel::LoadDefinitions() {
@@ -261,9 +296,7 @@ bool ArticleCustomFieldsPanel::LoadDefinitions() {
   const bool read = !database_->errorFlag;
   if (!read) {
     definitions_.clear();
-    readFailures_.Note(_("Nie udało się odczytać definicji pól dodatkowych. Spróbuj ponownie za chwilę; jeśli błąd "
-                         "się powtarza, przekaż poniższy opis administratorowi."),
-                       database_->ErrorReason());
+    NoteReadFailure();
   }
   for (size_t i = 0; i < definitions_.size(); ++i) {
     const CustomFieldDefinition& d = definitions_[i];
@@ -425,11 +458,7 @@ void ArticleCustomFieldsPanel::PrepareNewField() {
 
 void ArticleCustomFieldsPanel::OnNewField(wxCommandEvent&) {
   if (!veldrix::SettleUnsavedChanges(*this, this)) return;
-  if (unread_) {
-    if (!LoadDefinitions()) return;
-    unread_ = false;
-    EnableEditor(true);
-  }
+  if (unread_ && !ReadAgain()) return;
   SetStatus(wxString());
   PrepareNewField();
   // The list highlights no definition the editor does not hold.

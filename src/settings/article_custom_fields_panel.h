@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/common/failure_notice.h"
+#include "app/common/lazy_loadable_panel.h"
 #include "app/common/unsaved_changes.h"
 #include "settings/custom_field.h"
 
@@ -26,17 +27,20 @@ class wxPropertyGrid;
 class wxStaticText;
 class wxTextCtrl;
 
-class ArticleCustomFieldsPanel : public wxPanel, public veldrix::IUnsavedChangesPage {
+class ArticleCustomFieldsPanel : public wxPanel,
+                                 public veldrix::IUnsavedChangesPage,
+                                 public veldrix::ILazyLoadablePanel {
  public:
   // Builds the controls with the editor disabled; does not touch the database.
   ArticleCustomFieldsPanel(wxWindow* parent, const wxString& objectType, const wxString& title, bool articleTable,
                            const wxString& valueTable, ISettingsApplication* app);
   ~ArticleCustomFieldsPanel() override;
 
-  // Opens the database, checks the tables and loads the definitions, once.
-  void EnsureLoaded();
-
-  bool IsLoaded() const { return loaded_; }
+  // Opens the database, checks the tables and loads the definitions, once they are
+  // read: while a read failed (the user told), each call reads again.
+  void EnsureLoaded() override;
+  // Whether the tables were found, or found missing, and the definitions read.
+  bool IsLoaded() const override { return loaded_ && !unread_; }
   int GetEditedId() const { return editedId_; }
   const std::vector<CustomFieldDefinition>& GetDefinitions() const { return definitions_; }
   wxListCtrl* GetList() const { return list_; }
@@ -52,6 +56,13 @@ class ArticleCustomFieldsPanel : public wxPanel, public veldrix::IUnsavedChanges
   void EnableEditor(bool enable);
   // False when the definitions could not be read (the user is told).
   bool LoadDefinitions();
+  // Checks the tables until the check answers. False where they are missing (the
+  // status line says so, the editor stays locked) or the check failed (the user
+  // told, the page unread).
+  bool TablesFound();
+  // Reads what an unread page lacks; true where the editor then holds what was read.
+  bool ReadAgain();
+  void NoteReadFailure();
   // The editor emptied and locked, as no definition read is there to edit; the
   // status line says so after `done`, what the last action did.
   void ShowUnread(const wxString& done = wxString());
@@ -136,6 +147,8 @@ class ArticleCustomFieldsPanel : public wxPanel, public veldrix::IUnsavedChanges
   // events are not the user's.
   bool muted_ = false;
   bool selecting_ = false;
+  // loaded_: the tables' check answered; tablesFound_ its answer.
   bool loaded_ = false;
+  bool tablesFound_ = false;
   bool unread_ = false;
 };

@@ -178,10 +178,19 @@ CustomFieldStore::CustomFieldStore(SQLData& db, const wxString& objectType, bool
                                    const wxString& valueTable)
     : db_(db), objectType_(objectType), articleTable_(articleTable), valueTable_(valueTable) {}
 
-bool CustomFieldStore::CheckTables() {
-  if (!db_.IsOpen() || !db_.ColumnExists(kDefinitionTable, "id_pola_dodatkowego")) return false;
-  if (articleTable_) return db_.ColumnExists(kArticleValueTable, "id_artykulu");
-  return !valueTable_.empty() && db_.ColumnExists(valueTable_, "wartosc");
+bool CustomFieldStore::CheckTables(bool* present) {
+  *present = false;
+  if (!db_.IsOpen()) return false;
+  // ColumnExists answers false for a read that failed too, which only the error state tells.
+  const auto has = [this](const wxString& table, const char* column, bool* found) {
+    *found = db_.ColumnExists(table, column);
+    return !db_.errorFlag;
+  };
+  bool found = false;
+  if (!has(kDefinitionTable, "id_pola_dodatkowego", &found)) return false;
+  if (!found) return true;
+  if (articleTable_) return has(kArticleValueTable, "id_artykulu", present);
+  return valueTable_.empty() || has(valueTable_, "wartosc", present);
 }
 
 std::vector<CustomFieldDefinition> CustomFieldStore::LoadDefinitions() {

@@ -75,8 +75,10 @@ class CustomFieldStore {
   // the article page, whose values live in artykul_pola_dodatkowe.
   CustomFieldStore(SQLData& db, const wxString& objectType, bool articleTable, const wxString& valueTable);
 
-  // The definition table and the value table are there with their key columns.
-  bool CheckTables();
+  // Whether the definition table and the value table are there with their key
+  // columns, in *present; false where that could not be read (the error state says
+  // why): a check that failed is no missing table.
+  bool CheckTables(bool* present);
   // The active definitions ordered by group, order and name; empty on failure.
   std::vector<CustomFieldDefinition> LoadDefinitions();
   // Whether another definition of the object type, switched off or not, has the key;

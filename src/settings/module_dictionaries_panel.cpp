@@ -9,6 +9,7 @@
 #include "sqldata/dv_model.h"
 #include "sqldata/lost_save.h"
 #include "sqldata/row_merge.h"
+#include "sqldata/save_failure_text.h"
 #include "sqldata/sql_data.h"
 
 #include <wx/button.h>
@@ -116,9 +117,10 @@ ModuleDictionariesPanel::~ModuleDictionariesPanel() {
 }
 
 void ModuleDictionariesPanel::EnsureLoaded() {
-  if (loaded_) return;
-  companyId_ = app_ ? app_->GetWorkingCompanyId() : wxString("0");
-  if (!database_->IniciujBazeDanych()) NoteReadFailure();
+  if (IsLoaded()) return;
+  if (!loaded_) companyId_ = app_ ? app_->GetWorkingCompanyId() : wxString("0");
+  // A server object whose open failed opens at its next statement; a SQLite file is opened again.
+  if (!database_->IsOpen() && !database_->IniciujBazeDanych()) NoteReadFailure();
   if (!kinds_.empty()) {
     if (kindList_->GetSelection() == wxNOT_FOUND) kindList_->SetSelection(0);
     ShowKind(CurrentKind());
@@ -224,9 +226,9 @@ void ModuleDictionariesPanel::SetUnread(bool unread) {
 }
 
 void ModuleDictionariesPanel::NoteReadFailure() {
-  readFailures_.Note(_("Nie udało się odczytać wpisów słownika. Spróbuj ponownie za chwilę; jeśli błąd się "
-                       "powtarza, przekaż poniższy opis administratorowi."),
-                     database_->ErrorReason());
+  const wxString lead = _("Nie udało się odczytać wpisów słownika. Spróbuj ponownie za chwilę; jeśli błąd się "
+                          "powtarza, przekaż poniższy opis administratorowi.");
+  readFailures_.Note(ReadFailureText(*database_, veldrix::FailureText(lead, database_->ErrorReason())));
 }
 
 void ModuleDictionariesPanel::ShowRow(int row) {
@@ -441,7 +443,7 @@ void ModuleDictionariesPanel::OnNew(wxCommandEvent&) {
 }
 
 void ModuleDictionariesPanel::OnSave(wxCommandEvent&) {
-  EnsureLoaded();
+  if (!loaded_) EnsureLoaded();
   const DictionaryKind kind = CurrentKind();
   DictionaryEntry entry;
   entry.id = currentId_;
@@ -553,7 +555,7 @@ void ModuleDictionariesPanel::ShowStoredKeepTyped(DictionaryKind kind, const Dic
 }
 
 void ModuleDictionariesPanel::OnDelete(wxCommandEvent&) {
-  EnsureLoaded();
+  if (!loaded_) EnsureLoaded();
   if (!currentItem_.IsOk()) return;
   const DictionaryKind kind = CurrentKind();
   wxString error;

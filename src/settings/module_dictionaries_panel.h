@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/common/failure_notice.h"
+#include "app/common/lazy_loadable_panel.h"
 #include "app/common/unsaved_changes.h"
 #include "settings/dictionary_store.h"
 
@@ -25,20 +26,23 @@ class wxListBox;
 class wxStaticText;
 class wxTextCtrl;
 
-class ModuleDictionariesPanel : public wxPanel, public veldrix::IUnsavedChangesPage {
+class ModuleDictionariesPanel : public wxPanel,
+                                public veldrix::IUnsavedChangesPage,
+                                public veldrix::ILazyLoadablePanel {
  public:
   // Builds the page without touching the database.
   ModuleDictionariesPanel(wxWindow* parent, const wxString& title, std::vector<DictionaryKind> kinds,
                           ISettingsApplication* app);
   ~ModuleDictionariesPanel() override;
 
-  // Opens the database and shows the first kind, once.
-  void EnsureLoaded();
+  // Opens the database and shows the first kind, once its entries are read: while
+  // a read failed (the user told), each call reads again.
+  void EnsureLoaded() override;
   // The kind of the selected row of the kind list; the first kind without a
   // selection; 5 (payment forms) for a page without kinds.
   DictionaryKind CurrentKind() const;
 
-  bool IsLoaded() const { return loaded_; }
+  bool IsLoaded() const override { return loaded_ && !unread_; }
   const wxString& GetCurrentId() const { return currentId_; }
   DVModel* GetModel() const { return model_.get(); }
   wxListBox* GetKindList() const { return kindList_; }

@@ -192,7 +192,8 @@ void UstawieniaPanel::ScheduleCurrentPageLoad() {
     if (tree_->FindPage(page) != wxNOT_FOUND) LoadPage(page);
     loadingBar_->Stop();
     loadPending_ = false;
-    ScheduleCurrentPageLoad();
+    // A page whose read failed is tried again at its next selection, not over and over.
+    if (tree_->GetCurrentPage() != page) ScheduleCurrentPageLoad();
   });
 }
 

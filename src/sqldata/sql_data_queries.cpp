@@ -10,6 +10,7 @@
 #include "sqldata/sql_literals.h"
 #include "sqldata/sql_translate.h"
 #include "sqldata/sqlite_lock_wait.h"
+#include "sqldata/statement_watch.h"
 
 #include <wx/ctrlsub.h>
 #include <wx/numformatter.h>
@@ -150,13 +151,21 @@ void SQLData::RecordDriverFailure(const wxString& context, const wxString& sql, 
 
 bool SQLData::RunOnConnection(const wxString& context, const wxString& statement, const wxString& loggedSql,
                               StatementRole role, DbQueryResult* result, wxString* error) {
-  auto run = [&](wxString* failure) {
+  StatementWatch* watch = StatementWatch::Current();
+  auto send = [&](wxString* failure) {
     switch (role) {
       case StatementRole::Begin: return connection->begin(statement, result, failure);
       case StatementRole::Commit: return connection->end(IDbConnection::End::Commit, statement, result, failure);
       case StatementRole::Rollback: return connection->end(IDbConnection::End::Rollback, statement, result, failure);
       default: return connection->execute(statement, result, failure);
     }
+  };
+  auto run = [&](wxString* failure) {
+    if (!watch) return send(failure);
+    watch->Enter(connection);
+    const bool ok = send(failure);
+    watch->Leave();
+    return ok;
   };
   wxString failure;
   if (run(&failure)) return true;
@@ -177,9 +186,9 @@ bool SQLData::RunOnConnection(const wxString& context, const wxString& statement
   // A read or a begin runs again on a new connection where the connection broke,
   // or where the server, answering, showed that it never ran the statement or that
   // the connection's path died (a statement the server did not answer would only
-  // wait as long again).
+  // wait as long again), never where the user gave the work up.
   const bool rerun = result->connectionLost && (!result->answerTimedOut || result->pathDied) && !inTransaction_ &&
-                     (role == StatementRole::Read || role == StatementRole::Begin);
+                     (role == StatementRole::Read || role == StatementRole::Begin) && !(watch && watch->Stopped());
   if (rerun) {
     if (!Reconnect(context, failure)) {
       if (error) *error = ErrorReason();

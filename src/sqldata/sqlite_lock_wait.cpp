@@ -37,7 +37,20 @@ void StartLockPause(const std::string& file, Clock::time_point now) {
   Pauses()[file] = now + SQLData::kReconnectPause;
 }
 
+thread_local LockWaitObserver* observer = nullptr;
+
 }  // namespace
+
+LockWaitObserver::LockWaitObserver(std::function<void()> whileWaiting)
+    : whileWaiting_(std::move(whileWaiting)), previous_(observer) {
+  observer = this;
+}
+
+LockWaitObserver::~LockWaitObserver() { observer = previous_; }
+
+void LockWaitObserver::Tell() {
+  if (observer && observer->whileWaiting_) observer->whileWaiting_();
+}
 
 void SqliteFileDatabase::BoundLockWaits(int boundMs) {
   auto* handle = static_cast<sqlite3*>(GetDatabaseHandle());
@@ -65,6 +78,7 @@ int SqliteFileDatabase::OnBusy(void* self, int count) {
     db->gaveUp_ = true;
     return 0;
   }
+  LockWaitObserver::Tell();
   // Short sleeps first, so that a lock let go soon costs little; through the file
   // layer, as SQLite's own handler sleeps.
   sqlite3_sleep(std::min({100, 1 << std::min(count, 6), db->boundMs_ - waited}));

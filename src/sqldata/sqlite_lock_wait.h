@@ -9,7 +9,26 @@
 #include <wx/wxsqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+
+// Told, on its own thread, before each pause of a statement of that thread that
+// waits for a lock another program holds on a SQLite file, so that what shows the
+// work can say what it waits for. Installed on a thread for a stretch of work.
+class LockWaitObserver {
+ public:
+  explicit LockWaitObserver(std::function<void()> whileWaiting);
+  ~LockWaitObserver();
+  LockWaitObserver(const LockWaitObserver&) = delete;
+  LockWaitObserver& operator=(const LockWaitObserver&) = delete;
+
+  // Called by the busy handler.
+  static void Tell();
+
+ private:
+  std::function<void()> whileWaiting_;
+  LockWaitObserver* previous_;
+};
 
 class SqliteFileDatabase : public wxSQLite3Database {
  public:

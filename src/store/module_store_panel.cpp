@@ -1,11 +1,13 @@
 #include "store/module_store_panel.h"
 
+#include "app/common/failure_notice.h"
 #include "app/common/i18n.h"
 #include "app/common/images.h"
 #include "app/common/literal_label.h"
 #include "app/common/message_box.h"
 #include "app/common/min_width.h"
 #include "app/common/text_folding.h"
+#include "app/common/text_wrap.h"
 #include "app/common/web_browser.h"
 #include "app/common/window_placement.h"
 #include "pluginmanager/module_staging.h"
@@ -26,9 +28,6 @@
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
-
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -60,94 +59,19 @@ wxStaticText* BoldText(wxWindow* parent, const wxString& text, int larger, long 
   return label;
 }
 
-// Where the text may be broken without splitting a character as the reader sees it
-// (a letter with its combining accents, an emoji sequence): one flag per position,
-// the text's end included.
-std::vector<bool> CharacterBoundaries(const wxString& text) {
-  std::vector<bool> boundary(text.length() + 1, false);
-  boundary.front() = boundary.back() = true;
-  const std::wstring wide = text.ToStdWstring();
-  const icu::UnicodeString unicode =
-      icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(wide.data()), static_cast<int32_t>(wide.size()));
-  UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<icu::BreakIterator> characters(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) {
-    std::fill(boundary.begin(), boundary.end(), true);
-    return boundary;
-  }
-  characters->setText(unicode);
-  // The iterator counts UTF-16 units, the text whole characters.
-  int32_t unit = 0;
-  std::size_t position = 0;
-  for (int32_t next = characters->next(); next != icu::BreakIterator::DONE; next = characters->next()) {
-    position += static_cast<std::size_t>(unicode.countChar32(unit, next - unit));
-    unit = next;
-    if (position < boundary.size()) boundary[position] = true;
-  }
-  return boundary;
-}
-
-// The text in lines of at most `width` pixels in the window's font: broken between
-// words, and inside a word wider than that (a link, a long version), which GTK
-// would leave whole and cut at the label's edge; never inside a character. Each
-// line is measured whole: on GTK the partial extents come one per glyph cluster,
-// not one per character.
-wxString WrapWithin(wxWindow* window, const wxString& text, int width) {
-  wxClientDC dc(window);
-  dc.SetFont(window->GetFont());
-  wxString wrapped;
-  const wxArrayString paragraphs = wxSplit(text, '\n', '\0');
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    if (i > 0) wrapped << '\n';
-    const wxString& paragraph = paragraphs[i];
-    const std::vector<bool> boundary = CharacterBoundaries(paragraph);
-    const std::size_t length = paragraph.length();
-    auto wide = [&](std::size_t from, std::size_t to) { return dc.GetTextExtent(paragraph.Mid(from, to - from)).x; };
-    auto isSpace = [&](std::size_t at) { return paragraph[at] == ' ' && boundary[at] && boundary[at + 1]; };
-    std::size_t start = 0;
-    while (start < length && wide(start, length) > width) {
-      // The longest run of whole characters that fits, found by halving (a run's
-      // width grows with its length); the first one even when it does not.
-      std::vector<std::size_t> ends;
-      for (std::size_t end = start + 1; end <= length; ++end) {
-        if (boundary[end]) ends.push_back(end);
-      }
-      std::size_t low = 0;
-      std::size_t high = ends.size() - 1;
-      while (low < high) {
-        const std::size_t middle = (low + high + 1) / 2;
-        if (wide(start, ends[middle]) > width) {
-          high = middle - 1;
-        } else {
-          low = middle;
-        }
-      }
-      const std::size_t fits = ends[low];
-      // Between words where there is a space to break at.
-      std::size_t cut = fits;
-      for (std::size_t at = std::min(fits, length - 1); at > start; --at) {
-        if (isSpace(at)) {
-          cut = at;
-          break;
-        }
-      }
-      std::size_t lineEnd = cut;
-      while (lineEnd > start && isSpace(lineEnd - 1)) --lineEnd;
-      wrapped << paragraph.Mid(start, lineEnd - start) << '\n';
-      start = cut;
-      while (start < length && isSpace(start)) ++start;
-    }
-    wrapped << paragraph.Mid(start);
-  }
-  return wrapped;
-}
-
-// Wrapped within `wrap` pixels when that is given.
-wxStaticText* ColouredText(wxWindow* parent, const wxString& text, const wxColour& colour, int wrap = 0) {
-  auto* label = new wxStaticText(parent, wxID_ANY, LiteralLabel(wrap > 0 ? WrapWithin(parent, text, wrap) : text));
+wxStaticText* ColouredText(wxWindow* parent, const wxString& text, const wxColour& colour) {
+  auto* label = new wxStaticText(parent, wxID_ANY, LiteralLabel(text));
   label->SetForegroundColour(colour);
   return label;
+}
+
+// Wrapped within the text column: a word wider than the column is broken too,
+// which GTK would leave whole and cut at the label's edge.
+wxSizer* WrappedText(wxWindow* parent, const wxString& text, const wxColour& colour) {
+  wxClientDC dc(parent);
+  dc.SetFont(parent->GetFont());
+  return LinesOnLabels(WrapToWidth(dc, text, kTextWrap),
+                       [&](const wxString& lines) { return ColouredText(parent, lines, colour); });
 }
 
 // An application-modal progress dialog whose "Anuluj" ends the wait. It shows itself
@@ -235,7 +159,12 @@ void ModuleStorePanel::RefreshCatalogue(bool showErrors) {
   if (!ok) {
     status_->SetLabelText(_("Nie udało się pobrać katalogu: ") + error);
     // The user who cancelled knows.
-    if (showErrors && !cancelled) ShowMessageBox(error, _("Sklep modułów"), wxOK | wxICON_WARNING, this);
+    if (showErrors && !cancelled) {
+      ShowMessageBox(FailureText(_("Nie udało się pobrać katalogu modułów. Spróbuj ponownie za chwilę przyciskiem "
+                                   "„Odśwież”."),
+                                 error),
+                     _("Sklep modułów"), wxOK | wxICON_WARNING, this);
+    }
     return;
   }
   status_->SetLabel(wxString::Format(_("Katalog aktualny. Pozycje: %u. Platforma: %s/%s."),
@@ -326,12 +255,11 @@ void ModuleStorePanel::AddModuleCard(std::size_t index) {
   text->Add(titleRow, 0, wxEXPAND | wxBOTTOM, 4);
 
   if (!entry.description.empty()) {
-    text->Add(ColouredText(card, entry.description, kDescriptionColour, kTextWrap), 0, wxEXPAND | wxBOTTOM, 5);
+    text->Add(WrappedText(card, entry.description, kDescriptionColour), 0, wxEXPAND | wxBOTTOM, 5);
   }
-  text->Add(ColouredText(card, state.versionsText, kDetailColour, kTextWrap), 0, wxEXPAND | wxBOTTOM, 2);
+  text->Add(WrappedText(card, state.versionsText, kDetailColour), 0, wxEXPAND | wxBOTTOM, 2);
   if (!entry.release_notes.empty()) {
-    text->Add(ColouredText(card, _("Ostatnie wydanie: ") + entry.release_notes, kDetailColour, kTextWrap), 0,
-              wxEXPAND);
+    text->Add(WrappedText(card, _("Ostatnie wydanie: ") + entry.release_notes, kDetailColour), 0, wxEXPAND);
   }
   row->Add(text, 1, wxEXPAND | wxTOP | wxBOTTOM, 10);
 
@@ -400,7 +328,12 @@ void ModuleStorePanel::InstallModule(std::size_t index) {
   }
   if (!ok) {
     // The user who cancelled knows; the package is gone already.
-    if (!cancelled) ShowMessageBox(error, _("Instalacja modułu"), wxOK | wxICON_ERROR, this);
+    if (!cancelled) {
+      ShowMessageBox(FailureText(_("Moduł nie został przygotowany do instalacji, a zainstalowane moduły pozostały bez "
+                                   "zmian. Spróbuj ponownie za chwilę."),
+                                 error),
+                     _("Instalacja modułu"), wxOK | wxICON_ERROR, this);
+    }
     return;
   }
   ApplyFilter();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -82,6 +83,11 @@ class ConnectionSettingsTest : public ::testing::Test {
     return value;
   }
 
+  // Stores the list in place of what is stored, as a dialog that removed every entry it read and added these.
+  bool Save(std::vector<ConnectionProfile> list, int active, wxString* error = nullptr) {
+    return settings_->SaveConnectionSettings(settings_->ReadConnectionProfiles(), &list, &active, error);
+  }
+
   void WriteEntry(int index, const wxString& name, const wxString& connection) {
     veldrix::ConfigAccess config;
     config->Write(wxString::Format("/AppDatabase/History/%d/Name", index), name);
@@ -115,17 +121,17 @@ TEST_F(ConnectionSettingsTest, WithoutConfigurationReadersFallBackAndWritersFail
   EXPECT_EQ(settings_->GetSavedConnectionNames().size(), 1u);
   EXPECT_FALSE(settings_->ActivateSavedConnection(0));
   wxString error;
-  EXPECT_FALSE(settings_->SaveConnectionSettings({Profile("A", Postgres("a"), false)}, 0, &error));
+  EXPECT_FALSE(Save({Profile("A", Postgres("a"), false)}, 0, &error));
   EXPECT_EQ(error, wxString::FromUTF8("Nie można otworzyć konfiguracji programu."));
   Open();
-  EXPECT_FALSE(settings_->SaveConnectionSettings({}, 0, &error));
+  EXPECT_FALSE(Save({}, 0, &error));
   EXPECT_EQ(error, wxString::FromUTF8("Wybierz co najmniej jedno połączenie do zapisania."));
-  EXPECT_FALSE(settings_->SaveConnectionSettings({Profile("A", Postgres("a"), false)}, 1, &error));
+  EXPECT_FALSE(Save({Profile("A", Postgres("a"), false)}, 1, &error));
 }
 
 // Root writes through any permission, so the folder gives way to a plain file.
 TEST_F(ConnectionSettingsTest, ASettingTheFileNeverReceivedIsReportedAndNotKept) {
-  ASSERT_TRUE(settings_->SaveConnectionSettings({Profile("A", Postgres("a")), Profile("B", Postgres("b"))}, 0));
+  ASSERT_TRUE(Save({Profile("A", Postgres("a")), Profile("B", Postgres("b"))}, 0));
   const wxString folder = veldrix::ConfigFolder();
   const wxString moved = folder + ".away";
   const struct {
@@ -136,7 +142,7 @@ TEST_F(ConnectionSettingsTest, ASettingTheFileNeverReceivedIsReportedAndNotKept)
   } cases[] = {
       {"saved connections",
        [&](wxString* e) {
-         return settings_->SaveConnectionSettings(
+         return Save(
              {Profile("A", Postgres("a")), Profile("B", Postgres("b")), Profile("C", Postgres("c"))}, 2, e);
        },
        [&] { return settings_->GetActiveConnectionInfo().database + Stored("/AppDatabase/History/2/Name"); }, "c"},
@@ -224,13 +230,18 @@ TEST_F(ConnectionSettingsTest, UnreadableEntryNeverShiftsActivationOntoAnotherDa
   Restart();
   EXPECT_EQ(settings_->GetActiveConnectionInfo().database, "magazyn");
   EXPECT_EQ(Stored("/AppDatabase/History/Count"), "3");  // activation keeps the history
+  // Another copy has swapped the two since the names were shown: the one shown is taken.
+  WriteEntry(0, "Magazyn", BuildConnectionString(Postgres("magazyn")));
+  WriteEntry(2, "Biuro", BuildConnectionString(Postgres("biuro")));
+  ASSERT_TRUE(settings_->ActivateSavedConnection(0, nullptr, names[0]));
+  EXPECT_EQ(settings_->GetActiveConnectionInfo().database, "biuro");
 }
 
 TEST_F(ConnectionSettingsTest, NoPasswordEverAppearsInAStoredConnectionString) {
   const std::vector<ConnectionProfile> profiles = {Profile("Biuro", Postgres("biuro", Password()), true),
                                                    Profile("Magazyn", Postgres("magazyn", Password()), false)};
   for (int active = 0; active < 2; ++active) {
-    ASSERT_TRUE(settings_->SaveConnectionSettings(profiles, active));
+    ASSERT_TRUE(Save(profiles, active));
     EXPECT_EQ(Parsed(Stored("/AppDatabase/ConnectionString")).password, "");
     EXPECT_EQ(Parsed(Stored("/AppDatabase/History/0/ConnectionString")).password, "");
     EXPECT_EQ(Parsed(Stored("/AppDatabase/History/1/ConnectionString")).password, "");
@@ -244,7 +255,7 @@ TEST_F(ConnectionSettingsTest, NoPasswordEverAppearsInAStoredConnectionString) {
 }
 
 TEST_F(ConnectionSettingsTest, RememberedPasswordSurvivesARestartProtected) {
-  ASSERT_TRUE(settings_->SaveConnectionSettings({Profile("  Biuro  ", Postgres("biuro", Password()), true)}, 0));
+  ASSERT_TRUE(Save({Profile("  Biuro  ", Postgres("biuro", Password()), true)}, 0));
   Restart();
   const wxString record = Stored("/AppDatabase/EncryptedPassword");
   ASSERT_FALSE(record.empty());
@@ -267,7 +278,7 @@ TEST_F(ConnectionSettingsTest, RememberedPasswordSurvivesARestartProtected) {
 }
 
 TEST_F(ConnectionSettingsTest, PasswordNotRememberedLastsOnlyUntilTheProgramEnds) {
-  ASSERT_TRUE(settings_->SaveConnectionSettings({Profile("Biuro", Postgres("biuro", Password()), false)}, 0));
+  ASSERT_TRUE(Save({Profile("Biuro", Postgres("biuro", Password()), false)}, 0));
   EXPECT_EQ(settings_->GetActiveConnectionInfo().password, Password());
   EXPECT_EQ(Stored("/AppDatabase/EncryptedPassword"), "");
   EXPECT_EQ(Stored("/AppDatabase/RememberPassword"), "0");
@@ -277,7 +288,7 @@ TEST_F(ConnectionSettingsTest, PasswordNotRememberedLastsOnlyUntilTheProgramEnds
 }
 
 TEST_F(ConnectionSettingsTest, ReturningToTheDefaultKeepsTheSavedConnections) {
-  ASSERT_TRUE(settings_->SaveConnectionSettings(
+  ASSERT_TRUE(Save(
       {Profile("Biuro", Postgres("biuro", Password()), true, true), Profile("", Postgres("magazyn"), false)}, 0));
   EXPECT_TRUE(SqlTraceEnabled.load());
   EXPECT_EQ(Stored("/AppDatabase/History/1/Name"), DescribeConnection(Postgres("magazyn")));
@@ -291,7 +302,7 @@ TEST_F(ConnectionSettingsTest, ReturningToTheDefaultKeepsTheSavedConnections) {
 }
 
 TEST_F(ConnectionSettingsTest, SqlTraceFollowsTheActiveConnection) {
-  ASSERT_TRUE(settings_->SaveConnectionSettings(
+  ASSERT_TRUE(Save(
       {Profile("Biuro", Postgres("biuro"), false, false), Profile("Magazyn", Postgres("magazyn"), false, true)}, 0));
   EXPECT_FALSE(SqlTraceEnabled.load());
   ASSERT_TRUE(settings_->ActivateSavedConnection(1));
@@ -325,10 +336,88 @@ TEST_F(ConnectionSettingsTest, ConcurrentReadersAndAWriterShareTheConfiguration)
     });
   }
   for (int i = 0; i < 100; ++i) {
-    ASSERT_TRUE(settings_->SaveConnectionSettings({Profile("A", Postgres("a")), Profile("B", Postgres("b"))}, i % 2));
+    ASSERT_TRUE(Save({Profile("A", Postgres("a")), Profile("B", Postgres("b"))}, i % 2));
     ASSERT_TRUE(settings_->ActivateSavedConnection((i + 1) % 2));
   }
   stop.store(true);
   for (std::thread& reader : readers) reader.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+namespace {
+
+enum StepKind { Open, Add, Remove, Rename };
+struct Step {
+  int copy;
+  StepKind kind;
+  const char* name;
+  const char* renamed;
+};
+
+// One running copy of the program with its configuration dialog: its own
+// configuration object on the shared file, and the list the dialog shows.
+struct ProgramCopy {
+  std::unique_ptr<wxFileConfig> config{OpenProgramConfig()};
+  ConnectionSettings settings;
+  std::vector<ConnectionProfile> shown;
+
+  // Opens the dialog, or edits its list as the dialog does and saves it.
+  bool Take(const Step& step, wxString* error) {
+    veldrix::InstallConfig(config.get());
+    std::vector<ConnectionProfile> edited = shown;
+    const auto named = std::find_if(edited.begin(), edited.end(),
+                                    [&](const ConnectionProfile& entry) { return entry.name == step.name; });
+    if (step.kind == Add) edited.push_back(Profile(step.name, Postgres(step.name)));
+    if (step.kind == Remove) edited.erase(named);
+    if (step.kind == Rename) named->name = step.renamed;
+    int active = static_cast<int>(edited.size()) - 1;
+    const bool saved = step.kind == Open || settings.SaveConnectionSettings(shown, &edited, &active, error);
+    if (step.kind == Open) edited = settings.ReadConnectionProfiles();
+    if (saved) shown = edited;
+    veldrix::InstallConfig(nullptr);
+    return saved;
+  }
+};
+
+wxString StoredNames() {
+  std::unique_ptr<wxFileConfig> later(OpenProgramConfig());
+  wxString names;
+  for (const SavedConnection& entry : ReadSavedConnections(later.get(), false)) {
+    if (!entry.name.StartsWith("SQLite")) names += (names.empty() ? "" : " ") + entry.name;
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOfTheSameEntryChanged) {
+  const struct {
+    const char* what;
+    std::vector<Step> steps;  // after both copies opened the dialog
+    const char* stored;
+    bool lastRefused;
+  } rows[] = {
+      {"first copy saves first", {{0, Add, "X:85", ""}, {1, Add, "X:86", ""}}, "X:85 X:86", false},
+      {"second copy saves first", {{1, Add, "X:86", ""}, {0, Add, "X:85", ""}}, "X:86 X:85", false},
+      {"a copy removes its own", {{0, Add, "X:85", ""}, {1, Add, "X:86", ""}, {0, Remove, "X:85", ""}}, "X:86", false},
+      {"both change one entry",
+       {{0, Add, "X:85", ""}, {1, Open, "", ""}, {1, Rename, "X:85", "X:86"}, {0, Rename, "X:85", "Y:85"}},
+       "X:86",
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    IsolatedFolders folders;
+    ProgramCopy copies[2];
+    wxString error;
+    copies[0].Take({0, Open, "", ""}, &error);
+    copies[1].Take({1, Open, "", ""}, &error);
+    bool saved = false;
+    for (const Step& step : row.steps) saved = copies[step.copy].Take(step, &error);
+    EXPECT_EQ(StoredNames().utf8_string(), row.stored);
+    EXPECT_EQ(saved, !row.lastRefused) << error;
+    if (row.lastRefused) {
+      EXPECT_TRUE(error.Contains(row.steps.back().name)) << error;
+    }
+  }
 }

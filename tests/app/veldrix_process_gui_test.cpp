@@ -12,6 +12,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/fileconf.h>
 #include <wx/stopwatch.h>
@@ -143,6 +144,20 @@ class ProgramRun {
     return false;
   }
 
+  // Waits until the program's main thread sleeps and its processor time stays put.
+  bool Settled() {
+    bool waiting = false;
+    long last = -1;
+    wxStopWatch watch;
+    while (watch.Time() < 20000) {
+      const long now = ProcessorTime(&waiting);
+      if (waiting && now == last) return true;
+      last = now;
+      wxMilliSleep(300);
+    }
+    return false;
+  }
+
   // The user and system time the program has taken, in clock ticks; `waiting` tells
   // whether its main thread sleeps (a thread that is only held off the processor runs).
   long ProcessorTime(bool* waiting) const {
@@ -158,6 +173,14 @@ class ProgramRun {
     *waiting = state == 'S';
     return user + system;
   }
+
+  // Notes a step of a row and whether it reached the state it waits for; a failure
+  // shows the steps, so the one that missed is named.
+  bool Noted(const std::string& step, bool reached) {
+    steps_ += step + (reached ? ": reached\n" : ": MISSED\n");
+    return reached;
+  }
+  const std::string& Steps() const { return steps_; }
 
   void Terminate() { kill(pid_, SIGTERM); }
   std::string Status() const { return ReadFileBytes(wxString::Format("/proc/%d/status", static_cast<int>(pid_))); }
@@ -175,6 +198,7 @@ class ProgramRun {
   bool spawned_ = false;
   bool exited_ = false;
   int status_ = 0;
+  std::string steps_;
 };
 
 // How many top-level windows of that title the X server shows.
@@ -204,6 +228,49 @@ wxRect ShownRect(const std::string& title) {
   }
   pclose(pipe);
   return rect;
+}
+
+// The X window id of the window of that title; 0 when none is shown.
+unsigned long ShownId(const std::string& title) {
+  FILE* pipe = popen(("xwininfo -name '" + title + "' 2>/dev/null").c_str(), "r");
+  if (!pipe) return 0;
+  unsigned long id = 0;
+  char line[256];
+  while (fgets(line, sizeof line, pipe)) {
+    if (sscanf(line, "xwininfo: Window id: %lx", &id) == 1) break;
+  }
+  pclose(pipe);
+  return id;
+}
+
+// Makes `act` until the program is in `state`. An act that cannot be made yet (its
+// window not shown or not settled) is tried again shortly; one that the program
+// worked on without reaching the state within `milliseconds` (input that came before
+// the window took it) is made again. False once `deadline` milliseconds have passed.
+bool Until(ProgramRun& run, const std::string& step, const std::function<bool()>& act,
+           const std::function<bool()>& state, int milliseconds = 10000, int deadline = 90000) {
+  wxStopWatch watch;
+  while (!state()) {
+    if (watch.Time() > deadline) return run.Noted(step, false);
+    bool made = false;
+    if (!run.WorkedOn([&] { return made = act(); }) && !made) {
+      wxMilliSleep(300);
+      continue;
+    }
+    if (run.WaitFor(state, milliseconds)) break;
+  }
+  return run.Noted(step, true);
+}
+
+// Makes `act` once the program can take it (see Until) and waits until it has worked on it.
+bool Made(ProgramRun& run, const std::string& step, const std::function<bool()>& act, int deadline = 60000) {
+  wxStopWatch watch;
+  bool made = false;
+  while (!run.WorkedOn([&] { return made = act(); }) && !made) {
+    if (watch.Time() > deadline) return run.Noted(step, false);
+    wxMilliSleep(300);
+  }
+  return run.Noted(step, true);
 }
 
 // Types into the window of that title, the pointer over its middle (without a
@@ -338,27 +405,46 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
 
   // Start-up cannot prepare the database: the box, then the configuration window.
   const auto toConfiguration = [](ProgramRun& run) {
-    if (!run.WaitFor([] { return Shown("Baza programu"); }, 20000)) return false;
-    // An Enter that came before the box took the keyboard is pressed again.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      if (PressIn("Baza programu", "\r") && run.WaitFor([] { return Shown("Konfiguracja bazy danych"); }, 5000)) {
+    return run.Noted("the box about the database", run.WaitFor([] { return Shown("Baza programu"); }, 20000)) &&
+           Until(
+               run, "Enter in the box opens the configuration",
+               [] { return !Shown("Baza programu") || PressIn("Baza programu", "\r"); },
+               [] { return Shown("Konfiguracja bazy danych"); });
+  };
+  const auto databaseFiles = [&] {
+    wxArrayString files;
+    wxDir::GetAllFiles(folders.root(), &files, "*.db", wxDIR_FILES);
+    return files.size();
+  };
+  // Types the name in "Baza" and clicks "Utwórz" until `saved` holds. Keys that came
+  // before the field took the keyboard are typed again, over whatever of them arrived;
+  // the click is made again only while no file was created.
+  const auto createNamed = [&](ProgramRun& run, const char* name, const std::function<bool()>& saved) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const size_t files = databaseFiles();
+      if (Made(run, "click in the name field", [] { return ClickInConfiguration("databaseField"); }) &&
+          Made(run, "type the name",
+               [name] {
+                 wxUIActionSimulator input;
+                 return input.Char('a', wxMOD_CONTROL) && input.Text(name);
+               }) &&
+          Until(
+              run, "Utwórz makes a file", [] { return ClickInConfiguration("createButton"); },
+              [&] { return databaseFiles() > files; }, 10000, 40000) &&
+          run.Noted("the connection saved with the new file", run.WaitFor(saved, 20000))) {
         return true;
       }
     }
     return false;
   };
-  // Types the name in "Baza" and clicks "Utwórz" until `saved` holds. Keys that came
-  // before the field took the keyboard are typed again, over whatever of them arrived.
-  const auto createNamed = [](ProgramRun& run, const char* name, const std::function<bool()>& saved) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (run.WorkedOn([] { return ClickInConfiguration("databaseField"); }) && run.WorkedOn([name] {
-            wxUIActionSimulator input;
-            return input.Char('a', wxMOD_CONTROL) && input.Text(name);
-          }) && ClickInConfiguration("createButton") && run.WaitFor(saved, 20000)) {
-        return true;
-      }
+  // The name of the last saved connection.
+  const auto lastSavedName = [](ProgramRun& run) {
+    const wxFileConfig stored(wxString(), wxString(), run.ConfigFile());
+    wxString name;
+    for (int index = 0; stored.HasGroup(wxString::Format("/AppDatabase/History/%d", index)); ++index) {
+      name = stored.Read(wxString::Format("/AppDatabase/History/%d/Name", index));
     }
-    return false;
+    return name;
   };
   const struct {
     const char* window;
@@ -369,35 +455,33 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
       {"configuration", "/nonexistent/dir/baza.db", toConfiguration},
       {"connection_test_box", notADatabase,
        [&](ProgramRun& run) {
-         // The test tells that the file is no database in its box. A click that came
-         // while the window still settled is made again.
-         if (!toConfiguration(run)) return false;
-         for (int attempt = 0; attempt < 4; ++attempt) {
-           if (!ClickInConfiguration("connectButton")) {
-             wxMilliSleep(1000);
-           } else if (run.WaitFor([] { return Shown("Test połączenia"); }, 5000)) {
-             return true;
-           }
-         }
-         return false;
+         // The test tells that the file is no database in its box.
+         return toConfiguration(run) && Until(
+                                            run, "the connection test's box",
+                                            [] { return ClickInConfiguration("connectButton"); },
+                                            [] { return Shown("Test połączenia"); });
        }},
       {"login_box", withUsers,
        [](ProgramRun& run) {
          // The fifth wrong password: the box over the dialog says the program closes.
          // Keys that came before the dialog took the keyboard are typed again.
-         if (!run.WaitFor([] { return Shown("Logowanie"); }, 20000)) return false;
+         if (!run.Noted("the login dialog", run.WaitFor([] { return Shown("Logowanie"); }, 20000))) return false;
          for (int press = 0; press < 12 && ShownCount("Logowanie") < 2; ++press) {
            if (!run.WorkedOn([press] { return PressIn("Logowanie", press == 0 ? "admin\tzle\r" : "zle\r"); })) {
-             return false;
+             return run.Noted("a wrong password typed", false);
            }
          }
-         return run.WaitFor([] { return ShownCount("Logowanie") == 2; }, 20000);
+         return run.Noted("the closing box over the dialog",
+                          run.WaitFor([] { return ShownCount("Logowanie") == 2; }, 20000));
        }},
       {"first_administrator_box", created,
        [](ProgramRun& run) {
-         return run.WaitFor([] { return Shown("Pierwsze uruchomienie"); }, 30000) &&
-                PressIn("Pierwsze uruchomienie", "admin\tadministrator\thaslo-jeden\thaslo-dwa\r") &&
-                run.WaitFor([] { return Shown("Administrator"); }, 20000);
+         return run.Noted("the first-administrator dialog",
+                          run.WaitFor([] { return Shown("Pierwsze uruchomienie"); }, 30000)) &&
+                Until(
+                    run, "different passwords told",
+                    [] { return PressIn("Pierwsze uruchomienie", "admin\tadministrator\thaslo-jeden\thaslo-dwa\r"); },
+                    [] { return Shown("Administrator"); });
        }},
       {"configuration_after_create", notADatabase,
        [&](ProgramRun& run) {
@@ -410,24 +494,34 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
       {"configuration_after_copy_and_create", notADatabase,
        [&](ProgramRun& run) {
          // "Powiel", then "Utwórz": the copy's name, made from the connection's, follows the new file.
-         return toConfiguration(run) && run.WorkedOn([] { return ClickInConfiguration("duplicateButton"); }) &&
-                createNamed(run, "czwarta", [&] {
-                  const wxFileConfig stored(wxString(), wxString(), run.ConfigFile());
-                  return stored.Read("/AppDatabase/History/1/Name").EndsWith(folders.root() + "/czwarta.db");
-                });
+         // The copy is saved before its name is typed.
+         return toConfiguration(run) &&
+                Until(
+                    run, "Powiel saves a copy", [] { return ClickInConfiguration("duplicateButton"); },
+                    [&] {
+                      const wxFileConfig stored(wxString(), wxString(), run.ConfigFile());
+                      return stored.HasGroup("/AppDatabase/History/1");
+                    }) &&
+                createNamed(run, "czwarta", [&] { return lastSavedName(run).EndsWith(folders.root() + "/czwarta.db"); });
        }},
       {"main_window_without_settings", withUsers,
        [](ProgramRun& run) {
          // Logging in stores the user's name and the company picked, which the folder refuses: one box.
          // Keys that came before the window took the keyboard are typed again.
-         bool told = false;
-         for (int attempt = 0; attempt < 4 && !told && run.WaitFor([] { return Shown("Logowanie"); }, 20000);
-              ++attempt) {
-           told = run.WorkedOn([] { return PressIn("Logowanie", "admin\thaslo-admina\r"); }) &&
-                  run.WaitFor([] { return Shown("Ustawienia programu"); }, 5000);
+         if (!run.Noted("the login dialog", run.WaitFor([] { return Shown("Logowanie"); }, 20000)) ||
+             !Until(
+                 run, "the login tells the settings", [] { return PressIn("Logowanie", "admin\thaslo-admina\r"); },
+                 [] { return Shown("Ustawienia programu"); })) {
+           return false;
          }
-         return told && run.WorkedOn([] { return PressIn("Ustawienia programu", "\r"); }) &&
-                !Shown("Ustawienia programu") && !Shown("Wybór firmy") && !Shown("Logowanie");
+         // An Enter that did not reach this box is pressed again; a box shown after it is another.
+         const unsigned long box = ShownId("Ustawienia programu");
+         return Until(
+                    run, "Enter closes the box", [] { return PressIn("Ustawienia programu", "\r"); },
+                    [box] { return ShownId("Ustawienia programu") != box; }) &&
+                run.Noted("the program settled", run.Settled()) &&
+                run.Noted("no further window", !Shown("Ustawienia programu") && !Shown("Wybór firmy") &&
+                                                   !Shown("Logowanie"));
        },
        [](const wxString& home) { wxFileName::Mkdir(home + "/.config/Veldrix", 0555, wxPATH_MKDIR_FULL); }},
   };
@@ -437,11 +531,11 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
     ASSERT_TRUE(run.spawned());
     const bool reached = row.reach(run);
     SaveScreen(wxString("process_sigterm_") + row.window);
-    ASSERT_TRUE(reached) << run.Output();
+    ASSERT_TRUE(reached) << run.Steps() << run.Output();
     run.Terminate();
     if (!run.WaitExit(5000)) {
       SaveScreen(wxString("process_sigterm_") + row.window + "_still_running");
-      ADD_FAILURE() << "still running 5 s after SIGTERM: " << run.Status() << run.Output();
+      ADD_FAILURE() << "still running 5 s after SIGTERM: " << run.Steps() << run.Status() << run.Output();
       continue;
     }
     EXPECT_TRUE(run.ExitedNormally());

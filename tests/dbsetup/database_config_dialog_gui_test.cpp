@@ -422,6 +422,47 @@ TEST_F(DatabaseConfigDialogTest, SavedConnectionsAreAddedDuplicatedChosenAndDele
   EXPECT_FALSE(Log().Contains("Tajne#Haslo1"));
 }
 
+// Another copy of the program on the same configuration saves meanwhile: what this
+// one saves goes on top of it, and an entry both changed is told, not overwritten.
+TEST_F(DatabaseConfigDialogTest, AnotherCopysSavedConnectionsStayAndAnEntryBothChangedIsTold) {
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  std::unique_ptr<wxFileConfig> other(OpenProgramConfig());
+  other->Write("/AppDatabase/History/Count", 2L);
+  other->Write("/AppDatabase/History/0/Name", DescribeConnection(store_.GetActiveConnectionInfo()));
+  other->Write("/AppDatabase/History/0/ConnectionString", store_.DefaultSqliteConnection());
+  other->Write("/AppDatabase/History/1/Name", "Magazyn");
+  other->Write("/AppDatabase/History/1/ConnectionString", "ServerType=PostgreSQL;Server=magazyn;Database=mag;");
+  ASSERT_TRUE(other->Flush());
+  Click("newButton");
+  ChooseType("PostgreSQL");
+  Type("serverField", "serwer1");
+  Type("databaseField", "biuro");
+  Click("saveButton");
+  auto* list = Control<wxListBox>("connectionList");
+  ASSERT_EQ(list->GetCount(), 3u);
+  EXPECT_EQ(list->GetString(1), "Magazyn");
+  EXPECT_EQ(store_.ReadConnectionProfiles().size(), 3u);
+
+  list->SetSelection(1);
+  wxCommandEvent select(wxEVT_LISTBOX, list->GetId());
+  select.SetEventObject(list);
+  list->GetEventHandler()->ProcessEvent(select);
+  other->Write("/AppDatabase/History/1/Name", U8("Magazyn główny"));
+  ASSERT_TRUE(other->Flush());
+  Type("nameField", "Magazyn 2");
+  Click("saveButton");
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_TRUE(boxes.shown()[0].message.Contains(U8("„Magazyn”"))) << boxes.shown()[0].message;
+  Screenshot("dbconfig_11a_entry_changed_by_another_copy");
+  EXPECT_EQ(Text("nameField"), "Magazyn 2");  // the typing stays
+  EXPECT_NE(list->FindString(U8("Magazyn główny")), wxNOT_FOUND);
+  const std::vector<ConnectionProfile> stored = store_.ReadConnectionProfiles();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[1].name, U8("Magazyn główny"));
+  EXPECT_EQ(stored[2].info.server, "serwer1");
+}
+
 TEST_F(DatabaseConfigDialogTest, AnArchiveIsWrittenWhereTheUserChoseIt) {
   CreateDatabaseWithAdministrator();
   MessageBoxRecorder boxes(wxID_OK);
@@ -465,6 +506,51 @@ TEST_F(DatabaseConfigDialogTest, AnArchiveIsWrittenWhereTheUserChoseIt) {
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->GetName(), "veldrix.db");
   Screenshot("dbconfig_12_archived");
+}
+
+// A file another program holds: "Utwórz" over it and "Aktualizuj" say what they
+// wait for while they wait; "Utwórz"'s check then tells the file in use, not that
+// the database exists.
+TEST_F(DatabaseConfigDialogTest, WaitsForAHeldFileSayWhatTheyWaitFor) {
+  ASSERT_EQ(veldrix::test::RunWorker(false, database_, workers_).back().kind, DbWorkerInformation);
+  veldrix::test::WriteText(JoinPath(JoinPath(folders_.programFolder(), "Moduly", "Uwagi"), "baza_aktualizacja.json"),
+                           R"J({"module":"uwagi","updates":[{"version":"1.0","statements":[
+                           {"name":"uwagi","sql":"create table uwagi(id integer)"}]}]})J");
+  const wxString empty = JoinPath(folders_.programFolder(), "pusta.db");
+  veldrix::test::WriteFileBytes(empty, "");
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  const wxString waiting = U8("Plik bazy danych jest używany przez inny program lub stanowisko. Oczekiwanie...");
+  auto* label = Control<wxStaticText>("progressLabel");
+  auto seen = std::make_shared<bool>(false);  // the handler stays bound after the test's steps
+  dialog_->Bind(wxEVT_PAINT, [label, seen, waiting](wxPaintEvent& event) {
+    *seen = *seen || label->GetLabelText() == waiting;
+    event.Skip();
+  });
+  for (const wxString& file : {empty, database_}) {
+    if (file == database_) {
+      Click("connectButton");
+      ASSERT_EQ(Text("statusLabel"), "Status bazy: Wymagana aktualizacja");
+    }
+    veldrix::test::SqliteFileHolder other(file);
+    ASSERT_TRUE(other.Take()) << other.lastError();
+    other.HoldFor(std::chrono::seconds(30));
+    boxes.Clear();
+    if (file == empty) {
+      Type("databaseField", "pusta");
+      Click("createButton");
+      EXPECT_TRUE(*seen);
+    } else {
+      Click("upgradeButton");
+      EXPECT_TRUE(WaitFor([&] { return Text("progressLabel") == waiting; }, 15000));
+      Screenshot("dbconfig_17_upgrade_waits_for_held_file");
+      ASSERT_TRUE(WaitUntilIdle());
+    }
+    ASSERT_EQ(boxes.shown().size(), 1u) << file;
+    const wxString lead = boxes.shown()[0].message.BeforeFirst('\n');
+    EXPECT_TRUE(lead.Contains(U8("używany przez inny program"))) << lead;
+    EXPECT_FALSE(lead.Contains(U8("już istnieje"))) << lead;
+  }
 }
 
 TEST_F(DatabaseConfigDialogTest, ADialogDestroyedWhileItsWorkerRunsReceivesNothing) {
@@ -511,6 +597,17 @@ class DatabaseConfigOnServer : public DatabaseConfigDialogTest,
     DbQueryResult result;
     EXPECT_TRUE(connection->execute(sql, &result, &error)) << error;
     connection->close();
+  }
+
+  // A statement in a database of the server, straight; its first cell, if any.
+  wxString InDatabase(const wxString& database, const wxString& sql) {
+    DbConnectionInfo info = server_;
+    info.database = database;
+    SQLData db(BuildConnectionString(info));
+    EXPECT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+    const wxArrayString cells = db.FrameData(sql);
+    EXPECT_FALSE(db.errorFlag) << db.lastError;
+    return cells.empty() ? wxString() : cells[0];
   }
 
   // The server typed into a new saved connection, saved.
@@ -568,10 +665,13 @@ TEST_P(DatabaseConfigOnServer, CreatesTheProgramDatabaseOnTheServer) {
   EXPECT_EQ(store_.ReadConnectionProfiles()[store_.FindActiveSavedConnection()].name, copy);
 }
 
+// A view that holds a program table's name is named instead of a success, and nothing
+// is built around it; once it is gone the structure is built.
 TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
   const wxString name = veldrix::test::UniqueServerName("pusta");
   created_.push_back(name);
   RunOnServer("CREATE DATABASE " + name);
+  InDatabase(name, "create view platnosc as select 1 as x");
   MessageBoxRecorder boxes(wxID_YES);
   Open();
   EnterServerConnection(name);
@@ -582,9 +682,45 @@ TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
   Screenshot(wxString("dbconfig_14_empty_on_") + GetParam().engine);
   Click("createButton");
   ASSERT_TRUE(WaitUntilIdle());
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_TRUE(boxes.shown()[0].message.Contains(U8("nie zawiera tabel programu")));
+  ASSERT_EQ(boxes.shown().size(), 2u) << Log();
+  EXPECT_TRUE(boxes.shown()[1].message.Contains("platnosc")) << boxes.shown()[1].message;
+  EXPECT_FALSE(Log().Contains("Sukces")) << Log();
+  Screenshot(wxString("dbconfig_14_view_refused_on_") + GetParam().engine);
+
+  InDatabase(name, "drop view platnosc");
+  Click("createButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_EQ(boxes.shown().size(), 3u);
+  EXPECT_TRUE(boxes.shown()[2].message.Contains(U8("nie zawiera tabel programu")));
   EXPECT_EQ(Text("statusLabel"), "Status bazy: Baza poprawna") << Log();
+}
+
+// The answer to a CREATE lost with its connection: what the run made is found and
+// dropped on a new connection, and the box names the database the attempt made,
+// which stays.
+TEST_P(DatabaseConfigOnServer, ACreateWhoseAnswerIsLostLeavesNothingOfItsRun) {
+  veldrix::test::TcpRelay relay(server_.server, server_.port);
+  relay.CutOnceSent("stawka_vat (id_stawki_vat", veldrix::test::TcpRelay::AfterMarker::Reset);
+  const DbConnectionInfo straight = server_;
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  const wxString name = veldrix::test::UniqueServerName("zerwana");
+  created_.push_back(name);
+  server_.server = "127.0.0.1";
+  server_.port = relay.port();
+  EnterServerConnection(name);
+  Click("connectButton");
+  Click("createButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  server_ = straight;
+  ASSERT_EQ(boxes.shown().size(), 1u) << Log();
+  EXPECT_TRUE(boxes.shown()[0].message.Contains(name)) << boxes.shown()[0].message;
+  const bool mysql = SameEngine(GetParam().engine, "MySQL");
+  EXPECT_EQ(InDatabase(name, wxString("select count(*) from information_schema.tables where table_schema=") +
+                                 (mysql ? "database()" : "current_schema()")),
+            "0")
+      << boxes.shown()[0].message;
+  Screenshot(wxString("dbconfig_16_answer_lost_on_") + GetParam().engine);
 }
 
 // A server that takes the probe's question and then answers nothing: "Test
@@ -617,6 +753,60 @@ TEST_P(DatabaseConfigOnServer, TestingAServerThatStopsAnsweringEndsInTime) {
   EXPECT_FALSE(dialog_->IsBusy());
   EXPECT_TRUE(Enabled("connectButton"));
   Screenshot(wxString("dbconfig_15_silent_server_") + GetParam().engine);
+}
+
+// A server that takes "Utwórz"'s CREATE and then answers nothing: once silent for
+// the bound the window says so and offers to stop; "Przerwij", and the close box
+// alike, end the wait and tell what the run left, each table left named.
+TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWhatItLeft) {
+  veldrix::test::TcpRelay relay(server_.server, server_.port);
+  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "stawka_vat (id_stawki_vat");
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  constexpr int kBoundMs = 2000;
+  dialog_->SetServerSilenceBoundMs(kBoundMs);
+  const DbConnectionInfo direct = server_;
+  server_.server = "127.0.0.1";
+  server_.port = relay.port();
+  EnterServerConnection(server_.database);
+  server_ = direct;
+  const bool mysql = SameEngine(GetParam().engine, "MySQL");
+  for (const bool closeBox : {false, true}) {
+    const wxString name = veldrix::test::UniqueServerName(closeBox ? "zamknieta" : "przerwana");
+    created_.push_back(name);
+    boxes.Clear();
+    Type("databaseField", name);
+    const auto start = std::chrono::steady_clock::now();
+    Click("createButton");
+    ASSERT_TRUE(WaitFor([&] { return Control<wxButton>("stopButton")->IsShown(); }, 30000)) << Log();
+    EXPECT_LT(veldrix::test::SecondsSince(start), kBoundMs / 1000.0 + 8.0);
+    EXPECT_TRUE(Text("progressLabel").Contains("nie odpowiada od")) << Text("progressLabel");
+    EXPECT_EQ(veldrix::test::LayoutFaults(dialog_.get()).utf8_string(), "");
+    Screenshot(wxString("dbconfig_16_silent_create_") + GetParam().engine);
+
+    const auto stopped = std::chrono::steady_clock::now();
+    if (closeBox) {
+      dialog_->Close();
+    } else {
+      Click("stopButton");
+    }
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_LT(veldrix::test::SecondsSince(stopped), 15.0);
+    ASSERT_EQ(boxes.shown().size(), 1u) << Log();
+    const wxString told = boxes.shown()[0].message;
+    EXPECT_TRUE(told.Contains(U8("przerwano, bo serwer bazy danych nie odpowiadał"))) << told;
+    EXPECT_EQ(dialog_->IsShown(), !closeBox);
+
+    DbConnectionInfo made = direct;
+    made.database = name;
+    SQLData check(BuildConnectionString(made));
+    ASSERT_TRUE(check.IniciujBazeDanych()) << check.lastError;
+    const wxArrayString left = check.FrameData(
+        "select table_name from information_schema.tables where table_schema=" +
+        wxString(mysql ? "database()" : "current_schema()"));
+    ASSERT_FALSE(check.errorFlag) << check.lastError;
+    for (const wxString& table : left) EXPECT_TRUE(told.Contains(table)) << table << "\n" << told;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DatabaseConfigOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),

@@ -97,6 +97,16 @@ TEST_F(ProbeTest, VersionsDecideTheStatus) {
   Run("update baza set wersja=1.25000001");
   EXPECT_EQ(Probe().status, "Baza poprawna");
 
+  // A view that holds a program table's name: never sound, and named.
+  WriteText(JoinPath(folders_.programFolder(), "baza.json"),
+            R"J({"version":"1","tables":[{"name":"platnosc","sql":"create table platnosc(id integer)"}]})J");
+  Run("create view platnosc as select 1 as x");
+  wxString error;
+  ASSERT_TRUE(ProbeDatabase(info_, &result, &error));
+  EXPECT_NE(result.status, "Baza poprawna");
+  EXPECT_TRUE(error.Contains("platnosc")) << error;
+  Run("drop view platnosc");
+
   Run("update baza set wersja=1.0");
   result = Probe();
   EXPECT_EQ(result.status, "Wymagana aktualizacja");

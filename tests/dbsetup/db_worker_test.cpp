@@ -239,6 +239,24 @@ TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
   EXPECT_TRUE(log.Contains("Create: table already exists, skipping 'firma'"));
 }
 
+// An object that holds a program table's name without being that table (a view, a
+// table with none of its columns) is named, and nothing is built around it.
+TEST_F(WorkerTest, AnObjectHoldingAProgramTablesNameIsNamedAndNothingIsCreated) {
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  {
+    SQLData db(DatabaseFile());
+    ASSERT_TRUE(db.IniciujBazeDanych());
+    ASSERT_GE(db.InsertData("create view platnosc as select 1 as x"), 0) << db.lastError;
+    ASSERT_GE(db.InsertData("create table firma(x integer)"), 0) << db.lastError;
+  }
+  const auto events = Create(DatabaseFile());
+  EXPECT_EQ(events.back().kind, DbWorkerError);
+  for (const char* name : {"platnosc", "firma"}) EXPECT_TRUE(events.back().text.Contains(name)) << events.back().text;
+  SQLData db(DatabaseFile());
+  ASSERT_TRUE(db.IniciujBazeDanych());
+  EXPECT_FALSE(TableExists(&db, "baza"));
+}
+
 TEST_F(WorkerTest, AFailedRunKeepsAFileThatWasThereBefore) {
   {
     SQLData db(DatabaseFile());
@@ -417,6 +435,12 @@ TEST_F(WorkerTest, AnUpgradeOfAFileAnotherProgramHoldsEndsInBoundAndRunsOnceLetG
   const auto events = Update(DatabaseFile());
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 15.0);
   other.Release();
+  // Told while it waits, not only at the end.
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front().kind, DbWorkerFileHeld);
+  EXPECT_TRUE(events.front().text.Contains(wxString::FromUTF8("używany przez inny program")) &&
+              events.front().text.Contains("Oczekiwanie"))
+      << events.front().text;
   const wxString lead = events.back().text.BeforeFirst('\n');
   EXPECT_EQ(events.back().kind, DbWorkerError);
   EXPECT_TRUE(lead.Contains(wxString::FromUTF8("używany przez inny program"))) << lead;

@@ -19,6 +19,13 @@ TEST(CreatedObjectName, FindsTheTableOrViewAndTheEndOfTheColumnList) {
                             "CREATE TABLE inna.t (a INT)"}) {
     EXPECT_EQ(CreatedObjectName(other), "") << other;
   }
+  // Its columns, which tell the program's table from another of its name.
+  EXPECT_EQ(wxJoin(CreatedTableColumns("CREATE TABLE `f` (`a` CHAR(5) DEFAULT ')(', b INT, CONSTRAINT k PRIMARY "
+                                       "KEY (a, b)) ENGINE=InnoDB"),
+                   ' '),
+            "a b");
+  EXPECT_EQ(wxJoin(CreatedTableColumns("create table t(\"x,y\" numeric(5,2), primary key(x))"), ' '), "x,y");
+  EXPECT_TRUE(CreatedTableColumns("create view v as select 1 as x").empty());
 }
 
 // A table or view missing before the run is made by a plain CREATE, so one another

@@ -73,7 +73,8 @@ class CustomFieldStoreTest : public SettingsDatabaseTest {
 
 TEST_F(CustomFieldStoreTest, ArticleFieldsGetATypedColumnOnce) {
   CustomFieldStore articles(*db, "artykuly", true, wxString());
-  ASSERT_TRUE(articles.CheckTables());
+  bool present = false;
+  ASSERT_TRUE(articles.CheckTables(&present) && present);
   wxString error;
   for (const auto& [name, type, sqlType] : {std::make_tuple("Cena hurtowa", "decimal", "REAL"),
                                             std::make_tuple("Na stanie", "bool", "INTEGER"),
@@ -101,7 +102,7 @@ TEST_F(CustomFieldStoreTest, ArticleFieldsGetATypedColumnOnce) {
 
   // Invoices and contractors keep values in rows: no column is added for them.
   CustomFieldStore invoices(*db, "faktury", false, "dokument_handlowy_pole_dodatkowe_wartosc");
-  ASSERT_TRUE(invoices.CheckTables());
+  ASSERT_TRUE(invoices.CheckTables(&present) && present);
   const CustomFieldDefinition invoiceField = Field("Projekt", "int");
   ASSERT_TRUE(Add(invoices, invoiceField, &error)) << error;
   EXPECT_TRUE(ArticleColumnType("cf_dodatkowe_projekt").empty());
@@ -109,7 +110,8 @@ TEST_F(CustomFieldStoreTest, ArticleFieldsGetATypedColumnOnce) {
 
 TEST_F(CustomFieldStoreTest, AColumnThatCannotBeAddedLeavesTheDefinitionUnsaved) {
   CustomFieldStore articles(*db, "artykuly", true, wxString());
-  ASSERT_TRUE(articles.CheckTables());
+  bool present = false;
+  ASSERT_TRUE(articles.CheckTables(&present) && present);
   ASSERT_GE(db->DeleteData("drop table artykul_pola_dodatkowe"), 0);
   wxString error;
   EXPECT_FALSE(Add(articles, Field("Kolor", "text"), &error));

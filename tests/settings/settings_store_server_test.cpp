@@ -87,7 +87,8 @@ TEST_P(SettingsStoreOnServer, ArticleFieldAddsItsTypedColumnOnce) {
   ASSERT_TRUE(otherProgram.IniciujBazeDanych()) << otherProgram.lastError;
   CustomFieldStore store(db, "artykuly", true, wxString());
   CustomFieldStore otherStore(otherProgram, "artykuly", true, wxString());
-  ASSERT_TRUE(store.CheckTables());
+  bool present = false;
+  ASSERT_TRUE(store.CheckTables(&present) && present);
 
   CustomFieldDefinition price;
   price.grupa = "Dodatkowe";

@@ -626,7 +626,8 @@ TEST(SqlDataPostgreSql, ACommitWhoseAnswerWasLostIsReportedAndNotRunAgain) {
 // stay silent. SecondRefused: the server refuses the give-up's second connection
 // (the database's connection limit), or a pooler has no server session free for
 // it. RowHeld: nothing is cut; a change waits for a row another session holds.
-enum class CutBy { Silence, Reset, CutAll, SlowStatement, Held, NetworkBack, SecondRefused, RowHeld };
+// LateCancel: nothing is cut; a read is in a step that answers the cancel late.
+enum class CutBy { Silence, Reset, CutAll, SlowStatement, Held, NetworkBack, SecondRefused, RowHeld, LateCancel };
 enum class CutAt { Outside, Inside, Commit };
 enum class PathTo { Direct, SessionPooler, TransactionPooler };
 
@@ -654,6 +655,7 @@ std::vector<CutRow> CutRows() {
       rows.push_back(CutRow{engine, path, CutBy::NetworkBack, CutAt::Outside});
       rows.push_back(CutRow{engine, path, CutBy::RowHeld, CutAt::Outside});
       if (pg && path != PathTo::SessionPooler) rows.push_back(CutRow{engine, path, CutBy::SecondRefused, CutAt::Outside});
+      if (pg) rows.push_back(CutRow{engine, path, CutBy::LateCancel, CutAt::Outside});
     }
   }
   return rows;
@@ -662,7 +664,7 @@ std::vector<CutRow> CutRows() {
 std::string CutRowName(const ::testing::TestParamInfo<CutRow>& info) {
   static const char* paths[] = {"Direct", "SessionPooler", "TransactionPooler"};
   static const char* cuts[] = {"Silence",     "Reset",         "CutAll", "SlowStatement",
-                               "Held", "NetworkBack", "SecondRefused", "RowHeld"};
+                               "Held", "NetworkBack", "SecondRefused", "RowHeld", "LateCancel"};
   static const char* places[] = {"Outside", "Inside", "AtCommit"};
   const CutRow& row = info.param;
   return std::string(row.engine) + "_" + paths[static_cast<int>(row.path)] + "_" + cuts[static_cast<int>(row.by)] +
@@ -793,6 +795,18 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
           : wxString::Format("SELECT name FROM %s WHERE id = 1 AND SLEEP(IF(@obok = 1, %d, 0)) = 0", table_,
                              slowSeconds);
   if (row.by == CutBy::SlowStatement && row.at == CutAt::Commit) SlowCommits(slowSeconds);
+  // Counts its runs, then hashes past the bound: a hash checks for no cancel.
+  const wxString late = table_ + "_late";
+  if (row.by == CutBy::LateCancel) {
+    ASSERT_NE(observer_->DeleteData("CREATE SEQUENCE " + late), -1) << observer_->lastError;
+    ASSERT_NE(observer_->DeleteData(wxString::Format(
+                  "CREATE FUNCTION %s() RETURNS text LANGUAGE plpgsql AS $$DECLARE v text; BEGIN PERFORM nextval('%s'); "
+                  "v := repeat('x', 100000000); PERFORM pg_sleep_until(statement_timestamp() + interval '%d ms'); "
+                  "RETURN md5(v) || md5(v) || md5(v) || md5(v) || md5(v) || md5(v) || md5(v) || md5(v); END$$",
+                  late, late, ShortWaits().answerMs - 500)),
+              -1)
+        << observer_->lastError;
+  }
 
   // The other clients, each on a thread of its own until the row ends: one whose
   // transaction begins while the cut one waits for its answer (behind a transaction
@@ -892,7 +906,7 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
     cutNow();
     reading = true;
     const bool slow = row.by == CutBy::SlowStatement || row.by == CutBy::SecondRefused;
-    acted = cut->FrameData(slow ? sleep : read).size() == 1;
+    acted = cut->FrameData(row.by == CutBy::LateCancel ? "SELECT " + late + "()" : slow ? sleep : read).size() == 1;
   } else {
     if (row.at == CutAt::Commit && row.by == CutBy::Held) {
       relay.HoldOnceSent(TcpRelay::Sender::Client, "COMMIT");
@@ -952,8 +966,11 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
   const bool screenRan = screen->FrameData("SELECT 1").size() == 1;
   EXPECT_LT(SecondsSince(next), 1.0);
   EXPECT_EQ(screenRan, !paused) << screen->lastError;
-  if (row.by == CutBy::SlowStatement && row.path != PathTo::TransactionPooler) {
+  if ((row.by == CutBy::SlowStatement || row.by == CutBy::LateCancel) && row.path != PathTo::TransactionPooler) {
     EXPECT_EQ(SessionId(*screen), screenSession);
+  }
+  if (row.by == CutBy::LateCancel) {
+    EXPECT_EQ(observer_->FrameData("SELECT last_value FROM " + late), wxArrayString(1, "1"));
   }
   if (row.by == CutBy::NetworkBack) {
     // Once the pause is over, the screen's connection, as silent as the cut one, is

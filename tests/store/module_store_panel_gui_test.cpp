@@ -30,6 +30,8 @@
 #include <wx/srchctrl.h>
 #include <wx/stattext.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -79,6 +81,12 @@ std::vector<Card> Cards(ModuleStorePanel* panel) {
   return cards;
 }
 
+// A failure box's text: a sentence of what did not happen leads, the cause below it.
+void ExpectLedBy(const wxString& box, const wxString& cause) {
+  wxString lead;
+  EXPECT_TRUE(box.EndsWith("\n\n" + cause, &lead) && !lead.empty()) << box;
+}
+
 // Takes the addresses meant for the browser while it lives.
 class BrowserStandIn {
  public:
@@ -110,6 +118,10 @@ class ModuleStorePanelTest : public ::testing::Test {
   }
 
   HttpTestResponse Answer(const HttpTestRequest& request) {
+    if (busy_) {
+      return HttpTestResponse{503, {{"Content-Type", "application/json"}},
+                              "{\"error\":{\"message\":\"Sklep w przerwie technicznej\"}}"};
+    }
     if (request.target == "/files/kpir.zip") return HttpTestResponse{200, {}, package_};
     if (!catalogue_.empty()) return HttpTestResponse{200, {{"Content-Type", "application/json"}}, catalogue_};
     const std::string files = "/files/kpir.zip";
@@ -181,6 +193,7 @@ class ModuleStorePanelTest : public ::testing::Test {
   test::IsolatedFolders folders_;
   test::TempDir temp_;
   std::string catalogue_;  // answered instead of the usual catalogue when set
+  std::atomic<bool> busy_{false};  // every request refused with the service's text
   wxMemoryConfig* config_;
   std::string package_;
   HttpTestServer server_;
@@ -321,10 +334,19 @@ TEST_F(ModuleStorePanelTest, BlockedInstallsSayWhyAndStageNothing) {
     boxes.Clear();
     panel->InstallModule(index(c.code));
     ASSERT_EQ(boxes.shown().size(), 1u) << c.code;
-    EXPECT_EQ(boxes.shown()[0].message, U(c.message));
+    // An error's message is its cause, below a sentence of what did not happen.
+    EXPECT_EQ(boxes.shown()[0].message.AfterLast('\n'), U(c.message));
+    EXPECT_EQ(boxes.shown()[0].message.Contains("\n\n"), c.icon == wxICON_ERROR) << boxes.shown()[0].message;
     EXPECT_TRUE(boxes.shown()[0].style & c.icon) << c.code;
     EXPECT_FALSE(IsModuleInstallPending(PluginManager::GetModulesDirectory(), c.code));
   }
+  // The store refuses the package with its own text.
+  busy_ = true;
+  boxes.Clear();
+  panel->InstallModule(index("kpir"));
+  busy_ = false;
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  ExpectLedBy(boxes.shown()[0].message, U("Sklep w przerwie technicznej"));
   const std::size_t requests = server_.Requests().size();
   boxes.Clear();
   panel->InstallModule(index("nopkg"));
@@ -451,31 +473,32 @@ TEST_F(ModuleStorePanelTest, CardsShowTheirTextsAndButtonsWholeAtEveryWidth) {
   }
 }
 
-// Some systems send Polish letters decomposed, a letter followed by its combining
-// accent: the description still breaks between words only, and each line takes as
-// many words as the text column holds.
-TEST_F(ModuleStorePanelTest, DecomposedLettersWrapLikeTheComposedOnes) {
+// One paragraph of Polish words, at least `length` characters; with `separate`,
+// each letter with an accent is sent as the letter followed by its combining accent.
+wxString PolishParagraph(std::size_t length, bool separate) {
   wxString description = U("Moduł prowadzi podatkową księgę przychodów i rozchodów, zestawienia miesięczne, "
                            "spis z natury oraz ewidencję wyposażenia; każdą zmianę wpisu ślad w dzienniku "
                            "zachowuje z datą, godziną i nazwiskiem osoby, która ją wprowadziła.");
+  const wxString sentence = description;
+  while (description.length() < length) description << ' ' << sentence;
+  if (!separate) return description;
   for (const auto& [composed, decomposed] : {std::pair<const char*, const char*>{"ą", "a\u0328"}, {"ę", "e\u0328"},
                                              {"ó", "o\u0301"}, {"ś", "s\u0301"}, {"ć", "c\u0301"},
                                              {"ń", "n\u0301"}, {"ż", "z\u0307"}}) {
     description.Replace(U(composed), U(decomposed));
   }
-  catalogue_ = "{\"data\":{\"modules\":[{\"code\":\"kpir\",\"name\":\"KPiR\",\"description\":\"" +
-               std::string(description.utf8_str()) + "\",\"latest_release\":{\"version\":\"1.0\"}}]}}";
-  ModuleStorePanel* panel = Open();
-  panel->RefreshCatalogue(true);
-  const std::vector<Card> cards = Cards(panel);
-  ASSERT_EQ(cards.size(), 1u);
-  wxStaticText* shown = nullptr;
-  for (wxWindow* child : cards[0].window->GetChildren()) {
-    auto* label = dynamic_cast<wxStaticText*>(child);
-    if (label && label->GetLabelText().Contains("\n")) shown = label;
+  return description;
+}
+
+// The card's description (its labels between the title row and the versions line)
+// shows it whole, in lines within the text column, each filled and none beginning
+// with a lone accent.
+void ExpectWrapped(const Card& card, const wxString& description) {
+  wxArrayString lines;
+  for (std::size_t i = 2; i + 1 < card.texts.size(); ++i) {
+    for (const wxString& line : wxSplit(card.texts[i], '\n', '\0')) lines.Add(line);
   }
-  ASSERT_NE(shown, nullptr);
-  const wxArrayString lines = wxSplit(shown->GetLabelText(), '\n', '\0');
+  wxWindow* shown = card.window;
   EXPECT_EQ(wxJoin(lines, ' ', '\0'), description);
   constexpr int kColumn = 520;  // the text column of a card
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -488,7 +511,35 @@ TEST_F(ModuleStorePanelTest, DecomposedLettersWrapLikeTheComposedOnes) {
       EXPECT_GT(shown->GetTextExtent(longer).x, kColumn) << lines[i];
     }
   }
-  test::SaveScreenshot(frame_, "store-card-decomposed");
+}
+
+// Some systems send Polish letters decomposed, a letter followed by its combining
+// accent: the description still breaks between words only, and each line takes as
+// many words as the text column holds. A card takes time in proportion to its
+// description's length, never its square, so no text of a service freezes the
+// window (this thread's processor time, which load does not stretch).
+TEST_F(ModuleStorePanelTest, DescriptionsWrapBetweenWholeLettersAtTheCostOfTheirLength) {
+  ModuleStorePanel* panel = Open();
+  std::map<std::size_t, long> took;  // the least of each length
+  for (const auto& [length, separate] :
+       std::vector<std::pair<std::size_t, bool>>{{0, false}, {0, true}, {12000, true}, {10000, false},
+                                                 {40000, false}, {10000, false}, {40000, false}, {300000, false}}) {
+    const wxString description = PolishParagraph(length, separate);
+    catalogue_ = "{\"data\":{\"modules\":[{\"code\":\"kpir\",\"name\":\"KPiR\",\"description\":\"" +
+                 std::string(description.utf8_str()) + "\",\"latest_release\":{\"version\":\"1.0\"}}]}}";
+    panel->RefreshCatalogue(true);
+    const long started = test::ThreadMs();
+    panel->ApplyFilter();
+    panel->GetCardList()->Update();
+    const long ms = test::ThreadMs() - started;
+    took[length] = took.count(length) ? std::min(took[length], ms) : ms;
+    const std::vector<Card> cards = Cards(panel);
+    ASSERT_EQ(cards.size(), 1u);
+    ExpectWrapped(cards[0], description);
+    if (length == 0) test::SaveScreenshot(frame_, separate ? "store-card-decomposed" : "store-card-composed");
+  }
+  EXPECT_LE(took[40000], 6 * std::max(took[10000], 1L)) << "10,000 characters: " << took[10000] << " ms";
+  EXPECT_LT(took[300000], 5000);
 }
 
 TEST_F(ModuleStorePanelTest, UnreachableStoreIsReportedAndListsNothing) {
@@ -501,10 +552,23 @@ TEST_F(ModuleStorePanelTest, UnreachableStoreIsReportedAndListsNothing) {
   panel->RefreshCatalogue(true);
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].caption, U("Sklep modułów"));
-  EXPECT_EQ(panel->GetStatusText()->GetLabel(), U("Nie udało się pobrać katalogu: ") + boxes.shown()[0].message);
+  const wxString cause = boxes.shown()[0].message.AfterLast('\n');
+  ExpectLedBy(boxes.shown()[0].message, cause);
+  EXPECT_EQ(panel->GetStatusText()->GetLabel(), U("Nie udało się pobrać katalogu: ") + cause);
   EXPECT_TRUE(panel->GetCardList()->GetChildren().empty());
   EXPECT_TRUE(panel->GetEntries().empty());
   test::SaveScreenshot(frame_, "store-unreachable");
+
+  // A store that answers with its own text why it lists nothing.
+  busy_ = true;
+  config_->Write("/store/api_base_url", wxString::FromUTF8(server_.BaseUrl() + "/api/v1"));
+  panel = new ModuleStorePanel(notebook_, host_.get(), "0.25.9 Alpha");
+  notebook_->AddPage(panel, U("Sklep modułów"), true);
+  boxes.Clear();
+  panel->RefreshCatalogue(true);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  ExpectLedBy(boxes.shown()[0].message, U("Sklep w przerwie technicznej"));
+  EXPECT_EQ(panel->GetStatusText()->GetLabel(), U("Nie udało się pobrać katalogu: Sklep w przerwie technicznej"));
 }
 
 // Presses "Anuluj" in the first progress dialog once it is painted. The dialog

@@ -22,6 +22,8 @@
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include <time.h>
+
 #include <algorithm>
 
 #include "app/common/paths.h"
@@ -52,6 +54,12 @@ void PumpEvents(int milliseconds) {
     wxTheApp->ProcessPendingEvents();
     loop->DispatchTimeout(5);
   } while (watch.Time() < milliseconds);
+}
+
+long ThreadMs() {
+  timespec time{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return time.tv_sec * 1000L + time.tv_nsec / 1000000;
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds) {

@@ -16,6 +16,10 @@ namespace veldrix::test {
 // Dispatches pending GUI events (timers included) for about `milliseconds`.
 void PumpEvents(int milliseconds);
 
+// The processor time this thread has run, in ms: what a loaded machine gives
+// other processes does not count.
+long ThreadMs();
+
 // Pumps events until the condition holds or the time runs out; returns the condition.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
 

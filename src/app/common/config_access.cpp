@@ -24,36 +24,13 @@ wxString UnwritableFolderOf(const wxString& file) {
   return folder.DirExists() && !wxFileName::IsDirWritable(path) ? path : wxString();
 }
 
-}  // namespace
-
-std::recursive_mutex& ConfigLock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
-
-ConfigAccess::ConfigAccess() : guard_(ConfigLock()), config_(wxConfigBase::Get(false)) {
-  // Only the outermost: an enclosing access may be in the middle of reading.
-  if (g_depth++ == 0) {
-    if (auto* shared = dynamic_cast<SharedConfigFile*>(config_)) shared->Refresh();
-  }
-}
-
-ConfigAccess::~ConfigAccess() { --g_depth; }
-
-wxConfigBase* InstallConfig(wxConfigBase* config) {
-  std::lock_guard<std::recursive_mutex> guard(ConfigLock());
-  wxConfigBase::DontCreateOnDemand();
-  return wxConfigBase::Set(config);
-}
-
-bool FlushConfig(wxConfigBase* config, wxString* error) {
+// The failure of a flush of config (null when there is none) that did not take.
+bool FlushFailure(wxConfigBase* config, wxString* error) {
   wxString reason;
   wxString folder;
   wxString fullDiskFolder;
   if (!config) {
     reason = _("Brak konfiguracji programu.");
-  } else if (config->Flush()) {
-    return true;
   } else if (auto* shared = dynamic_cast<SharedConfigFile*>(config)) {
     reason = shared->FlushError();
     folder = UnwritableFolderOf(shared->Path());
@@ -78,6 +55,52 @@ bool FlushConfig(wxConfigBase* config, wxString* error) {
   }
   *error = _("Nie udało się zapisać ustawień programu.");
   if (!reason.empty()) *error += "\n" + reason;
+  return false;
+}
+
+}  // namespace
+
+std::recursive_mutex& ConfigLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+ConfigAccess::ConfigAccess() : guard_(ConfigLock()), config_(wxConfigBase::Get(false)) {
+  // Only the outermost: an enclosing access may be in the middle of reading.
+  if (g_depth++ == 0) {
+    if (auto* shared = dynamic_cast<SharedConfigFile*>(config_)) shared->Refresh();
+  }
+}
+
+ConfigAccess::~ConfigAccess() { --g_depth; }
+
+wxConfigBase* InstallConfig(wxConfigBase* config) {
+  std::lock_guard<std::recursive_mutex> guard(ConfigLock());
+  wxConfigBase::DontCreateOnDemand();
+  return wxConfigBase::Set(config);
+}
+
+bool FlushConfig(wxConfigBase* config, wxString* error) {
+  if (config && config->Flush()) return true;
+  return FlushFailure(config, error);
+}
+
+bool UpdateConfig(wxConfigBase* config, const ConfigChange& change, wxString* error) {
+  auto* shared = dynamic_cast<SharedConfigFile*>(config);
+  if (!shared) {
+    // No other copy writes such a configuration.
+    if (config && !change(config, error)) return false;
+    return FlushConfig(config, error);
+  }
+  wxString refusal;
+  bool refused = false;
+  const bool updated = shared->Update([&](wxConfigBase* current) {
+    refused = !change(current, &refusal);
+    return !refused;
+  });
+  if (updated) return true;
+  if (!refused) return FlushFailure(config, error);
+  if (error) *error = refusal;
   return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <mutex>
 
 class wxConfigBase;
@@ -47,6 +48,17 @@ std::recursive_mutex& ConfigLock();
 // goes on with what the file holds. A null config fails. Every setting the user
 // saves goes through here.
 bool FlushConfig(wxConfigBase* config, wxString* error = nullptr);
+
+// What UpdateConfig runs on the configuration: false, with the reason in *error,
+// refuses the update, before anything is written.
+using ConfigChange = std::function<bool(wxConfigBase* config, wxString* error)>;
+
+// Runs `change` on the configuration as the file holds it at this moment and
+// writes what it changed, with no other copy's write in between (the program's own
+// configuration reads and writes under one hold of the folder lock). A refusal
+// writes nothing and gives the change's reason; a write that fails is told as by
+// FlushConfig. The caller holds the configuration lock.
+bool UpdateConfig(wxConfigBase* config, const ConfigChange& change, wxString* error = nullptr);
 
 // Shows a failure of FlushConfig in a box, unless a box of this run has shown the
 // same text already: for what the program remembers on its own as the user logs in

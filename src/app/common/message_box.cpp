@@ -1,6 +1,7 @@
 #include "app/common/message_box.h"
 
 #include "app/common/text_folding.h"
+#include "app/common/text_wrap.h"
 #include "app/common/window_placement.h"
 
 #include <wx/app.h>
@@ -95,74 +96,6 @@ constexpr int kReadableChars = 80;
 // The box's margin around its content, and the gap between its icon and its text.
 constexpr int kMargin = 10;
 constexpr int kIconGap = 20;
-// GTK lays a label out whole again for each question about its size, at a cost that
-// grows faster than its length: a long text takes one label per this many lines.
-constexpr size_t kLinesPerLabel = 20;
-
-// Pango counts widths in 1/1024 of a pixel in an int, which a line of a few hundred
-// thousand characters overflows: the text is measured a piece at a time, each piece
-// from the width of those before it.
-constexpr size_t kMeasuredPiece = 4096;
-
-bool MeasurePrefixes(wxDC& dc, const wxString& text, std::vector<int>* ends) {
-  ends->reserve(text.size());
-  wxArrayInt piece;
-  for (size_t start = 0; start < text.size(); start += kMeasuredPiece) {
-    const wxString part = text.substr(start, kMeasuredPiece);
-    if (!dc.GetPartialTextExtents(part, piece) || piece.size() != part.size()) return false;
-    const int before = ends->empty() ? 0 : ends->back();
-    for (int end : piece) ends->push_back(before + end);
-  }
-  return true;
-}
-
-// One paragraph in lines no wider than `width`, broken at a space where one fits
-// and inside a word only when the word alone is wider (a long path). The widths of
-// every prefix are measured once and every character is looked at a bounded number
-// of times (the last space is remembered as the line grows, never searched back
-// for), so a long text costs no more than its length.
-void WrapParagraph(wxDC& dc, const wxString& paragraph, int width, wxString* out) {
-  std::vector<int> ends;  // ends[i]: the width of the first i + 1 characters
-  const size_t size = paragraph.size();
-  if (paragraph.empty() || !MeasurePrefixes(dc, paragraph, &ends)) {
-    *out << paragraph;
-    return;
-  }
-  size_t start = 0;
-  size_t end = 0;                 // one past the last character known to fit
-  size_t space = wxString::npos;  // the last space of [start, end]
-  while (true) {
-    const int before = start > 0 ? ends[start - 1] : 0;
-    for (; end < size && ends[end] - before <= width; ++end) {
-      if (paragraph[end] == ' ') space = end;
-    }
-    if (end == size) break;
-    if (paragraph[end] == ' ') space = end;
-    if (space != wxString::npos && space > start) {
-      out->append(paragraph, start, space - start).append("\n");
-      start = space + 1;
-      end = std::max(end, start);
-    } else {
-      end = std::max(end, start + 1);
-      out->append(paragraph, start, end - start).append("\n");
-      start = end;
-    }
-    space = wxString::npos;
-  }
-  out->append(paragraph, start, wxString::npos);
-}
-
-wxString WrapText(const wxWindow& window, const wxString& text, int width) {
-  wxString wrapped;
-  wxScreenDC dc;
-  dc.SetFont(window.GetFont());
-  const wxArrayString paragraphs = wxSplit(text, '\n', '\0');
-  for (size_t i = 0; i < paragraphs.size(); ++i) {
-    if (i > 0) wrapped << "\n";
-    WrapParagraph(dc, paragraphs[i], width, &wrapped);
-  }
-  return wrapped;
-}
 
 // The program's message box: the library's generic one lays every paragraph out on
 // one line, however wide, and grows with its text past the screen. This one wraps the
@@ -192,16 +125,14 @@ class MessageDialog : public wxDialog {
     auto* inside = new wxBoxSizer(wxVERTICAL);
     auto* text = new wxStaticText(scroller, wxID_ANY, wxString());
     const int lineHeight = text->GetCharHeight();
-    const wxString wrapped = WrapText(*text, look.message, width);
-    for (size_t start = 0, end = 0, lines = 0; start <= wrapped.size(); ++end) {
-      if (end < wrapped.size() && (wrapped[end] != '\n' || ++lines % kLinesPerLabel != 0)) continue;
+    wxScreenDC dc;
+    dc.SetFont(text->GetFont());
+    inside->Add(LinesOnLabels(WrapToWidth(dc, look.message, width), [&](const wxString& lines) {
       if (!text) text = new wxStaticText(scroller, wxID_ANY, wxString());
       // As written: an "&" of the message marks no mnemonic.
-      text->SetLabelText(wrapped.substr(start, end - start));
-      inside->Add(text);
-      text = nullptr;
-      start = end + 1;
-    }
+      text->SetLabelText(lines);
+      return std::exchange(text, nullptr);
+    }));
     scroller->SetSizer(inside);
     row->Add(scroller, wxSizerFlags(1).Expand());
     sizer->Add(row, wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxTOP, kMargin));

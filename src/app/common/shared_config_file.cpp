@@ -226,17 +226,24 @@ void SharedConfigFile::LoadFrom(wxFileConfig* source) {
   SetPath(current);
 }
 
-void SharedConfigFile::Refresh() {
-  if (FileStamp::OfPath(path_) == stamp_) return;
+bool SharedConfigFile::Refresh(wxString* error) {
+  return FileStamp::OfPath(path_) == stamp_ || Reload(error);
+}
+
+bool SharedConfigFile::Reload(wxString* error) {
   FileStamp read;
   std::string bytes;
-  wxString error;
-  std::unique_ptr<wxFileConfig> file = ReadFile(&read, &bytes, &error);
-  if (!file) return;
+  wxString reason;
+  std::unique_ptr<wxFileConfig> file = ReadFile(&read, &bytes, &reason);
+  if (!file) {
+    if (error) *error = reason;
+    return false;
+  }
   ApplyChanges(file.get());
   LoadFrom(file.get());
   stamp_ = read;
   baseBytes_ = std::move(bytes);
+  return true;
 }
 
 void SharedConfigFile::DiscardChanges() {
@@ -244,10 +251,9 @@ void SharedConfigFile::DiscardChanges() {
   LoadFrom(ParseConfigText(baseBytes_).get());
 }
 
-bool SharedConfigFile::Flush(bool) {
+bool SharedConfigFile::UnderFolderLock(const std::function<bool()>& locked) {
   flushError_.clear();
   flushNoSpace_ = false;
-  if (changes_.empty()) return true;
   const wxString folder = wxFileName(path_).GetPath();
   int code = 0;
   // A full disk may refuse the folder before the file.
@@ -260,6 +266,30 @@ bool SharedConfigFile::Flush(bool) {
     flushError_ = lock.FailureText();
     return false;
   }
+  return locked();
+}
+
+bool SharedConfigFile::Flush(bool) {
+  flushError_.clear();
+  flushNoSpace_ = false;
+  if (changes_.empty()) return true;
+  return UnderFolderLock([this] { return WriteChanges(); });
+}
+
+bool SharedConfigFile::Update(const std::function<bool(wxConfigBase*)>& change) {
+  return UnderFolderLock([&] {
+    // Read whatever the stamp says: a file replaced within the clock's tick may
+    // come back with the same inode and size.
+    if (!Reload(&flushError_)) return false;
+    if (!change(this)) {
+      DiscardChanges();
+      return false;
+    }
+    return changes_.empty() || WriteChanges();
+  });
+}
+
+bool SharedConfigFile::WriteChanges() {
   FileStamp read;
   std::string bytes;
   std::unique_ptr<wxFileConfig> file = ReadFile(&read, &bytes, &flushError_);
@@ -272,6 +302,7 @@ bool SharedConfigFile::Flush(bool) {
   }
   bytes.assign(out.GetLength(), '\0');
   out.CopyTo(&bytes[0], bytes.size());
+  int code = 0;
   if (!ReplaceFileAtomically(path_, bytes, &flushError_, &code)) {
     flushNoSpace_ = code == ENOSPC || code == EDQUOT;
     return false;

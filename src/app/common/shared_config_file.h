@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,11 +26,17 @@ class SharedConfigFile : public wxFileConfig {
   ~SharedConfigFile() override;
 
   // Takes in the file as other copies left it, when it changed since this object
-  // last read or wrote it; this object's changes not flushed yet stay.
-  void Refresh();
+  // last read or wrote it; this object's changes not flushed yet stay. False, with
+  // the reason in *error, when the file could not be read (the content stays).
+  bool Refresh(wxString* error = nullptr);
 
   // On failure this copy's changes stay pending and FlushError says why.
   bool Flush(bool currentOnly = false) override;
+  // Takes in the file and runs `change` on it, then flushes what it wrote, all
+  // under one hold of the folder lock: a change worked out from what the file
+  // holds cannot be overtaken by another copy's write. When `change` returns false
+  // nothing is written and every change not flushed is dropped, FlushError empty.
+  bool Update(const std::function<bool(wxConfigBase*)>& change);
   const wxString& FlushError() const { return flushError_; }
   // Whether the last flush failed for want of room on the file's disk.
   bool FlushFoundNoSpace() const { return flushNoSpace_; }
@@ -73,6 +80,12 @@ class SharedConfigFile : public wxFileConfig {
   // cannot be read, with the reason in *error.
   std::unique_ptr<wxFileConfig> ReadFile(FileStamp* stamp, std::string* bytes, wxString* error) const;
   void ApplyChanges(wxFileConfig* target);
+  // Runs `locked` while this process holds the folder lock, the folder made first.
+  bool UnderFolderLock(const std::function<bool()>& locked);
+  // Writes the changes on top of what the file holds; the caller holds the lock.
+  bool WriteChanges();
+  // Refresh without looking at the stamp.
+  bool Reload(wxString* error);
   // Makes this object's content a copy of the source's.
   void LoadFrom(wxFileConfig* source);
 

@@ -13,8 +13,6 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -75,13 +73,6 @@ bool ShowsWord(const wxImage& shot, const wxString& word) {
     if (wxRect(shot.GetSize()).Contains(at) && veldrix::test::SamePixels(shot.GetSubImage(at), text)) return true;
   }
   return false;
-}
-
-// The time this thread has run, in ms: what a loaded machine gives other processes does not count.
-long ThreadMs() {
-  timespec time{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-  return time.tv_sec * 1000L + time.tv_nsec / 1000000;
 }
 
 // Runs `show` (which shows a message box and returns when it is closed) and calls
@@ -245,10 +236,10 @@ TEST(MessageBoxDialog, EveryParagraphShowsToItsLastWordOnTheScreen) {
   const wxRect screen(wxPoint(), wxGetDisplaySize());
   for (const wxString& text : texts) {
     wxImage shot;
-    const long asked = ThreadMs();
+    const long asked = veldrix::test::ThreadMs();
     WhileShown([&] { veldrix::ShowMessageBox(text, "Baza programu", wxOK | wxICON_WARNING); },
                [&](wxDialog* dialog) {
-                 EXPECT_LT(ThreadMs() - asked, 5000) << text.length() << " characters";
+                 EXPECT_LT(veldrix::test::ThreadMs() - asked, 5000) << text.length() << " characters";
                  EXPECT_TRUE(screen.Contains(dialog->FindWindow(wxID_OK)->GetScreenRect()));
                  EXPECT_LE(dialog->GetBestSize().x, screen.width);
                  shot = veldrix::test::CaptureScreen(dialog->GetScreenRect().Intersect(screen));

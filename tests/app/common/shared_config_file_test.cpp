@@ -61,6 +61,27 @@ TEST(SharedConfigFile, AWriteAfterDeletingEverythingLandsInItsGroup) {
   EXPECT_FALSE(next.HasEntry("/Plugins/artykuly/Enabled"));
 }
 
+// Two copies append to one list: a step that read the list outside the lock the
+// write holds would write over the other copy's.
+TEST(SharedConfigFile, AnUpdateReadsAndWritesUnderOneHoldOfTheLock) {
+  test::TempDir temp;
+  const wxString path = temp.file("veldrix.ini");
+  const auto append = [&](const char* copy) {
+    SharedConfigFile config(path);
+    for (int i = 0; i < 50; ++i) {
+      ASSERT_TRUE(config.Update([&](wxConfigBase* file) {
+        const long count = file->ReadLong("/lista/Count", 0);
+        file->Write(wxString::Format("/lista/%ld", count), copy);
+        return file->Write("/lista/Count", count + 1);
+      })) << config.FlushError();
+    }
+  };
+  std::thread other(append, "b");
+  append("a");
+  other.join();
+  EXPECT_EQ(SharedConfigFile(path).ReadLong("/lista/Count", 0), 100);
+}
+
 TEST(SharedConfigFile, AFlushWaitingForAnotherCopysWriteSitsOutSignals) {
   test::TempDir temp;
   const wxString path = temp.file("veldrix.ini");

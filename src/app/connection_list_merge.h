@@ -1,0 +1,34 @@
+// The configuration dialog's changes to the saved connections put on top of the
+// list as it is stored when they are saved: another copy of the program on the same
+// configuration may have added, changed or removed entries since the dialog read
+// it. ConnectionSettings::SaveConnectionSettings works it out under the folder lock.
+#pragma once
+
+#include "dbsetup/connection_profile.h"
+
+#include <wx/string.h>
+
+#include <vector>
+
+// One entry of the merged list: kept as stored (stored >= 0), or the dialog's
+// (edited >= 0; with both, the dialog's copy carries a password not stored).
+struct MergedConnection {
+  int stored = -1;
+  int edited = -1;
+};
+
+struct ConnectionListMerge {
+  std::vector<MergedConnection> entries;
+  int active = -1;           // position in entries
+  bool listChanged = false;  // something was added, changed or removed
+  // The label of an entry this copy changes, removes or makes active that another
+  // copy changed or removed meanwhile; the merge is void then.
+  wxString conflict;
+};
+
+// `loaded` is the list the dialog read, `edited` what it holds now (storedPosition
+// counting in `loaded`), `stored` the list stored at this moment. An entry is
+// found in `stored` by what `loaded` held of it; additions go to the end.
+ConnectionListMerge MergeConnectionList(const std::vector<ConnectionProfile>& loaded,
+                                        const std::vector<ConnectionProfile>& edited, int activeIndex,
+                                        const std::vector<ConnectionProfile>& stored);

@@ -1,0 +1,98 @@
+#include "dbsetup/database_objects.h"
+
+#include "app/common/i18n.h"
+#include "dbsetup/baza_skrypt.h"
+#include "dbsetup/connection_profile.h"
+#include "dbsetup/schema_checks.h"
+#include "dbsetup/structure_guard.h"
+#include "sqldata/sql_data.h"
+
+namespace {
+
+// The engine's two catalogue reads: each object's name and kind, then each
+// table's columns. false where the program knows no catalogue of the engine.
+bool CatalogueSql(const wxString& engine, wxString* objects, wxString* columns) {
+  if (SameEngine(engine, "SQLite")) {
+    *objects = "select name, type from sqlite_master where type in ('table','view')";
+    *columns = "select m.name, p.name from sqlite_master m join pragma_table_info(m.name) p where m.type='table'";
+    return true;
+  }
+  if (SameEngine(engine, "PostgreSQL")) {
+    // A CREATE TABLE IF NOT EXISTS passes over any relation of its name, an index,
+    // a sequence or a materialized view (which the standard catalogue leaves out) too.
+    *objects = "select c.relname, case when c.relkind in ('r','p') then 'table' when c.relkind in ('v','m') then "
+               "'view' else 'other' end from pg_class c join pg_namespace n on n.oid=c.relnamespace where "
+               "n.nspname=current_schema()";
+    *columns = "select table_name, column_name from information_schema.columns where table_schema=current_schema()";
+    return true;
+  }
+  wxString schema;
+  if (SameEngine(engine, "MySQL")) {
+    schema = "database()";
+  } else if (SameEngine(engine, "SQL Server")) {
+    schema = "'dbo'";
+  } else {
+    return false;
+  }
+  *objects = "select table_name, case when table_type in ('BASE TABLE','SYSTEM VERSIONED') then 'table' when "
+             "table_type='VIEW' then 'view' else 'other' end from information_schema.tables where table_schema=" +
+             schema;
+  *columns = "select table_name, column_name from information_schema.columns where table_schema=" + schema;
+  return true;
+}
+
+}  // namespace
+
+bool ReadDatabaseObjects(SQLData* db, DatabaseObjects* objects, wxString* error) {
+  objects->clear();
+  wxString objectSql, columnSql;
+  if (!db || !CatalogueSql(db->GetEngine(), &objectSql, &columnSql)) return true;
+  wxArrayString named, columns;
+  if (!CheckedRead(db, error, [&] { named = db->FrameData(objectSql); }) ||
+      !CheckedRead(db, error, [&] { columns = db->FrameData(columnSql); })) {
+    return false;
+  }
+  for (size_t i = 0; i + 1 < named.size(); i += 2) {
+    DatabaseObject& object = (*objects)[named[i].Lower()];
+    object.name = named[i];
+    object.kind = named[i + 1];
+  }
+  for (size_t i = 0; i + 1 < columns.size(); i += 2) {
+    const auto found = objects->find(columns[i].Lower());
+    if (found != objects->end()) found->second.columns.Add(columns[i + 1].Lower());
+  }
+  return true;
+}
+
+wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const DatabaseObjects& objects) {
+  wxArrayString foreign;
+  for (size_t i = 0; i < script.GetCount(); ++i) {
+    if (script.kinds[i] != ScriptStatementTable) continue;
+    const auto found = objects.find(TrimmedText(script.names[i]).Lower());
+    if (found == objects.end()) continue;
+    const DatabaseObject& object = found->second;
+    wxString what;
+    if (object.kind == "view") {
+      what = _("widok");
+    } else if (object.kind != "table") {
+      what = _("obiekt innego rodzaju niż tabela");
+    } else {
+      // A table with some of its columns is the program's, from an older version or
+      // an interrupted run; one with none of them is another's.
+      const wxArrayString expected = CreatedTableColumns(script.sql[i]);
+      bool shared = expected.empty();
+      for (const wxString& column : expected) shared = shared || object.columns.Index(column.Lower()) != wxNOT_FOUND;
+      if (shared) continue;
+      what = _("tabela bez kolumn tej tabeli programu");
+    }
+    const wxString item = object.name + " (" + what + ")";
+    if (foreign.Index(item) == wxNOT_FOUND) foreign.Add(item);
+  }
+  return foreign;
+}
+
+wxString ForeignObjectsText(const wxArrayString& foreign) {
+  wxString list;
+  for (const wxString& item : foreign) list += (list.empty() ? "" : ", ") + item;
+  return wxString::Format(_("W bazie są obiekty o nazwach tabel programu, które nie są tymi tabelami: %s."), list);
+}

@@ -1,0 +1,34 @@
+// The tables and views a database holds in its own schema, with the columns of its
+// tables. A create run reads them before it changes anything, so that it never
+// builds over an object that holds a program table's name without being that
+// table; the probe reads them before it calls a database sound.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <map>
+
+class BazaSkrypt;
+class SQLData;
+
+struct DatabaseObject {
+  wxString name;          // as the catalogue holds it
+  wxString kind;          // "table", "view" or "other" (a sequence, an index, ...)
+  wxArrayString columns;  // a table's, lower case
+};
+
+// Keyed by the name in lower case: the engines match unquoted names ignoring case.
+using DatabaseObjects = std::map<wxString, DatabaseObject>;
+
+// Reads them from the catalogue of an open database (SQLite, PostgreSQL, MySQL,
+// SQL Server; none elsewhere). false with *error when a read failed.
+bool ReadDatabaseObjects(SQLData* db, DatabaseObjects* objects, wxString* error);
+
+// The objects that hold a name of one of the script's tables without being that
+// table: a view or any other kind, or a table with none of the columns the script
+// gives it. Each as its name with what it is.
+wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const DatabaseObjects& objects);
+
+// The sentence that names them.
+wxString ForeignObjectsText(const wxArrayString& foreign);
