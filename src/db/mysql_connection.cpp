@@ -659,12 +659,10 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     return true;
   }
 
-  // The session of the set of kSessionSql sent at asked; unknown where the id it read
-  // is not the one the handshake gave (a proxy answering the handshake itself).
-  ServerSession SessionOf(const DbResultSet& set, BootTime asked) const {
-    const ServerSession session =
-        set.rowCount == 1 && set.columns.size() == 1 ? ServerSession::Read(set.text(0, 0).utf8_string(), asked)
-                                                     : ServerSession();
+  // The session of the cell of kSessionSql sent at asked; unknown where the id it
+  // read is not the one the handshake gave (a proxy answering the handshake itself).
+  ServerSession SessionOf(const std::string& cell, BootTime asked) const {
+    const ServerSession session = ServerSession::Read(cell, asked);
     return session.thread == std::to_string(mysql_thread_id(handle_)) ? session : ServerSession();
   }
 
@@ -677,32 +675,38 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     if (!handle_ || session_.known() || sessionRefused_ || inTransaction_) {
       return executeLocked(sql, result, error, GiveUpPoint::Outside);
     }
-    const std::size_t both = std::strlen(kSessionSql) + 2 + sql.utf8_str().length();
-    if (several_ && 1 + both < kLeastPacketBound) {
-      if (executeLocked(wxString(kSessionSql) + ";\n" + sql, result, error, GiveUpPoint::Outside, true)) return true;
+    const wxScopedCharBuffer utf8 = sql.utf8_str();
+    const std::string statement = utf8.data() ? utf8.data() : "";
+    const std::string both = std::string(kSessionSql) + ";\n" + statement;
+    if (several_ && 1 + both.size() < kLeastPacketBound) {
+      if (executeText(both.c_str(), result, error, GiveUpPoint::Outside, true)) return true;
       // The read itself was refused: the statement after it never ran.
       if (!readRefused_ || result->connectionLost) return false;
-    } else if (!executeLocked(kSessionSql, result, error, GiveUpPoint::Outside, true) && result->connectionLost) {
+    } else if (!executeText(kSessionSql, result, error, GiveUpPoint::Outside, true) && result->connectionLost) {
       return false;
     }
     *result = DbQueryResult();
     if (error) error->clear();
-    return executeLocked(sql, result, error, GiveUpPoint::Outside);
+    return executeText(statement.c_str(), result, error, GiveUpPoint::Outside);
   }
 
   // point: AtCommit or AtRollback for the end of a transaction, otherwise Outside,
   // which becomes InTransaction inside one begun with begin.
-  // sessionFirst: the text begins with kSessionSql, whose row is taken as the session.
-  bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error, GiveUpPoint point,
-                     bool sessionFirst = false) {
+  bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error, GiveUpPoint point) {
+    const wxScopedCharBuffer utf8 = sql.utf8_str();
+    return executeText(utf8.data() ? utf8.data() : "", result, error, point);
+  }
+
+  // The same for a text in UTF-8. sessionFirst: it begins with kSessionSql, whose
+  // cell is taken as the session.
+  bool executeText(const char* text, DbQueryResult* result, wxString* error, GiveUpPoint point,
+                   bool sessionFirst = false) {
     readRefused_ = false;
     if (!startExecute(result, "MySQL is not connected.", error)) return false;
     // The server says whether a transaction is open: one ended by a statement of
     // its own (an implicit commit) is over.
     if (!(handle_->server_status & SERVER_STATUS_IN_TRANS)) leaveTransaction();
     if (point == GiveUpPoint::Outside && inTransaction_) point = GiveUpPoint::InTransaction;
-    const wxScopedCharBuffer utf8 = sql.utf8_str();
-    const char* text = utf8.data() ? utf8.data() : "";
     started_ = std::chrono::steady_clock::now();
     const BootTime asked = BootNow();
     const Waiting waiting(this);
@@ -713,19 +717,23 @@ class MySqlConnection : public LockedConnection<MYSQL> {
       return fail(result, error, point, text);
     }
     for (;;) {
-      if (MYSQL_RES* stored = mysql_store_result(handle_)) {
+      MYSQL_RES* stored = mysql_store_result(handle_);
+      if (stored && sessionFirst) {
+        sessionFirst = false;
+        MYSQL_ROW row = mysql_fetch_row(stored);
+        const unsigned long* lengths = row ? mysql_fetch_lengths(stored) : nullptr;
+        const std::string cell =
+            lengths && row[0] && mysql_num_fields(stored) == 1 ? std::string(row[0], lengths[0]) : std::string();
+        mysql_free_result(stored);
+        std::lock_guard<std::mutex> guard(waitLock_);
+        session_ = SessionOf(cell, asked);
+        sessionRefused_ = !session_.known();
+      } else if (stored) {
         const bool ok = readSet(stored, result, error);
         mysql_free_result(stored);
         if (!ok) {
           drainResults();
           return false;
-        }
-        if (sessionFirst) {
-          sessionFirst = false;
-          std::lock_guard<std::mutex> guard(waitLock_);
-          session_ = SessionOf(result->resultSets.back(), asked);
-          sessionRefused_ = !session_.known();
-          result->resultSets.pop_back();
         }
       } else if (mysql_field_count(handle_) != 0) {
         return fail(result, error, point, text);
