@@ -154,7 +154,7 @@ struct ServerSession {
 // nothing more. Only on MariaDB: MySQL's UUID() follows the server's clock, which
 // may be set, and there the session stays unknown. (UUID_SHORT() tells no run: its
 // low bits are a counter that any client advances into the start's.)
-constexpr const char* kSessionSql = "SELECT CONCAT_WS(' ', CONNECTION_ID(), UUID(), @@hostname, @@port, @@datadir)";
+constexpr const char* kSessionSql = "SELECT CONCAT_WS(' ', CONNECTION_ID(), UUID(), @@hostname, @@port, @@datadir) AS s";
 // The least packet bound a server may be set to (max_allowed_packet, and
 // net_buffer_length): a text whose packet, a command byte and the text, reaches it
 // is refused, and the connection closed.
