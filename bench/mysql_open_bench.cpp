@@ -1,7 +1,8 @@
-// Opening a connection of the MySQL driver (what every screen does once) against a
-// plain Connector/C open with the same options and the same session settings, on
-// the MariaDB server named by VELDRIX_TEST_MYSQL (scripts/test-servers.sh).
-// Goal: "time_ratio" (driver open / plain open, same run) at most 1.15.
+// Opening a connection of the MySQL driver, alone and with its first statement (what
+// every screen does once), against a plain Connector/C open with the same options,
+// the same session settings and the same statement, on the MariaDB server named by
+// VELDRIX_TEST_MYSQL (scripts/test-servers.sh).
+// Goal: "time_ratio" (driver / plain, same run) at most 1.15 for each.
 #include "db/connection_info.h"
 #include "db/db_connection.h"
 #include "db/driver_registry.h"
@@ -13,6 +14,7 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -32,7 +34,11 @@ bool ServerInfo(DbConnectionInfo* info) {
   return true;
 }
 
-bool PlainOpen(const DbConnectionInfo& info) {
+// A screen's first statement: short, so that what goes with it weighs the most.
+constexpr const char* kFirstStatement = "SELECT 1";
+
+// first: the open runs kFirstStatement after its settings.
+bool PlainOpen(const DbConnectionInfo& info, bool first) {
   const std::string host = info.server.utf8_string();
   const std::string user = info.user.utf8_string();
   const std::string password = info.password.utf8_string();
@@ -43,19 +49,26 @@ bool PlainOpen(const DbConnectionInfo& info) {
   const bool open = mysql_real_connect(handle, host.c_str(), user.c_str(), password.c_str(), database.c_str(),
                                        static_cast<unsigned>(info.port), nullptr, CLIENT_MULTI_STATEMENTS) &&
                     mysql_real_query(handle, settings.c_str(), static_cast<unsigned long>(settings.size())) == 0;
+  bool ran = !first;
+  if (open && first && mysql_real_query(handle, kFirstStatement, std::strlen(kFirstStatement)) == 0) {
+    MYSQL_RES* rows = mysql_store_result(handle);
+    ran = rows && mysql_fetch_row(rows);
+    mysql_free_result(rows);
+  }
   mysql_close(handle);
-  return open;
+  return open && ran;
 }
 
-bool DriverOpen(IDatabaseDriver* driver, const DbConnectionInfo& info) {
+bool DriverOpen(IDatabaseDriver* driver, const DbConnectionInfo& info, bool first) {
   std::shared_ptr<IDbConnection> connection = driver->createConnection();
   wxString error;
-  return connection->open(info, &error);
+  DbQueryResult result;
+  return connection->open(info, &error) && (!first || connection->execute(kFirstStatement, &result, &error));
 }
 
 // Each iteration opens both ways, in the order A B B A, so that what the machine
 // does meanwhile weighs on both alike.
-void DriverAgainstPlainOpen(benchmark::State& state) {
+void DriverAgainstPlain(benchmark::State& state, bool first) {
   DbConnectionInfo info;
   if (!ServerInfo(&info)) {
     state.SkipWithError("VELDRIX_TEST_MYSQL is not set: source scripts/test-servers.sh");
@@ -68,7 +81,7 @@ void DriverAgainstPlainOpen(benchmark::State& state) {
     for (int round = 0; round < 4; ++round) {
       const bool plainTurn = round == 0 || round == 3;
       const auto start = std::chrono::steady_clock::now();
-      const bool open = plainTurn ? PlainOpen(info) : DriverOpen(driver, info);
+      const bool open = plainTurn ? PlainOpen(info, first) : DriverOpen(driver, info, first);
       (plainTurn ? plain : program) += SecondsSince(start);
       if (!open) state.SkipWithError("an open failed");
     }
@@ -79,9 +92,13 @@ void DriverAgainstPlainOpen(benchmark::State& state) {
   if (plain > 0) state.counters["time_ratio"] = program / plain;
 }
 
+void DriverAgainstPlainOpen(benchmark::State& state) { DriverAgainstPlain(state, false); }
+void DriverAgainstPlainOpenAndFirstStatement(benchmark::State& state) { DriverAgainstPlain(state, true); }
+
 }  // namespace
 
 BENCHMARK(DriverAgainstPlainOpen)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(DriverAgainstPlainOpenAndFirstStatement)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 int main(int argc, char** argv) {
   wxInitializer initializer;

@@ -13,6 +13,7 @@
 
 #include <sys/socket.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -58,86 +60,153 @@ std::string MySqlSessionSettings(const ServerWaits& waits) {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The program's own times count a suspended machine's sleep too, so that a wait
+// across one is never taken for shorter than it was.
+using BootTime = std::chrono::nanoseconds;
 
-// Who a session is: its thread id, never reused while its server runs, and that
-// server: its host name, port and data folder (two servers behind one address
-// differ there) and its start, to the second: the clock less the uptime, both as
-// at the start of one statement, so exact whenever it is read.
+BootTime BootNow() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+double SecondsBetween(BootTime from, BootTime to) { return std::chrono::duration<double>(to - from).count(); }
+
+// MariaDB's UUID() (version 1): its clock (*clock, in seconds since 1970) is set from
+// the server's clock when the server starts and then goes on by its steady clock,
+// which no setting of the server's clock moves; its clock sequence and node (*run)
+// are drawn when the server starts.
+bool ReadUuid(const std::string& text, double* clock, std::string* run) {
+  constexpr unsigned long long kTicksBefore1970 = 122192928000000000ULL;  // of 100 ns, from 1582-10-15
+  if (text.size() != 36 || text[14] != '1') return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  const auto hex = [&](std::size_t at, std::size_t digits) {
+    return std::strtoull(text.substr(at, digits).c_str(), nullptr, 16);
+  };
+  const unsigned long long ticks = hex(15, 3) << 48 | hex(9, 4) << 32 | hex(0, 8);
+  if (ticks < kTicksBefore1970) return false;
+  *clock = static_cast<double>(ticks - kTicksBefore1970) / 1e7;
+  *run = text.substr(19);
+  return true;
+}
+
+// Who a session is: its thread id, never reused while its server runs, that server
+// (its host name, port and data folder: two servers behind one address differ
+// there), and the server's UUID() read with them, which tells its run.
 struct ServerSession {
   std::string thread;
-  std::string started;
   std::string server;
-  Clock::time_point readAt;  // when the program had it
+  std::string uuid;
+  BootTime askedAt{};  // when the read was sent
+  BootTime readAt{};   // and when its answer came
 
   bool known() const { return !thread.empty(); }
 
   // As DbQueryResult::lostCommit keeps it, and back (the server last: it may hold
   // anything).
   std::string key() const {
-    return known() ? thread + "," + started + "," + std::to_string(readAt.time_since_epoch().count()) + "," + server
+    return known() ? thread + "," + uuid + "," + std::to_string(askedAt.count()) + "," +
+                         std::to_string(readAt.count()) + "," + server
                    : std::string();
   }
   static ServerSession FromKey(const std::string& key) {
     std::vector<std::string> parts;
     std::size_t from = 0;
-    for (std::size_t comma; parts.size() < 3 && (comma = key.find(',', from)) != std::string::npos; from = comma + 1) {
+    for (std::size_t comma; parts.size() < 4 && (comma = key.find(',', from)) != std::string::npos; from = comma + 1) {
       parts.push_back(key.substr(from, comma - from));
     }
-    if (parts.size() != 3 || !IsIdDigits(parts[2])) return ServerSession();
-    ServerSession session = From({parts[0], parts[1], key.substr(from)});
-    session.readAt = Clock::time_point(Clock::duration(std::atoll(parts[2].c_str())));
-    return session;
+    if (parts.size() != 4 || !IsIdDigits(parts[2]) || !IsIdDigits(parts[3])) return ServerSession();
+    return Of(parts[0], parts[1], key.substr(from), BootTime(std::atoll(parts[2].c_str())),
+              BootTime(std::atoll(parts[3].c_str())));
   }
 
-  // The row of kSessionSql read on the session itself, just now.
-  static ServerSession From(const std::vector<std::string>& own) {
+  // The cell of kSessionSql read on the session itself, sent at asked and answered
+  // just now.
+  static ServerSession Read(const std::string& cell, BootTime asked) {
+    const std::size_t thread = cell.find(' ');
+    const std::size_t uuid = thread == std::string::npos ? thread : cell.find(' ', thread + 1);
+    if (uuid == std::string::npos) return ServerSession();
+    return Of(cell.substr(0, thread), cell.substr(thread + 1, uuid - thread - 1), cell.substr(uuid + 1), asked,
+              BootNow());
+  }
+
+  static ServerSession Of(const std::string& thread, const std::string& uuid, const std::string& server,
+                          BootTime asked, BootTime read) {
     ServerSession session;
+    double clock = 0;
+    std::string run;
     // The id goes into a KILL: digits alone.
-    if (own.size() != 3 || !IsIdDigits(own[0]) || !IsIdDigits(own[1])) return session;
-    session.thread = own[0];
-    session.started = own[1];
-    session.server = own[2];
-    session.readAt = Clock::now();
+    if (!IsIdDigits(thread) || !ReadUuid(uuid, &clock, &run)) return session;
+    session.thread = thread;
+    session.server = server;
+    session.uuid = uuid;
+    session.askedAt = asked;
+    session.readAt = read;
     return session;
   }
 };
 
-// Read ahead of the first statement, or with the first begin, in its round trip; the
-// server alone, with its uptime first, by the second connection of a give-up before
-// it acts. (UUID_SHORT() tells no run: its low bits are a counter that any client
-// advances into the start's.)
-constexpr const char* kSessionSql =
-    "SELECT CONNECTION_ID(), UNIX_TIMESTAMP() - CAST(VARIABLE_VALUE AS SIGNED), "
-    "CONCAT_WS(' ', @@hostname, @@port, @@datadir) FROM information_schema.GLOBAL_STATUS "
-    "WHERE VARIABLE_NAME = 'UPTIME'";
-// A longer first statement goes alone: with the read ahead of it, a text that fits
-// the server's packet bound (max_allowed_packet, 1 MiB and more by default) alone
-// could exceed it, and the server refuses it and closes the connection.
-constexpr std::size_t kSessionReadTextBound = (1 << 20) - 1024;
+// Read on the session, ahead of its first statement (or begin) in that statement's
+// round trip where both fit: cheap, so that the first statement costs next to
+// nothing more. Only on MariaDB: MySQL's UUID() follows the server's clock, which
+// may be set, and there the session stays unknown. (UUID_SHORT() tells no run: its
+// low bits are a counter that any client advances into the start's.)
+constexpr const char* kSessionSql = "SELECT CONCAT_WS(' ', CONNECTION_ID(), UUID(), @@hostname, @@port, @@datadir) AS s";
+// The least packet bound a server may be set to (max_allowed_packet, and
+// net_buffer_length): a text whose packet, a command byte and the text, reaches it
+// is refused, and the connection closed.
+constexpr std::size_t kLeastPacketBound = 1024;
+// What the second connection of a give-up reads of the server before it acts: its
+// start (the clock less the uptime, exact however the clock was set), the uptime,
+// the server and its UUID().
 constexpr const char* kServerSql =
-    "SELECT CAST(VARIABLE_VALUE AS SIGNED), UNIX_TIMESTAMP() - CAST(VARIABLE_VALUE AS SIGNED), "
-    "CONCAT_WS(' ', @@hostname, @@port, @@datadir) FROM information_schema.GLOBAL_STATUS "
+    "SELECT UNIX_TIMESTAMP() - CAST(VARIABLE_VALUE AS SIGNED), CAST(VARIABLE_VALUE AS SIGNED), "
+    "CONCAT_WS(' ', @@hostname, @@port, @@datadir), UUID() FROM information_schema.GLOBAL_STATUS "
     "WHERE VARIABLE_NAME = 'UPTIME'";
 
 // What the server a look reached says of the session's run.
 enum class SessionRun {
-  Same,     // the server and the start the session was read on
+  Same,     // the server and the run the session was read on
   Ended,    // that server, restarted since the read
-  Unknown,  // another server behind the address, or a start that proves nothing
+  Unknown,  // another server behind the address, or nothing proven
 };
 
-// A restart is proven by a later start and an uptime shorter than the time since
-// the read: a clock set forward or back between the reads cannot give both.
-SessionRun RunOf(const ServerSession& session, const std::vector<std::string>& server) {
-  if (server.size() != 3 || !IsIdDigits(server[0]) || !IsIdDigits(server[1]) || server[2] != session.server) {
+// The program's and the server's steady clocks may run this much apart.
+constexpr double kRateSlack = 0.001;
+
+// What a look at the server, sent at asked and answered at answered, says of the
+// session's run. The server has run for UUID()'s clock less its start: steady time,
+// which no setting of its clock changes (up to a second over: the start counts whole
+// seconds). A run that began a second or more before the read is the session's. A
+// read in a run's first second is taken for it where the sequence is the one read
+// and the clock went on by the time between the reads: only a restart less than a
+// second after the read, drawing the same 14-bit sequence, could give that. A
+// restart since the read needs a start after it by both that steady time and the
+// uptime, which counts a sleep of the server (its steady clock stops), so that
+// neither a clock set forward or back nor a sleep fakes one.
+SessionRun RunOf(const ServerSession& session, const std::vector<std::string>& server, BootTime asked,
+                 BootTime answered) {
+  double clock = 0;
+  double readClock = 0;
+  std::string run;
+  std::string readRun;
+  if (server.size() != 4 || !IsIdDigits(server[0]) || server[2] != session.server ||
+      !ReadUuid(server[3], &clock, &run) || !ReadUuid(session.uuid, &readClock, &readRun)) {
     return SessionRun::Unknown;
   }
-  if (server[1] == session.started) return SessionRun::Same;
-  const double since = std::chrono::duration<double>(Clock::now() - session.readAt).count();
-  // Both in whole seconds: the uptime may be one over.
-  return std::atoll(server[1].c_str()) > std::atoll(session.started.c_str()) &&
-                 static_cast<double>(std::atoll(server[0].c_str()) + 1) <= since
+  const double start = static_cast<double>(std::atoll(server[0].c_str()));
+  const double ran = clock - start;
+  // The read and the look each ran between their sending and their answer.
+  const double least = SecondsBetween(session.readAt, asked) * (1 - kRateSlack);
+  const double most = SecondsBetween(session.askedAt, answered) * (1 + kRateSlack);
+  const double went = clock - readClock;
+  if (run == readRun && (ran - 1 >= most || (readClock >= start && went >= least && went <= most))) {
+    return SessionRun::Same;
+  }
+  return ran + 1 <= least && IsIdDigits(server[1]) && static_cast<double>(std::atoll(server[1].c_str())) + 1 <= least
              ? SessionRun::Ended
              : SessionRun::Unknown;
 }
@@ -267,12 +336,12 @@ std::string SessionLookSql(const std::string& thread, const std::string& columns
          thread;
 }
 
-// The rows of the look as FirstRows read them: false unless both came.
-bool ReadLook(const std::vector<std::vector<std::string>>& rows, const ServerSession& session,
+// The rows of the look sent at asked, as FirstRows read them: false unless both came.
+bool ReadLook(const std::vector<std::vector<std::string>>& rows, const ServerSession& session, BootTime asked,
               std::vector<std::string>* row, SessionRun* run) {
   if (rows.size() != 2) return false;
   *row = rows[1];
-  *run = RunOf(session, rows[0]);
+  *run = RunOf(session, rows[0], asked, BootNow());
   return true;
 }
 
@@ -314,9 +383,9 @@ void EndMySqlCommit(const MySqlLook& look, const std::function<void()>& kill,
 
 // What a second connection does on the server for a connection given up
 // (db/give_up.h). thread: the session's id, from the handshake; session: its id,
-// server and run as the first begin read them, unknown unless they name this very
-// session (the id the handshake gave, read from the server itself); sent: the
-// statement that was cut.
+// server and run as read on it, unknown unless they name this very session (the
+// id the handshake gave, read from the server itself); sent: the statement that
+// was cut.
 GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const ServerWaits& waits,
                                const std::string& thread, const ServerSession& session, const std::string& sent,
                                ServerAction action, std::chrono::steady_clock::time_point deadline,
@@ -335,7 +404,8 @@ GiveUpFindings MySqlGiveUpWork(const ConnectValues& values, bool ssl, const Serv
   std::vector<std::vector<std::string>> rows;
   const MySqlLook look = [&](const std::string& columns, std::vector<std::string>* row, SessionRun* run) {
     rows.clear();
-    return FirstRows(other, SessionLookSql(thread, columns), &rows) && ReadLook(rows, session, row, run);
+    const BootTime asked = BootNow();
+    return FirstRows(other, SessionLookSql(thread, columns), &rows) && ReadLook(rows, session, asked, row, run);
   };
   const auto kill = [&] {
     const std::string statement = "KILL CONNECTION " + thread;
@@ -447,56 +517,18 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     return false;
   }
 
-  // Before the first begin, who the session is is read ahead of the first statement,
-  // in its round trip: a slow statement given up is then stopped on the server.
+  // Who the session is is read with the connection's first statement or begin: a
+  // slow statement given up is then stopped on the server, and the open costs no
+  // more than its settings. It holds while the connection lives (a restart ends it).
   bool execute(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!handle_ || session_.known() || sessionRefused_ || !several_ || inTransaction_ ||
-        sql.utf8_str().length() > kSessionReadTextBound) {
-      return executeLocked(sql, result, error, GiveUpPoint::Outside);
-    }
-    if (executeLocked(wxString(kSessionSql) + ";\n" + sql, result, error, GiveUpPoint::Outside, true)) return true;
-    // The read itself was refused: the statement after it never ran.
-    if (!readRefused_ || result->connectionLost) return false;
-    *result = DbQueryResult();
-    if (error) error->clear();
-    return executeLocked(sql, result, error, GiveUpPoint::Outside);
+    return executeReadingSession(sql, result, error);
   }
 
-  // Where the first statement did not read who the session is, it is read with the
-  // first begin, in its round trip; it holds while the connection lives (a restart
-  // ends it). Until then a give-up concludes nothing of the session, and the open
-  // costs no more than its settings.
   bool begin(const wxString& sql, DbQueryResult* result, wxString* error) override {
     std::lock_guard<std::mutex> guard(lock_);
-    const bool read = !session_.known() && !sessionRefused_;
-    if (!executeLocked(read && several_ ? sql + "; " + kSessionSql : sql, result, error, GiveUpPoint::Outside)) {
-      // The begin ran and the read after it failed (a proxy that refuses it): the
-      // transaction goes on without it.
-      if (!read || !several_ || result->connectionLost || !handle_ ||
-          !(handle_->server_status & SERVER_STATUS_IN_TRANS)) {
-        return false;
-      }
-      *result = DbQueryResult();
-      if (error) error->clear();
-    } else if (read && several_ && !result->resultSets.empty()) {
-      session_ = SessionOf(FirstRow(result->resultSets.back()));
-      result->resultSets.pop_back();
-    }
+    if (!executeReadingSession(sql, result, error)) return false;
     inTransaction_ = true;
-    if (read && !several_) {
-      DbQueryResult own;
-      if (executeLocked(kSessionSql, &own, error, GiveUpPoint::InTransaction) && !own.resultSets.empty()) {
-        session_ = SessionOf(FirstRow(own.resultSets.back()));
-      } else if (own.connectionLost) {
-        *result = own;
-        return false;
-      }
-      if (error) error->clear();
-    }
-    // Not asked again where it failed or named another session (a proxy that
-    // answered the handshake itself).
-    if (read && !session_.known()) sessionRefused_ = true;
     return true;
   }
 
@@ -556,13 +588,14 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     bool answered = false;
     const MySqlLook look = [&](const std::string& columns, std::vector<std::string>* row, SessionRun* run) {
       DbQueryResult result;
+      const BootTime asked = BootNow();
       if (!executeLocked(wxString::FromUTF8(SessionLookSql(session.thread, columns)), &result, error,
                          GiveUpPoint::Outside)) {
         return false;
       }
       std::vector<std::vector<std::string>> rows;
       for (const DbResultSet& set : result.resultSets) rows.push_back(FirstRow(set));
-      answered = ReadLook(rows, session, row, run);
+      answered = ReadLook(rows, session, asked, row, run);
       return answered;
     };
     const auto kill = [&] {
@@ -617,6 +650,8 @@ class MySqlConnection : public LockedConnection<MYSQL> {
       return false;
     }
     several_ = several;
+    const char* server = mysql_get_server_info(handle);
+    sessionRefused_ = !server || !std::strstr(server, "MariaDB");
     handle_ = handle;
     answerMs_ = info.waits.answerMs;
     values_ = values;
@@ -624,27 +659,56 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     return true;
   }
 
-  // The session of a row of kSessionSql; unknown where the id it read is not the one
-  // the handshake gave (a proxy answering the handshake itself).
-  ServerSession SessionOf(const std::vector<std::string>& row) const {
-    ServerSession session = ServerSession::From(row);
+  // The session of the cell of kSessionSql sent at asked; unknown where the id it
+  // read is not the one the handshake gave (a proxy answering the handshake itself).
+  ServerSession SessionOf(const std::string& cell, BootTime asked) const {
+    const ServerSession session = ServerSession::Read(cell, asked);
     return session.thread == std::to_string(mysql_thread_id(handle_)) ? session : ServerSession();
+  }
+
+  // Runs a statement or begin outside a transaction. Where the session is not read
+  // yet, the read goes ahead of it in its round trip, where the server takes several
+  // statements in one text and both fit the least packet bound a server may be set
+  // to, and otherwise in a round trip of its own just before: a first statement
+  // that fits the server's bound alone runs.
+  bool executeReadingSession(const wxString& sql, DbQueryResult* result, wxString* error) {
+    if (!handle_ || session_.known() || sessionRefused_ || inTransaction_) {
+      return executeLocked(sql, result, error, GiveUpPoint::Outside);
+    }
+    const wxScopedCharBuffer utf8 = sql.utf8_str();
+    const std::string statement = utf8.data() ? utf8.data() : "";
+    const std::string both = std::string(kSessionSql) + ";\n" + statement;
+    if (several_ && 1 + both.size() < kLeastPacketBound) {
+      if (executeText(both.c_str(), result, error, GiveUpPoint::Outside, true)) return true;
+      // The read itself was refused: the statement after it never ran.
+      if (!readRefused_ || result->connectionLost) return false;
+    } else if (!executeText(kSessionSql, result, error, GiveUpPoint::Outside, true) && result->connectionLost) {
+      return false;
+    }
+    *result = DbQueryResult();
+    if (error) error->clear();
+    return executeText(statement.c_str(), result, error, GiveUpPoint::Outside);
   }
 
   // point: AtCommit or AtRollback for the end of a transaction, otherwise Outside,
   // which becomes InTransaction inside one begun with begin.
-  // sessionFirst: the text begins with kSessionSql, whose row is taken as the session.
-  bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error, GiveUpPoint point,
-                     bool sessionFirst = false) {
+  bool executeLocked(const wxString& sql, DbQueryResult* result, wxString* error, GiveUpPoint point) {
+    const wxScopedCharBuffer utf8 = sql.utf8_str();
+    return executeText(utf8.data() ? utf8.data() : "", result, error, point);
+  }
+
+  // The same for a text in UTF-8. sessionFirst: it begins with kSessionSql, whose
+  // cell is taken as the session.
+  bool executeText(const char* text, DbQueryResult* result, wxString* error, GiveUpPoint point,
+                   bool sessionFirst = false) {
     readRefused_ = false;
     if (!startExecute(result, "MySQL is not connected.", error)) return false;
     // The server says whether a transaction is open: one ended by a statement of
     // its own (an implicit commit) is over.
     if (!(handle_->server_status & SERVER_STATUS_IN_TRANS)) leaveTransaction();
     if (point == GiveUpPoint::Outside && inTransaction_) point = GiveUpPoint::InTransaction;
-    const wxScopedCharBuffer utf8 = sql.utf8_str();
-    const char* text = utf8.data() ? utf8.data() : "";
     started_ = std::chrono::steady_clock::now();
+    const BootTime asked = BootNow();
     const Waiting waiting(this);
     if (mysql_real_query(handle_, text, static_cast<unsigned long>(std::strlen(text))) != 0) {
       // A packet too big is the whole text's, and the server closes the connection.
@@ -653,19 +717,23 @@ class MySqlConnection : public LockedConnection<MYSQL> {
       return fail(result, error, point, text);
     }
     for (;;) {
-      if (MYSQL_RES* stored = mysql_store_result(handle_)) {
+      MYSQL_RES* stored = mysql_store_result(handle_);
+      if (stored && sessionFirst) {
+        sessionFirst = false;
+        MYSQL_ROW row = mysql_fetch_row(stored);
+        const unsigned long* lengths = row ? mysql_fetch_lengths(stored) : nullptr;
+        const std::string cell =
+            lengths && row[0] && mysql_num_fields(stored) == 1 ? std::string(row[0], lengths[0]) : std::string();
+        mysql_free_result(stored);
+        std::lock_guard<std::mutex> guard(waitLock_);
+        session_ = SessionOf(cell, asked);
+        sessionRefused_ = !session_.known();
+      } else if (stored) {
         const bool ok = readSet(stored, result, error);
         mysql_free_result(stored);
         if (!ok) {
           drainResults();
           return false;
-        }
-        if (sessionFirst) {
-          sessionFirst = false;
-          std::lock_guard<std::mutex> guard(waitLock_);
-          session_ = SessionOf(FirstRow(result->resultSets.back()));
-          sessionRefused_ = !session_.known();
-          result->resultSets.pop_back();
         }
       } else if (mysql_field_count(handle_) != 0) {
         return fail(result, error, point, text);
@@ -788,6 +856,13 @@ class MySqlConnection : public LockedConnection<MYSQL> {
                                    static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(waited).count()))
                 : MySqlError(handle_);
     if (error) *error = reason;
+    if (code == ER_NET_PACKET_TOO_LARGE && !stopped) {
+      // The server refused the text unread and closed the connection: nothing of it
+      // ran, and the next statement must find the connection lost, not fail too.
+      closeLocked();
+      lostReason_ = reason;
+      return false;
+    }
     if (!EndsConnection(code) && !stopped) return false;
     // Connector/C tells a read that timed out only by the time it took.
     const bool silence =
@@ -820,9 +895,9 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   ConnectValues values_;  // of the open, for the second connection of a give-up
   bool ssl_ = false;
   bool inTransaction_ = false;  // a transaction begun with begin runs
-  // The id, server and run a begin read, where they name this very session.
+  // The id, server and run read on the session, where they name this very session.
   ServerSession session_;
-  bool sessionRefused_ = false;  // the server refused that read: not asked again
+  bool sessionRefused_ = false;  // not MariaDB, or it refused that read: not asked (again)
   bool readRefused_ = false;     // the last statement's leading read of the session failed
   bool several_ = true;          // the connection takes several statements in one text
   std::chrono::steady_clock::time_point started_;  // of the running execute

@@ -42,6 +42,12 @@ class OwnMariaDb {
 
   int port() const { return port_; }
   Clock::time_point started() const { return started_; }
+  // The record reaching it straight, without a default database.
+  DbConnectionInfo Reached(DbConnectionInfo info) const {
+    info.port = port_;
+    info.database.clear();
+    return info;
+  }
 
   // Starts it and waits until it takes a connection with the record (20 s at most).
   bool Start(const DbConnectionInfo& info) { return Spawn() && WaitReady(info); }
@@ -82,6 +88,12 @@ class MySqlServer : public veldrix::test::ServerConnectionTest {
   MySqlServer() : ServerConnectionTest(veldrix::test::kMySqlServerVariable, "MySQL (MariaDB Connector/C)") {}
 };
 
+// What a front that refuses a login sends in place of the server's greeting.
+std::string LoginRefusal(const std::string& message) {
+  const std::string payload = "\xff\x15\x04#28000" + message;  // error 1045
+  return std::string{static_cast<char>(payload.size()), 0, 0, 0} + payload;
+}
+
 TEST_F(MySqlServer, ReturnsOneSetPerSelectWithNamesAndTypes) {
   const wxString table = TableName("my_contract");
   Run("CREATE TABLE " + table + " (id INT, name VARCHAR(20), price DECIMAL(10,2), d DATETIME)");
@@ -106,6 +118,50 @@ TEST_F(MySqlServer, AFirstStatementThatFitsThePacketBoundRuns) {
   DbQueryResult result;
   wxString error;
   EXPECT_TRUE(OpenAnother()->execute("SELECT LENGTH('" + wxString('x', fits) + "')", &result, &error)) << error;
+}
+
+// An administrator lowered the server's packet bound to its least (1 KiB): a first
+// statement that fits it runs; one over it is refused, and its connection, which
+// the server closed, is lost at once.
+TEST_F(MySqlServer, AFirstStatementRunsWhereverItFitsALoweredPacketBound) {
+  OwnMariaDb server;
+  const DbConnectionInfo direct = server.Reached(info_);
+  ASSERT_TRUE(server.Start(direct));
+  wxString error;
+  auto admin = OpenWith(direct, &error);
+  ASSERT_NE(admin, nullptr) << error;
+  Run("SET GLOBAL net_buffer_length = 1024; SET GLOBAL max_allowed_packet = 1024", admin.get());
+  const auto selectOf = [](int bytes) { return "SELECT '" + wxString('x', bytes - 9) + "'"; };
+  DbQueryResult result;
+  for (const int bytes : {1000, 1022, 1023, 1024, 1100}) {
+    auto fresh = OpenWith(direct, &error);
+    ASSERT_NE(fresh, nullptr) << error;
+    wxString reason;
+    EXPECT_EQ(fresh->execute(selectOf(bytes), &result, &error), bytes < 1023) << bytes << ": " << error;
+    EXPECT_EQ(fresh->lost(&reason), bytes >= 1023) << bytes << ": " << error;
+  }
+}
+
+// Where the login is retried after "ssl is required", a text holds one statement: who
+// the session is is read in a round trip of its own, and a slow statement given up
+// before any begin is stopped on the server all the same.
+TEST_F(MySqlServer, ASlowStatementIsStoppedWhereATextHoldsOneStatement) {
+  veldrix::test::TcpRelay relay(info_.server, info_.port);
+  relay.AnswerNextConnection(LoginRefusal("SSL is required"));
+  wxString error;
+  auto slow = OpenWith(ShortWaits(relay.port()), &error);
+  ASSERT_NE(slow, nullptr) << error;
+  const wxString id = Run("SELECT CONNECTION_ID()", slow.get()).resultSets[0].text(0, 0);
+  DbQueryResult result;
+  EXPECT_FALSE(slow->execute("SELECT 1; SELECT 2", &result, &error));
+  const Clock::time_point start = Clock::now();
+  EXPECT_FALSE(slow->execute("SELECT SLEEP(8)", &result, &error));
+  EXPECT_TRUE(result.answerTimedOut) << error;
+  while (Run("SELECT COUNT(*) FROM information_schema.processlist WHERE command = 'Query' AND id = " + id)
+             .resultSets[0].text(0, 0) != "0" && SecondsSince(start) < 9) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LT(SecondsSince(start), 4.0);
 }
 
 TEST_F(MySqlServer, TellsNullFromEmptyText) {
@@ -270,9 +326,7 @@ TEST_F(MySqlServer, AStatementCutByTheAnswerBoundEndsOnTheServer) {
 // there with the same thread id (here running a statement) is left alone.
 TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
   OwnMariaDb server;
-  DbConnectionInfo direct = info_;
-  direct.port = server.port();
-  direct.database.clear();
+  const DbConnectionInfo direct = server.Reached(info_);
   ASSERT_TRUE(server.Start(direct));
   veldrix::test::TcpRelay relay("127.0.0.1", server.port());
   DbConnectionInfo info = ShortWaits(relay.port());

@@ -273,6 +273,11 @@ int TcpRelay::ConnectionsRelayed() {
   return relayed_;
 }
 
+void TcpRelay::AnswerNextConnection(const std::string& bytes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  answerNext_ = bytes;
+}
+
 void TcpRelay::DropConnections() {
   std::lock_guard<std::mutex> guard(lock_);
   drop_ = true;
@@ -423,6 +428,16 @@ void TcpRelay::Run() {
     if ((fds[1].revents & POLLIN) && stillAccepting) {
       const int client = accept(listener_, nullptr, nullptr);
       if (client < 0) continue;
+      std::string answer;
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        answer.swap(answerNext_);
+      }
+      if (!answer.empty()) {
+        (void)!write(client, answer.data(), answer.size());
+        ::close(client);
+        continue;
+      }
       const int server = socket(AF_INET, SOCK_STREAM, 0);
       const sockaddr_in target = Address(targetHost_, targetPort_);
       if (connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {

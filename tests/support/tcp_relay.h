@@ -45,6 +45,9 @@ class TcpRelay {
   // never reaches the client. Once: the next connection's marker passes.
   enum class AfterMarker { Reset, Silence, CutAll };
   void CutOnceSent(const std::string& marker, AfterMarker what);
+  // The next connection gets these bytes from the relay itself and is closed
+  // without reaching the server, as from a front that refuses a login.
+  void AnswerNextConnection(const std::string& bytes);
   // Closes every relayed connection on both sides.
   void DropConnections();
   // The connections held now pass nothing more either way, and their server ends
@@ -87,6 +90,7 @@ class TcpRelay {
   std::string cutMarker_;
   AfterMarker cutAfter_ = AfterMarker::Reset;
   std::string holdMarker_;
+  std::string answerNext_;
   Sender holdSender_ = Sender::Server;
   std::chrono::steady_clock::time_point heldSince_{};
   bool front_ = false;
