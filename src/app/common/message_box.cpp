@@ -8,11 +8,14 @@
 #include <wx/button.h>
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
+#include <wx/font.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+// After the label it derives from.
+#include <wx/generic/stattextg.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -164,6 +167,39 @@ wxString WrapText(const wxWindow& window, const wxString& text, int width) {
   return wrapped;
 }
 
+// The message's lines as the box lays them out: runs of text it wraps, and each line
+// with the caret under it, which it keeps whole (`fixed`).
+struct TextBlock {
+  wxString text;
+  bool fixed = false;
+};
+
+std::vector<TextBlock> SplitAtCarets(const wxString& message) {
+  std::vector<TextBlock> blocks;
+  const wxArrayString lines = wxSplit(message, '\n', '\0');
+  wxString run;
+  bool pending = false;
+  const auto flush = [&] {
+    if (pending) blocks.push_back({run, false});
+    run.clear();
+    pending = false;
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i + 1 < lines.size() && IsCaretLine(lines[i + 1]) && !IsCaretLine(lines[i])) {
+      flush();
+      blocks.push_back({lines[i] + "\n" + lines[i + 1], true});
+      ++i;
+      continue;
+    }
+    if (pending) run << "\n";
+    run << lines[i];
+    pending = true;
+  }
+  flush();
+  if (blocks.empty()) blocks.push_back({message, false});
+  return blocks;
+}
+
 // The program's message box: the library's generic one lays every paragraph out on
 // one line, however wide, and grows with its text past the screen. This one wraps the
 // text to the screen it opens on, scrolls what is taller than the screen allows, so
@@ -192,16 +228,29 @@ class MessageDialog : public wxDialog {
     auto* inside = new wxBoxSizer(wxVERTICAL);
     auto* text = new wxStaticText(scroller, wxID_ANY, wxString());
     const int lineHeight = text->GetCharHeight();
-    const wxString wrapped = WrapText(*text, look.message, width);
-    for (size_t start = 0, end = 0, lines = 0; start <= wrapped.size(); ++end) {
-      if (end < wrapped.size() && (wrapped[end] != '\n' || ++lines % kLinesPerLabel != 0)) continue;
+    for (const TextBlock& block : SplitAtCarets(look.message)) {
+      if (block.fixed) {
+        // Drawn and measured by the library in the font it is given: GTK's label
+        // measures a font set before it is shown in its old one, and wraps the line.
+        auto* pair = new wxGenericStaticText(scroller, wxID_ANY, wxString());
+        pair->SetFont(wxFont(wxFontInfo(GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE)));
+        pair->SetLabelText(block.text);
+        inside->Add(pair);
+        continue;
+      }
       if (!text) text = new wxStaticText(scroller, wxID_ANY, wxString());
-      // As written: an "&" of the message marks no mnemonic.
-      text->SetLabelText(wrapped.substr(start, end - start));
-      inside->Add(text);
-      text = nullptr;
-      start = end + 1;
+      const wxString wrapped = WrapText(*text, block.text, width);
+      for (size_t start = 0, end = 0, lines = 0; start <= wrapped.size(); ++end) {
+        if (end < wrapped.size() && (wrapped[end] != '\n' || ++lines % kLinesPerLabel != 0)) continue;
+        if (!text) text = new wxStaticText(scroller, wxID_ANY, wxString());
+        // As written: an "&" of the message marks no mnemonic.
+        text->SetLabelText(wrapped.substr(start, end - start));
+        inside->Add(text);
+        text = nullptr;
+        start = end + 1;
+      }
     }
+    if (text) text->Destroy();
     scroller->SetSizer(inside);
     row->Add(scroller, wxSizerFlags(1).Expand());
     sizer->Add(row, wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxTOP, kMargin));
@@ -284,6 +333,11 @@ MessageBoxHandler& InstalledHandler() {
 }
 
 }  // namespace
+
+bool IsCaretLine(const wxString& line) {
+  const size_t caret = line.find_first_not_of(' ');
+  return caret != wxString::npos && caret + 1 == line.length() && line[caret] == '^';
+}
 
 wxString NormalizeMessageText(const wxString& text) {
   wxString trimmed(text);

@@ -42,6 +42,11 @@ int AskWithLabels(const wxString& message, const wxString& caption, long style, 
 // dialog of ShowMessageBox and AskWithLabels, without the test hook.
 int ShowMessageDialog(const MessageBoxLook& look, wxWindow* parent);
 
+// Whether the line is blanks and one "^": the caret under the place an error names
+// in the line above it (PostgreSQL's "LINE n: ..."). The box shows such a pair in a
+// fixed-width font, unbroken, so that the caret stays under its place.
+bool IsCaretLine(const wxString& line);
+
 // Everything ShowMessageBox decides, without showing anything.
 MessageBoxLook DescribeMessageBox(const wxString& message, const wxString& caption, long style);
 
