@@ -332,6 +332,24 @@ MessageBoxHandler& InstalledHandler() {
   return handler;
 }
 
+// GUI thread only, as the boxes.
+unsigned long tellingBoxes = 0;
+int openBoxes = 0;
+std::vector<std::function<void()>> afterBoxes;
+
+// Shows the box through the test hook or as the dialog, counted while it is open.
+int RunBox(const MessageBoxLook& look, wxWindow* parent) {
+  if (!HasYesNo(look.style)) ++tellingBoxes;
+  ++openBoxes;
+  const int result = InstalledHandler() ? InstalledHandler()(look, parent) : ShowMessageDialog(look, parent);
+  if (--openBoxes == 0) {
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(afterBoxes);
+    for (const auto& then : waiting) then();
+  }
+  return ResultToStyleFlag(result);
+}
+
 }  // namespace
 
 bool IsCaretLine(const wxString& line) {
@@ -429,9 +447,7 @@ int ShowMessageDialog(const MessageBoxLook& look, wxWindow* parent) {
 }
 
 int ShowMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent) {
-  const MessageBoxLook look = DescribeMessageBox(message, caption, style);
-  if (InstalledHandler()) return ResultToStyleFlag(InstalledHandler()(look, parent));
-  return ResultToStyleFlag(ShowMessageDialog(look, parent));
+  return RunBox(DescribeMessageBox(message, caption, style), parent);
 }
 
 int AskWithLabels(const wxString& message, const wxString& caption, long style, wxWindow* parent,
@@ -443,8 +459,19 @@ int AskWithLabels(const wxString& message, const wxString& caption, long style, 
   look.yesLabel = yesLabel;
   look.noLabel = noLabel;
   if (style & wxCANCEL) look.cancelLabel = cancelLabel;
-  if (InstalledHandler()) return ResultToStyleFlag(InstalledHandler()(look, parent));
-  return ResultToStyleFlag(ShowMessageDialog(look, parent));
+  return RunBox(look, parent);
+}
+
+unsigned long TellingBoxesShown() { return tellingBoxes; }
+
+bool MessageBoxOpen() { return openBoxes > 0; }
+
+void WhenNoMessageBox(std::function<void()> then) {
+  if (openBoxes == 0) {
+    then();
+  } else {
+    afterBoxes.push_back(std::move(then));
+  }
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {

@@ -72,6 +72,15 @@ extern const char* const kMessageDangerWords[12];
 extern const char* const kMessageErrorWords[7];
 extern const char* const kMessageWarningWords[9];
 
+// How many boxes that tell something (no Yes/No question) the program has shown, and
+// whether one of its boxes is open now: a failure noted for later says nothing once
+// another box has told the user since, nor over an open box (FailureNotice).
+unsigned long TellingBoxesShown();
+bool MessageBoxOpen();
+// Runs `then` once no box of the program is open: at once when none is, else when
+// the last one closes.
+void WhenNoMessageBox(std::function<void()> then);
+
 // --- Test hook ---------------------------------------------------------------
 // A handler installed here receives every message box instead of the screen: it gets
 // the box as DescribeMessageBox chose it and the parent, and returns the dialog
