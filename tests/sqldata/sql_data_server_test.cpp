@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -1213,13 +1212,10 @@ TEST_P(SqlDataPostgreSqlRoute, AnErrorReadsAsItDoesStraightToTheServer) {
     EXPECT_NE(straight.Find("^"), wxNOT_FOUND) << straight;
     EXPECT_EQ(routed.utf8_string(), straight.utf8_string());
   }
-  // What the program's boxes show below their lead keeps the caret under its place.
-  auto db = Open(database);
+  auto db = Open(database);  // what the program's boxes show keeps the caret under its place
   EXPECT_TRUE(db->FrameData("SELECT nazwa FROM brak").empty());
-  const wxArrayString told = wxSplit(db->ErrorReason(), '\n', '\0');
-  const auto line = std::find_if(told.begin(), told.end(), [](const wxString& l) { return l.StartsWith("LINE 1:"); });
-  ASSERT_TRUE(line != told.end() && line + 1 != told.end()) << db->lastError;
-  EXPECT_EQ(line[1].find('^'), line->find("brak")) << db->lastError;
+  const wxString line = db->ErrorReason().Mid(db->ErrorReason().Find("LINE 1:"));
+  EXPECT_EQ(line.AfterFirst('\n').BeforeFirst('\n').find('^'), wxString("LINE 1: SELECT nazwa FROM ").length()) << line;
 }
 
 // The administrator's statement_timeout ending a save or a read is told as such.

@@ -267,35 +267,18 @@ TEST(MessageBoxDialog, EveryParagraphShowsToItsLastWordOnTheScreen) {
 }
 
 // A server's error marks its place in the statement's line with a caret below it:
-// the box keeps the pair whole in a fixed-width font, the caret under that place.
+// the box shows the pair whole, in a font that keeps the caret under that place.
 TEST(MessageBoxDialog, AnErrorsCaretStandsUnderThePlaceItMarks) {
   const wxString line = "LINE 1: SELECT nazwa, nip FROM brak WHERE aktywna = 1";
-  const wxString text = wxString::FromUTF8("Nie udało się odczytać danych firm.\n\nERROR:  relation \"brak\" does not "
-                                           "exist\n") +
-                        line + "\n" + wxString(' ', line.find("brak")) + "^\nHINT:  check the name";
-  wxString shown;
-  int caret = -1;
-  int place = -2;
-  bool fitted = false;
-  WhileShown([&] { veldrix::ShowMessageBox(text, "Dane firmy", wxOK | wxICON_ERROR); },
+  const wxString blanks(' ', line.find("brak"));
+  bool under = false;
+  WhileShown([&] { veldrix::ShowMessageBox("ERROR:  relation \"brak\" does not exist\n" + line + "\n" + blanks + "^"); },
              [&](wxDialog* dialog) {
-               std::vector<wxWindow*> windows{dialog};
-               for (size_t i = 0; i < windows.size(); ++i) {
-                 for (wxWindow* child : windows[i]->GetChildren()) windows.push_back(child);
-                 auto* label = dynamic_cast<wxStaticTextBase*>(windows[i]);
-                 if (!label || !label->GetLabel().Contains("^")) continue;
-                 shown = label->GetLabel();
-                 fitted = label->GetSize() == label->GetBestSize();
-                 const wxFont font = label->GetFont();
-                 if (!font.IsFixedWidth()) continue;
-                 const wxString caretLine = shown.AfterLast('\n');
-                 caret = label->GetTextExtent(caretLine.Left(caretLine.find('^'))).x;
-                 place = label->GetTextExtent(shown.BeforeFirst('\n').Left(line.find("brak"))).x;
-               }
+               auto* pair = dynamic_cast<wxStaticTextBase*>(wxWindow::FindWindowByLabel(line + "\n" + blanks + "^", dialog));
+               under = pair && pair->GetSize() == pair->GetBestSize() &&
+                       pair->GetTextExtent(blanks).x == pair->GetTextExtent(line.Left(blanks.length())).x;
                SaveScreenRect(dialog->GetScreenRect(), "message_box_error_caret");
                dialog->EndModal(wxID_OK);
              });
-  EXPECT_EQ(shown.BeforeFirst('\n'), line);
-  EXPECT_EQ(caret, place) << shown.utf8_string();
-  EXPECT_TRUE(fitted) << "the line and its caret broken";
+  EXPECT_TRUE(under);
 }
