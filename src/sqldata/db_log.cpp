@@ -1,5 +1,6 @@
 #include "sqldata/db_log.h"
 
+#include "app/common/message_box.h"
 #include "app/common/paths.h"
 #include "app/common/private_file.h"
 #include "sqldata/db_number.h"
@@ -183,7 +184,10 @@ wxString NormalizeDbErrorText(const wxString& error) {
   std::set<wxString> seen;
   bool breakPending = false;
   for (wxString piece : pieces) {
-    piece.Trim(true).Trim(false);
+    piece.Trim(true);
+    // The blanks before a caret put it under the place an error names in the line
+    // above (PostgreSQL's "LINE n:"); other lines lose theirs.
+    if (!veldrix::IsCaretLine(piece)) piece.Trim(false);
     if (piece.empty()) {
       if (!result.empty() && !breakPending) {
         result << "\n";

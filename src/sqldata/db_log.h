@@ -49,7 +49,8 @@ void LogSqlStatement(const wxString& context, const wxString& engine, const wxSt
                      const std::vector<SqlValue>* params = nullptr);
 
 // The distinct non-empty lines of an error, trimmed, in first-seen order; a text
-// with no such line comes back unchanged.
+// with no such line comes back unchanged. A caret line keeps the blanks before its
+// caret.
 wxString NormalizeDbErrorText(const wxString& error);
 // "context | cleaned error"
 wxString FormatDbError(const wxString& context, const wxString& error);

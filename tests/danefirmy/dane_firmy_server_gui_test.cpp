@@ -251,6 +251,34 @@ TEST_P(CompanyTabOnServer, AnUnknownCommitKeepsTheTypingAndTheNextSaveStoresTheC
   EXPECT_EQ(Cell("select count(*) from firma"), "3");
 }
 
+// A company typed and "Zapisz" pressed while "Nowy" waits on a silent, reset or
+// failing connection: the read "Nowy" could not make and the save show one box.
+TEST_P(CompanyTabOnServer, ASaveTypedWhileNewWaitsShowsOneBox) {
+  InsertAlfaAndBeta();
+  veldrix::test::TcpRelay relay(info_.server, info_.port);
+  DbConnectionInfo relayed = info_;
+  relayed.port = relay.port();
+  app->connectionString = BuildConnectionString(relayed);
+  for (const char* path : {"silent", "reset", "error"}) {
+    SCOPED_TRACE(path);
+    if (frame) frame->Destroy();
+    OpenTab();
+    relay.SetForwarding(path[0] != 's');
+    relay.SetAccepting(path[0] != 'r');
+    if (path[0] == 'r') relay.ResetConnections();
+    ASSERT_TRUE(path[0] != 'e' || db->DeleteData("ALTER TABLE firma RENAME TO firma_poprzednia") != -1);
+    MessageBoxRecorder boxes(wxID_OK);
+    tab->CallAfter([this] {
+      TypeCompany("Gamma", "1234563218");
+      Click(Find<wxButton>("ID_COMPANY_SAVE"));
+    });
+    PressTool(DaneFirmyMainPanel::kNewToolId);
+    ASSERT_TRUE(veldrix::test::WaitFor([&] { return !boxes.shown().empty(); }));
+    EXPECT_EQ(boxes.shown().size(), 1u) << boxes.shown().back().message;
+    std::this_thread::sleep_for(SQLData::kReconnectPause);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, CompanyTabOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
                          veldrix::test::TestServerName);
 

@@ -162,6 +162,7 @@ TEST(DbErrorText, KeepsDistinctLinesInFirstSeenOrder) {
   EXPECT_EQ(NormalizeDbErrorText("A\r\n\r\nA\r\nB\r\n"), "A\nB");
   EXPECT_EQ(NormalizeDbErrorText("  A \rB\n\n\nC"), "A\nB\nC");
   EXPECT_EQ(NormalizeDbErrorText("   "), "   ");
+  EXPECT_EQ(NormalizeDbErrorText("LINE 1: SELECT x\n               ^ \n ^x"), "LINE 1: SELECT x\n               ^\n^x");
   EXPECT_EQ(FormatDbError("IniciujBazeDanych", "timeout"), "IniciujBazeDanych | timeout");
   EXPECT_EQ(FormatSqliteError("FrameData", wxSQLite3Exception(1, "boom")).BeforeFirst(':'),
             "FrameData | SQL error 1");

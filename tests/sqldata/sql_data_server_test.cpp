@@ -1229,6 +1229,10 @@ TEST_P(SqlDataPostgreSqlRoute, AnErrorReadsAsItDoesStraightToTheServer) {
     EXPECT_NE(straight.Find("^"), wxNOT_FOUND) << straight;
     EXPECT_EQ(routed.utf8_string(), straight.utf8_string());
   }
+  auto db = Open(database);  // what the program's boxes show keeps the caret under its place
+  EXPECT_TRUE(db->FrameData("SELECT nazwa FROM brak").empty());
+  const wxString line = db->ErrorReason().Mid(db->ErrorReason().Find("LINE 1:"));
+  EXPECT_EQ(line.AfterFirst('\n').BeforeFirst('\n').find('^'), wxString("LINE 1: SELECT nazwa FROM ").length()) << line;
 }
 
 // The administrator's statement_timeout ending a save or a read is told as such.

@@ -15,21 +15,33 @@ wxString FailureText(const wxString& lead, const wxString& detail) {
 FailureNotice::FailureNotice(wxWindow* owner, const wxString& caption) : owner_(owner), caption_(caption) {}
 
 void FailureNotice::Note(const wxString& message, const wxString& detail) {
-  if (!pending_.empty() || !owner_) return;
+  if (!pending_.empty() || showing_ || !owner_) return;
   pending_ = FailureText(message, detail);
   notedOnScreen_ = owner_->IsShownOnScreen();
+  toldAtNote_ = TellingBoxesShown();
   owner_->CallAfter([this] { Show(); });
 }
 
 void FailureNotice::Show() {
+  if (pending_.empty()) return;
+  if (MessageBoxOpen()) {
+    // Not over another box: after it, once the event that closed it is handled.
+    WhenNoMessageBox([this, alive = std::weak_ptr<bool>(alive_)] {
+      if (alive.lock()) owner_->CallAfter([this] { Show(); });
+    });
+    return;
+  }
   wxString message;
   message.swap(pending_);
+  if (TellingBoxesShown() != toldAtNote_) return;
   // A window on its way out (its tab or the main window closed in the same event)
   // says nothing more, nor one the user has left for another page.
   wxWindow* top = wxGetTopLevelParent(owner_);
   if (owner_->IsBeingDeleted() || (wxTheApp && top && wxTheApp->IsScheduledForDestruction(top))) return;
   if (notedOnScreen_ && !owner_->IsShownOnScreen()) return;
+  showing_ = true;
   ShowMessageBox(message, caption_, wxOK | wxICON_ERROR, owner_);
+  showing_ = false;
 }
 
 }  // namespace veldrix

@@ -8,6 +8,8 @@
 
 #include <wx/string.h>
 
+#include <memory>
+
 class wxWindow;
 
 namespace veldrix {
@@ -27,9 +29,13 @@ class FailureNotice {
   FailureNotice& operator=(const FailureNotice&) = delete;
 
   // Notes a failure: the message with the detail below it (FailureText). Once a box
-  // is due, later failures add nothing to it. The box shows over the owner; when
-  // the owner was on screen at the failure and is no longer (its page was left or
-  // closed meanwhile), it says nothing over the page the user went to.
+  // is due, later failures add nothing to it, nor while its box is open. The box
+  // shows over the owner once no other box is open; when the owner was on screen at
+  // the failure and is no longer (its page was left or closed meanwhile), it says
+  // nothing over the page the user went to. Nor does it once another box has told
+  // the user something since the failure: the action that met it (a save after the
+  // read, a step the user took while the screen waited) has told it in its own box,
+  // and one action shows one box.
   void Note(const wxString& message, const wxString& detail = wxString());
 
  private:
@@ -39,6 +45,10 @@ class FailureNotice {
   wxString caption_;
   wxString pending_;
   bool notedOnScreen_ = false;
+  bool showing_ = false;
+  unsigned long toldAtNote_ = 0;
+  // Lets a wait for an open box outlive the notice harmlessly.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace veldrix

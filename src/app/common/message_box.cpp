@@ -9,11 +9,14 @@
 #include <wx/button.h>
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
+#include <wx/font.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+// After the label it derives from.
+#include <wx/generic/stattextg.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -97,6 +100,39 @@ constexpr int kReadableChars = 80;
 constexpr int kMargin = 10;
 constexpr int kIconGap = 20;
 
+// The message's lines as the box lays them out: runs of text it wraps, and each line
+// with the caret under it, which it keeps whole (`fixed`).
+struct TextBlock {
+  wxString text;
+  bool fixed = false;
+};
+
+std::vector<TextBlock> SplitAtCarets(const wxString& message) {
+  std::vector<TextBlock> blocks;
+  const wxArrayString lines = wxSplit(message, '\n', '\0');
+  wxString run;
+  bool pending = false;
+  const auto flush = [&] {
+    if (pending) blocks.push_back({run, false});
+    run.clear();
+    pending = false;
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i + 1 < lines.size() && IsCaretLine(lines[i + 1]) && !IsCaretLine(lines[i])) {
+      flush();
+      blocks.push_back({lines[i] + "\n" + lines[i + 1], true});
+      ++i;
+      continue;
+    }
+    if (pending) run << "\n";
+    run << lines[i];
+    pending = true;
+  }
+  flush();
+  if (blocks.empty()) blocks.push_back({message, false});
+  return blocks;
+}
+
 // The program's message box: the library's generic one lays every paragraph out on
 // one line, however wide, and grows with its text past the screen. This one wraps the
 // text to the screen it opens on, scrolls what is taller than the screen allows, so
@@ -127,12 +163,24 @@ class MessageDialog : public wxDialog {
     const int lineHeight = text->GetCharHeight();
     wxScreenDC dc;
     dc.SetFont(text->GetFont());
-    inside->Add(LinesOnLabels(WrapToWidth(dc, look.message, width), [&](const wxString& lines) {
-      if (!text) text = new wxStaticText(scroller, wxID_ANY, wxString());
-      // As written: an "&" of the message marks no mnemonic.
-      text->SetLabelText(lines);
-      return std::exchange(text, nullptr);
-    }));
+    for (const TextBlock& block : SplitAtCarets(look.message)) {
+      if (block.fixed) {
+        // Drawn and measured by the library in the font it is given: GTK's label
+        // measures a font set before it is shown in its old one, and wraps the line.
+        auto* pair = new wxGenericStaticText(scroller, wxID_ANY, wxString());
+        pair->SetFont(wxFont(wxFontInfo(GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE)));
+        pair->SetLabelText(block.text);
+        inside->Add(pair);
+        continue;
+      }
+      inside->Add(LinesOnLabels(WrapToWidth(dc, block.text, width), [&](const wxString& lines) {
+        if (!text) text = new wxStaticText(scroller, wxID_ANY, wxString());
+        // As written: an "&" of the message marks no mnemonic.
+        text->SetLabelText(lines);
+        return std::exchange(text, nullptr);
+      }));
+    }
+    if (text) text->Destroy();
     scroller->SetSizer(inside);
     row->Add(scroller, wxSizerFlags(1).Expand());
     sizer->Add(row, wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxTOP, kMargin));
@@ -214,7 +262,30 @@ MessageBoxHandler& InstalledHandler() {
   return handler;
 }
 
+// GUI thread only, as the boxes.
+unsigned long tellingBoxes = 0;
+int openBoxes = 0;
+std::vector<std::function<void()>> afterBoxes;
+
+// Shows the box through the test hook or as the dialog, counted while it is open.
+int RunBox(const MessageBoxLook& look, wxWindow* parent) {
+  if (!HasYesNo(look.style)) ++tellingBoxes;
+  ++openBoxes;
+  const int result = InstalledHandler() ? InstalledHandler()(look, parent) : ShowMessageDialog(look, parent);
+  if (--openBoxes == 0) {
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(afterBoxes);
+    for (const auto& then : waiting) then();
+  }
+  return ResultToStyleFlag(result);
+}
+
 }  // namespace
+
+bool IsCaretLine(const wxString& line) {
+  const size_t caret = line.find_first_not_of(' ');
+  return caret != wxString::npos && caret + 1 == line.length() && line[caret] == '^';
+}
 
 wxString NormalizeMessageText(const wxString& text) {
   wxString trimmed(text);
@@ -306,9 +377,7 @@ int ShowMessageDialog(const MessageBoxLook& look, wxWindow* parent) {
 }
 
 int ShowMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent) {
-  const MessageBoxLook look = DescribeMessageBox(message, caption, style);
-  if (InstalledHandler()) return ResultToStyleFlag(InstalledHandler()(look, parent));
-  return ResultToStyleFlag(ShowMessageDialog(look, parent));
+  return RunBox(DescribeMessageBox(message, caption, style), parent);
 }
 
 int AskWithLabels(const wxString& message, const wxString& caption, long style, wxWindow* parent,
@@ -320,8 +389,19 @@ int AskWithLabels(const wxString& message, const wxString& caption, long style, 
   look.yesLabel = yesLabel;
   look.noLabel = noLabel;
   if (style & wxCANCEL) look.cancelLabel = cancelLabel;
-  if (InstalledHandler()) return ResultToStyleFlag(InstalledHandler()(look, parent));
-  return ResultToStyleFlag(ShowMessageDialog(look, parent));
+  return RunBox(look, parent);
+}
+
+unsigned long TellingBoxesShown() { return tellingBoxes; }
+
+bool MessageBoxOpen() { return openBoxes > 0; }
+
+void WhenNoMessageBox(std::function<void()> then) {
+  if (openBoxes == 0) {
+    then();
+  } else {
+    afterBoxes.push_back(std::move(then));
+  }
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {

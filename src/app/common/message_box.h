@@ -42,6 +42,11 @@ int AskWithLabels(const wxString& message, const wxString& caption, long style, 
 // dialog of ShowMessageBox and AskWithLabels, without the test hook.
 int ShowMessageDialog(const MessageBoxLook& look, wxWindow* parent);
 
+// Whether the line is blanks and one "^": the caret under the place an error names
+// in the line above it (PostgreSQL's "LINE n: ..."). The box shows such a pair in a
+// fixed-width font, unbroken, so that the caret stays under its place.
+bool IsCaretLine(const wxString& line);
+
 // Everything ShowMessageBox decides, without showing anything.
 MessageBoxLook DescribeMessageBox(const wxString& message, const wxString& caption, long style);
 
@@ -66,6 +71,15 @@ bool ContainsAnyKeyword(const wxString& text, const char* const* words, std::siz
 extern const char* const kMessageDangerWords[12];
 extern const char* const kMessageErrorWords[7];
 extern const char* const kMessageWarningWords[9];
+
+// How many boxes that tell something (no Yes/No question) the program has shown, and
+// whether one of its boxes is open now: a failure noted for later says nothing once
+// another box has told the user since, nor over an open box (FailureNotice).
+unsigned long TellingBoxesShown();
+bool MessageBoxOpen();
+// Runs `then` once no box of the program is open: at once when none is, else when
+// the last one closes.
+void WhenNoMessageBox(std::function<void()> then);
 
 // --- Test hook ---------------------------------------------------------------
 // A handler installed here receives every message box instead of the screen: it gets

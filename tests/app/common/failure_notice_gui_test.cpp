@@ -18,10 +18,19 @@ TEST(FailureNotice, ShowsOverItsPageAndNotOverThePageTheUserWentTo) {
   frame->Show();
   veldrix::test::PumpEvents(100);
   std::vector<wxWindow*> parents;
-  const veldrix::MessageBoxHandler previous = veldrix::SetMessageBoxHandler(
-      [&](const veldrix::MessageBoxLook&, wxWindow* parent) { return parents.push_back(parent), wxID_OK; });
+  int open = 0;
+  bool overAnother = false;
+  veldrix::FailureNotice notice(page, "Dane firmy");
+  const veldrix::MessageBoxHandler previous =
+      veldrix::SetMessageBoxHandler([&](const veldrix::MessageBoxLook&, wxWindow* parent) {
+        parents.push_back(parent);
+        overAnother = overAnother || open++ > 0;
+        // Noted while a box is open: its own, or a question.
+        if (parents.size() < 3) notice.Note(wxString::FromUTF8("Nie udało się odczytać listy."), "timeout");
+        veldrix::test::PumpEvents(50);  // the box's own loop
+        return --open, wxID_OK;
+      });
   {
-    veldrix::FailureNotice notice(page, "Dane firmy");
     notice.Note(wxString::FromUTF8("Nie udało się odczytać listy."), "no such table: firma");
     veldrix::test::PumpEvents(100);
     EXPECT_EQ(parents, std::vector<wxWindow*>{page});
@@ -31,6 +40,13 @@ TEST(FailureNotice, ShowsOverItsPageAndNotOverThePageTheUserWentTo) {
     page->Hide();
     veldrix::test::PumpEvents(100);
     EXPECT_EQ(parents, std::vector<wxWindow*>{page});
+    // The failure noted while a question is open is told after it.
+    parents.clear();
+    page->Show();
+    veldrix::ShowMessageBox(wxString::FromUTF8("Czy zapisać zmiany?"), "Pytanie", wxYES_NO, page);
+    veldrix::test::PumpEvents(100);
+    EXPECT_EQ(parents, (std::vector<wxWindow*>{page, page}));
+    EXPECT_FALSE(overAnother);
   }
   veldrix::SetMessageBoxHandler(previous);
   frame->Destroy();

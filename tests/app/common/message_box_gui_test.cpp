@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/common/message_box.h"
 #include "app/common/paths.h"
@@ -254,4 +255,21 @@ TEST(MessageBoxDialog, EveryParagraphShowsToItsLastWordOnTheScreen) {
       EXPECT_TRUE(ShowsWord(shot, paragraph.AfterLast(' '))) << paragraph.utf8_string();
     }
   }
+}
+
+// A server's error marks its place in the statement's line with a caret below it:
+// the box shows the pair whole, in a font that keeps the caret under that place.
+TEST(MessageBoxDialog, AnErrorsCaretStandsUnderThePlaceItMarks) {
+  const wxString line = "LINE 1: SELECT nazwa, nip FROM brak WHERE aktywna = 1";
+  const wxString blanks(' ', line.find("brak"));
+  bool under = false;
+  WhileShown([&] { veldrix::ShowMessageBox("ERROR:  relation \"brak\" does not exist\n" + line + "\n" + blanks + "^"); },
+             [&](wxDialog* dialog) {
+               auto* pair = dynamic_cast<wxStaticTextBase*>(wxWindow::FindWindowByLabel(line + "\n" + blanks + "^", dialog));
+               under = pair && pair->GetSize() == pair->GetBestSize() &&
+                       pair->GetTextExtent(blanks).x == pair->GetTextExtent(line.Left(blanks.length())).x;
+               SaveScreenRect(dialog->GetScreenRect(), "message_box_error_caret");
+               dialog->EndModal(wxID_OK);
+             });
+  EXPECT_TRUE(under);
 }
