@@ -140,7 +140,9 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   EXPECT_GE(db.InsertData(L"insert into firma(nazwa,nip) values('Żółta łódź','5260250274')"), 0) << db.lastError;
   EXPECT_EQ(db.FrameData("select nazwa from firma")[0], wxString(L"Żółta łódź"));
   EXPECT_TRUE(TableExists(&db, "zepsuty_c"));
-  if (mysql) EXPECT_EQ(db.FrameData(tables + " and table_collation not like 'utf8mb4%'")[0], "2");
+  if (mysql) {
+    EXPECT_EQ(db.FrameData(tables + " and table_collation not like 'utf8mb4%'")[0], "2");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WorkerOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
