@@ -354,13 +354,15 @@ bool WasRunning(const DbResultSet& rows, const PgGiveUp& work) {
 // text): behind a pooler the only trace of the session that runs it. Every state
 // but an idle one (in a transaction or not) counts as running, so a session whose
 // text the server does not keep counts too; another client's same text only keeps
-// the statement from running again.
+// the statement from running again. An idle session without a text has run nothing
+// yet (one just opened), whatever its empty text agrees with.
 std::string SessionsOfTextSql(const wxString& sent) {
   return "SELECT CASE WHEN state LIKE 'idle%' THEN 'idle' ELSE 'active' END, " VELDRIX_PG_STATE_AGE
          " FROM pg_stat_activity, (SELECT " +
          EscapeLiteral(sent.Left(4096)).utf8_string() +
          "::text AS sent) AS held WHERE pid <> pg_backend_pid() AND datname = current_database() AND usename = "
-         "current_user AND left(query, length(sent)) = left(sent, length(query))";
+         "current_user AND left(query, length(sent)) = left(sent, length(query)) AND "
+         "(query <> '' OR state IS DISTINCT FROM 'idle')";
 }
 
 // What a second connection does on the server for a connection given up

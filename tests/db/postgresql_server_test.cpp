@@ -329,4 +329,32 @@ TEST_F(PostgreSqlServer, TheSecondConnectionOfAGiveUpIsGivenUpAlone) {
   EXPECT_EQ(relay.ConnectionsRelayed(), 3);
 }
 
+// Behind a pooler a statement held before it reached the server is told as cut on
+// a path that died, also while other sessions of the login open and run nothing yet.
+TEST_F(PostgreSqlServer, AStatementHeldBeforeAPoolerIsToldCutWhileOtherSessionsOpen) {
+  wxString route;
+  VELDRIX_REQUIRE_SERVER(veldrix::test::kPostgreSqlSessionPoolerVariable, route);
+  DbConnectionInfo pooler;
+  ASSERT_TRUE(ParseConnectionInfo(route, &pooler, nullptr));
+  veldrix::test::TcpRelay relay(pooler.server, pooler.port);
+  wxString error;
+  auto held = OpenWith(ShortWaits(relay.port()), &error);
+  ASSERT_NE(held, nullptr) << error;
+  std::atomic<bool> done{false};
+  std::thread opener([&] {
+    std::vector<std::shared_ptr<IDbConnection>> fresh(8);
+    wxString failure;
+    for (int i = 0; !done; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+      fresh[i % fresh.size()] = OpenWith(info_, &failure);
+    }
+  });
+  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "'a' AS held");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the relay takes the hold up
+  DbQueryResult result;
+  EXPECT_FALSE(held->execute("SELECT 'a' AS held", &result, &error));
+  done = true;
+  opener.join();
+  EXPECT_TRUE(result.answerTimedOut && result.serverAlive && result.pathDied) << error;
+}
+
 }  // namespace
