@@ -143,6 +143,24 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   if (mysql) EXPECT_EQ(db.FrameData(tables + " and table_collation not like 'utf8mb4%'")[0], "2");
 }
 
+// On PostgreSQL a failed run drops only in the schema it built in, never a table of
+// that name further along the search path.
+TEST_P(WorkerOnServer, AFailedRunDropsNothingOfAnotherSchemaOnThePath) {
+  if (GetParam().engine != std::string("PostgreSQL")) GTEST_SKIP() << "schemas of a search path";
+  const DbConnectionInfo info = NewDatabase();
+  SQLData db(BuildConnectionString(info));
+  ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+  for (const wxString& sql : {wxString("create schema wlasny"), wxString("create table public.firma (id integer)"),
+                              "alter database " + info.database + " set search_path = wlasny, public"}) {
+    ASSERT_GE(db.InsertData(sql), 0) << db.lastError;
+  }
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  veldrix::test::WriteText(veldrix::JoinPath(veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z"), "baza.json"),
+                           R"J({"version":"1","tables":[{"name":"z","sql":"CREATE TABLE z (id NIE_MA_TYPU)"}]})J");
+  EXPECT_EQ(veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back().kind, DbWorkerError);
+  EXPECT_TRUE(db.IsExistsData("select 1 from pg_tables where schemaname='public' and tablename='firma'"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, WorkerOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
                          veldrix::test::TestServerName);
 
