@@ -192,7 +192,9 @@ wxString StructureGuard::Prepare(const wxString& sql) {
   // MySQL it runs as a plain CREATE then, so one that another session made
   // meanwhile fails the run rather than being taken for this run's and dropped by
   // Undo; on PostgreSQL the run's transaction keeps it from other sessions.
-  const bool fresh = record_ && before_.count(name.Lower()) == 0 && !Holds(made_, name);
+  // Found as written too: a quoted name may keep its capitals.
+  const bool there = before_.count(name) > 0 || before_.count(name.Lower()) > 0;
+  const bool fresh = record_ && !there && !Holds(made_, name);
   if (fresh) {
     made_.Add(name);
     if (view) views_.Add(name);

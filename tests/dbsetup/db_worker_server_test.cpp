@@ -112,6 +112,9 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   SQLData db(connectionString);
   ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
   ASSERT_GE(db.InsertData("create table obca (id integer)"), 0) << db.lastError;
+  // Another program's table whose name differs from a program table's only in case.
+  const char* other = mysql ? "create table `Platnosc` (x int) charset=utf8mb4" : "create table \"Platnosc\" (x int)";
+  ASSERT_GE(db.InsertData(other), 0) << db.lastError;
   const wxString tables = "select count(*) from information_schema.tables where table_schema=" +
                           wxString(mysql ? "database()" : "current_schema()");
   const wxString modules = veldrix::JoinPath(folders_.programFolder(), "Moduly");
@@ -123,7 +126,7 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().kind, DbWorkerError);
   EXPECT_NE(events.back().text.Find("zepsuty_b"), wxNOT_FOUND) << events.back().text;
-  EXPECT_EQ(db.FrameData(tables)[0], "1") << events.back().text;
+  EXPECT_EQ(db.FrameData(tables)[0], "2") << events.back().text;
   EXPECT_TRUE(TableExists(&db, "obca"));
 
   ASSERT_TRUE(wxRemoveFile(broken));
