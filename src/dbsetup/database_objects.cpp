@@ -52,13 +52,17 @@ bool ReadDatabaseObjects(SQLData* db, DatabaseObjects* objects, wxString* error)
       !CheckedRead(db, error, [&] { columns = db->FrameData(columnSql); })) {
     return false;
   }
+  // PostgreSQL and MySQL tell "Firma" from firma, whose unquoted name the program
+  // creates in lower case: another program's table so named is not in its way.
+  const bool exact = SameEngine(db->GetEngine(), "PostgreSQL") || SameEngine(db->GetEngine(), "MySQL");
+  const auto key = [exact](const wxString& name) { return exact ? name : name.Lower(); };
   for (size_t i = 0; i + 1 < named.size(); i += 2) {
-    DatabaseObject& object = (*objects)[named[i].Lower()];
+    DatabaseObject& object = (*objects)[key(named[i])];
     object.name = named[i];
     object.kind = named[i + 1];
   }
   for (size_t i = 0; i + 1 < columns.size(); i += 2) {
-    const auto found = objects->find(columns[i].Lower());
+    const auto found = objects->find(key(columns[i]));
     if (found != objects->end()) found->second.columns.Add(columns[i + 1].Lower());
   }
   return true;

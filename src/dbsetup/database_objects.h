@@ -18,7 +18,9 @@ struct DatabaseObject {
   wxArrayString columns;  // a table's, lower case
 };
 
-// Keyed by the name in lower case: the engines match unquoted names ignoring case.
+// Keyed by the name as the engine matches a program table's name (lower case) to
+// it: as held on PostgreSQL and MySQL, which tell names apart by case, else in
+// lower case.
 using DatabaseObjects = std::map<wxString, DatabaseObject>;
 
 // Reads them from the catalogue of an open database (SQLite, PostgreSQL, MySQL,

@@ -172,12 +172,13 @@ bool StructureGuard::Begin(SQLData* db, const DatabaseObjects* before, wxString*
 bool StructureGuard::NoteSession(SQLData* db, wxString* error) {
   if (!record_) return true;
   wxArrayString id;
-  const wxString sql = mysql_ ? "select connection_id()" : "select pg_backend_pid()";
+  const wxString sql = mysql_ ? "select connection_id()" : "select pg_backend_pid(), current_schema()";
   if (!CheckedRead(db, error, [&] { id = db->FrameData(sql); })) {
     AppendDbLog("Create: cannot read the run's session id: " + *error);
     return false;
   }
   if (!id.empty() && id[0].IsNumber()) session_ = id[0];
+  if (!mysql_ && id.size() > 1) schema_ = id[1];
   return true;
 }
 
@@ -191,7 +192,9 @@ wxString StructureGuard::Prepare(const wxString& sql) {
   // MySQL it runs as a plain CREATE then, so one that another session made
   // meanwhile fails the run rather than being taken for this run's and dropped by
   // Undo; on PostgreSQL the run's transaction keeps it from other sessions.
-  const bool fresh = record_ && before_.count(name.Lower()) == 0 && !Holds(made_, name);
+  // Found as written too: a quoted name may keep its capitals.
+  const bool there = before_.count(name) > 0 || before_.count(name.Lower()) > 0;
+  const bool fresh = record_ && !there && !Holds(made_, name);
   if (fresh) {
     made_.Add(name);
     if (view) views_.Add(name);
@@ -259,14 +262,17 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   const bool settled = !db.IsOpen() || SessionSettled(db);
   if (!settled) AppendDbLog("Create rollback: the run's session may still be running a statement");
   // IF EXISTS: a statement whose answer was lost may have made its object or not;
-  // either way the drop's answer proves it gone.
-  for (bool dropped = db.IsOpen(); dropped && !left.empty();) {
+  // either way the drop's answer proves it gone. On PostgreSQL in the schema the
+  // run made it in: a bare name it no longer holds would be found further along
+  // the search path, in a table that was never the run's.
+  const wxString schema = mysql_ || schema_.empty() ? wxString() : QuoteIdentifier(schema_, engine_) + ".";
+  for (bool dropped = db.IsOpen() && (mysql_ || !schema.empty()); dropped && !left.empty();) {
     dropped = false;
     wxArrayString still;
     for (const wxString& name : left) {
       const wxString drop = Holds(views_, name) ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ";
       wxString failure;
-      if (db.InsertData(failure, drop + QuoteIdentifier(name, engine_)) >= 0) {
+      if (db.InsertData(failure, drop + schema + QuoteIdentifier(name, engine_)) >= 0) {
         AppendDbLog("Create rollback: dropped '" + name + "' if it was there");
         dropped = true;
       } else {

@@ -80,6 +80,7 @@ class StructureGuard {
   wxArrayString kept_;
   wxString lastNoted_;     // noted by the last Prepare, or empty
   wxString session_;       // the run's session id, digits, or empty
+  wxString schema_;        // PostgreSQL: the schema the run creates in, or empty
 
   bool SessionSettled(SQLData& db) const;
 };

@@ -112,6 +112,9 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   SQLData db(connectionString);
   ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
   ASSERT_GE(db.InsertData("create table obca (id integer)"), 0) << db.lastError;
+  // Another program's table whose name differs from a program table's only in case.
+  const char* other = mysql ? "create table `Platnosc` (x int) charset=utf8mb4" : "create table \"Platnosc\" (x int)";
+  ASSERT_GE(db.InsertData(other), 0) << db.lastError;
   const wxString tables = "select count(*) from information_schema.tables where table_schema=" +
                           wxString(mysql ? "database()" : "current_schema()");
   const wxString modules = veldrix::JoinPath(folders_.programFolder(), "Moduly");
@@ -123,7 +126,7 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().kind, DbWorkerError);
   EXPECT_NE(events.back().text.Find("zepsuty_b"), wxNOT_FOUND) << events.back().text;
-  EXPECT_EQ(db.FrameData(tables)[0], "1") << events.back().text;
+  EXPECT_EQ(db.FrameData(tables)[0], "2") << events.back().text;
   EXPECT_TRUE(TableExists(&db, "obca"));
 
   ASSERT_TRUE(wxRemoveFile(broken));
@@ -143,6 +146,24 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   if (mysql) {
     EXPECT_EQ(db.FrameData(tables + " and table_collation not like 'utf8mb4%'")[0], "2");
   }
+}
+
+// On PostgreSQL a failed run drops only in the schema it built in, never a table of
+// that name further along the search path.
+TEST_P(WorkerOnServer, AFailedRunDropsNothingOfAnotherSchemaOnThePath) {
+  if (GetParam().engine != std::string("PostgreSQL")) GTEST_SKIP() << "schemas of a search path";
+  const DbConnectionInfo info = NewDatabase();
+  SQLData db(BuildConnectionString(info));
+  ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+  for (const wxString& sql : {wxString("create schema wlasny"), wxString("create table public.firma (id integer)"),
+                              "alter database " + info.database + " set search_path = wlasny, public"}) {
+    ASSERT_GE(db.InsertData(sql), 0) << db.lastError;
+  }
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  veldrix::test::WriteText(veldrix::JoinPath(veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z"), "baza.json"),
+                           R"J({"version":"1","tables":[{"name":"z","sql":"CREATE TABLE z (id NIE_MA_TYPU)"}]})J");
+  EXPECT_EQ(veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back().kind, DbWorkerError);
+  EXPECT_TRUE(db.IsExistsData("select 1 from pg_tables where schemaname='public' and tablename='firma'"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WorkerOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
