@@ -776,6 +776,21 @@ TEST_F(CustomFieldsPageTest, DefinitionsThatCannotBeReadLockTheEditorUntilAReadS
   EXPECT_EQ(Cell("select nazwa from pole_dodatkowe_definicja"), "Producent 2");
 }
 
+// A save refused as the definition went meanwhile, whose list then cannot be read: both are told.
+TEST_F(CustomFieldsPageTest, ARefusedSaveWhoseListCannotBeReadTellsBoth) {
+  Open();
+  Find<wxTextCtrl>("nazwa")->SetValue("Producent");
+  Click(Find<wxButton>("zapisz"));
+  Find<wxTextCtrl>("nazwa")->SetValue("Producent 2");
+  db->DeleteData("alter table pole_dodatkowe_definicja rename to definicje");
+  db->DeleteData("create view pole_dodatkowe_definicja as select id_pola_dodatkowego+1 id_pola_dodatkowego, "
+                 "typ_obiektu, grupa, abs(-9223372036854775808) nazwa, 'inny' klucz_pola, typ_pola, opcje, wymagane, "
+                 "widoczne_na_liscie, kolejnosc, aktywne, kolumna from definicje");
+  MessageBoxRecorder boxes(wxID_OK);
+  Click(Find<wxButton>("zapisz"));
+  EXPECT_EQ(boxes.shown().size(), 2u);
+}
+
 TEST_F(CustomFieldsPageTest, MissingTablesLeaveTheEditorDisabled) {
   db->DeleteData("drop table pole_dodatkowe_definicja");
   Open();

@@ -12,13 +12,18 @@ wxString FailureText(const wxString& lead, const wxString& detail) {
   return detail.empty() ? lead : lead + "\n\n" + detail;
 }
 
-FailureNotice::FailureNotice(wxWindow* owner, const wxString& caption) : owner_(owner), caption_(caption) {}
+FailureNotice::FailureNotice(wxWindow* owner, const wxString& caption)
+    : owner_(owner), caption_(caption), boxes_([this](const MessageBoxLook& look, wxWindow* parent) {
+        if (!pending_.empty() && (look.style & wxICON_ERROR) && owner_ && owner_->IsDescendant(parent)) {
+          toldSince_ = true;
+        }
+      }) {}
 
 void FailureNotice::Note(const wxString& message, const wxString& detail) {
   if (!pending_.empty() || showing_ || !owner_) return;
   pending_ = FailureText(message, detail);
   notedOnScreen_ = owner_->IsShownOnScreen();
-  toldAtNote_ = TellingBoxesShown();
+  toldSince_ = false;
   owner_->CallAfter([this] { Show(); });
 }
 
@@ -33,7 +38,7 @@ void FailureNotice::Show() {
   }
   wxString message;
   message.swap(pending_);
-  if (TellingBoxesShown() != toldAtNote_) return;
+  if (toldSince_) return;
   // A window on its way out (its tab or the main window closed in the same event)
   // says nothing more, nor one the user has left for another page.
   wxWindow* top = wxGetTopLevelParent(owner_);

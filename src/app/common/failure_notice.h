@@ -6,6 +6,8 @@
 // FailureText is the one form of every such box: a Polish lead, the cause below.
 #pragma once
 
+#include "app/common/message_box.h"
+
 #include <wx/string.h>
 
 #include <memory>
@@ -32,10 +34,11 @@ class FailureNotice {
   // is due, later failures add nothing to it, nor while its box is open. The box
   // shows over the owner once no other box is open; when the owner was on screen at
   // the failure and is no longer (its page was left or closed meanwhile), it says
-  // nothing over the page the user went to. Nor does it once another box has told
-  // the user something since the failure: the action that met it (a save after the
-  // read, a step the user took while the screen waited) has told it in its own box,
-  // and one action shows one box.
+  // nothing over the page the user went to. Nor does it once an error box has shown
+  // over the owner since the failure: the action that met it (a save after the read,
+  // a step the user took while the screen waited) has told it in its own box, and one
+  // action shows one box. A box about anything else, a warning or another window's,
+  // does not stand for it.
   void Note(const wxString& message, const wxString& detail = wxString());
 
  private:
@@ -46,7 +49,9 @@ class FailureNotice {
   wxString pending_;
   bool notedOnScreen_ = false;
   bool showing_ = false;
-  unsigned long toldAtNote_ = 0;
+  // An error box over the owner since the pending failure was noted.
+  bool toldSince_ = false;
+  MessageBoxWatch boxes_;
   // Lets a wait for an open box outlive the notice harmlessly.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -263,13 +263,14 @@ MessageBoxHandler& InstalledHandler() {
 }
 
 // GUI thread only, as the boxes.
-unsigned long tellingBoxes = 0;
 int openBoxes = 0;
 std::vector<std::function<void()>> afterBoxes;
+std::vector<const MessageBoxWatch::Seen*> watches;
 
-// Shows the box through the test hook or as the dialog, counted while it is open.
+// Shows the box through the test hook or as the dialog, told to the watches and
+// counted while it is open.
 int RunBox(const MessageBoxLook& look, wxWindow* parent) {
-  if (!HasYesNo(look.style)) ++tellingBoxes;
+  for (const MessageBoxWatch::Seen* seen : watches) (*seen)(look, parent);
   ++openBoxes;
   const int result = InstalledHandler() ? InstalledHandler()(look, parent) : ShowMessageDialog(look, parent);
   if (--openBoxes == 0) {
@@ -392,8 +393,6 @@ int AskWithLabels(const wxString& message, const wxString& caption, long style, 
   return RunBox(look, parent);
 }
 
-unsigned long TellingBoxesShown() { return tellingBoxes; }
-
 bool MessageBoxOpen() { return openBoxes > 0; }
 
 void WhenNoMessageBox(std::function<void()> then) {
@@ -403,6 +402,10 @@ void WhenNoMessageBox(std::function<void()> then) {
     afterBoxes.push_back(std::move(then));
   }
 }
+
+MessageBoxWatch::MessageBoxWatch(Seen seen) : seen_(std::move(seen)) { watches.push_back(&seen_); }
+
+MessageBoxWatch::~MessageBoxWatch() { watches.erase(std::find(watches.begin(), watches.end(), &seen_)); }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
   return std::exchange(InstalledHandler(), std::move(handler));

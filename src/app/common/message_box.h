@@ -72,14 +72,26 @@ extern const char* const kMessageDangerWords[12];
 extern const char* const kMessageErrorWords[7];
 extern const char* const kMessageWarningWords[9];
 
-// How many boxes that tell something (no Yes/No question) the program has shown, and
-// whether one of its boxes is open now: a failure noted for later says nothing once
-// another box has told the user since, nor over an open box (FailureNotice).
-unsigned long TellingBoxesShown();
+// Whether one of the program's boxes is open now: a failure noted for later does not
+// show over it (FailureNotice).
 bool MessageBoxOpen();
 // Runs `then` once no box of the program is open: at once when none is, else when
 // the last one closes.
 void WhenNoMessageBox(std::function<void()> then);
+
+// Calls `seen` with each box of the program as it opens (what it shows and its
+// parent) while the watch lives.
+class MessageBoxWatch {
+ public:
+  using Seen = std::function<void(const MessageBoxLook& look, wxWindow* parent)>;
+  explicit MessageBoxWatch(Seen seen);
+  ~MessageBoxWatch();
+  MessageBoxWatch(const MessageBoxWatch&) = delete;
+  MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
+
+ private:
+  Seen seen_;
+};
 
 // --- Test hook ---------------------------------------------------------------
 // A handler installed here receives every message box instead of the screen: it gets

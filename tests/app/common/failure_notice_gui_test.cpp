@@ -15,6 +15,7 @@ namespace {
 TEST(FailureNotice, ShowsOverItsPageAndNotOverThePageTheUserWentTo) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Veldrix", wxDefaultPosition, wxSize(600, 400));
   auto* page = new wxPanel(frame);
+  auto* other = new wxFrame(frame, wxID_ANY, "Sklep");
   frame->Show();
   veldrix::test::PumpEvents(100);
   std::vector<wxWindow*> parents;
@@ -47,6 +48,11 @@ TEST(FailureNotice, ShowsOverItsPageAndNotOverThePageTheUserWentTo) {
     veldrix::test::PumpEvents(100);
     EXPECT_EQ(parents, (std::vector<wxWindow*>{page, page}));
     EXPECT_FALSE(overAnother);
+    // Another window's box, due first, tells no failure.
+    other->CallAfter([other] { veldrix::ShowMessageBox("Katalog jest aktualny.", "Sklep", wxOK, other); });
+    notice.Note(wxString::FromUTF8("Nie udało się odczytać listy."), "timeout");
+    veldrix::test::PumpEvents(100);
+    EXPECT_EQ(parents, (std::vector<wxWindow*>{page, page, other, page}));
   }
   veldrix::SetMessageBoxHandler(previous);
   frame->Destroy();
