@@ -44,9 +44,11 @@ void FailureNotice::Show() {
   wxWindow* top = wxGetTopLevelParent(owner_);
   if (owner_->IsBeingDeleted() || (wxTheApp && top && wxTheApp->IsScheduledForDestruction(top))) return;
   if (notedOnScreen_ && !owner_->IsShownOnScreen()) return;
+  // The box runs a loop of its own, in which the owner (and this notice) may go.
+  const std::weak_ptr<bool> alive = alive_;
   showing_ = true;
   ShowMessageBox(message, caption_, wxOK | wxICON_ERROR, owner_);
-  showing_ = false;
+  if (alive.lock()) showing_ = false;
 }
 
 }  // namespace veldrix
