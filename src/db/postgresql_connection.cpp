@@ -353,9 +353,8 @@ bool WasRunning(const DbResultSet& rows, const PgGiveUp& work) {
 // with the one sent as far as both go (the server keeps only the start of a long
 // text): behind a pooler the only trace of the session that runs it. Every state
 // but an idle one (in a transaction or not) counts as running, so a session whose
-// text the server does not keep counts too; another client's same text only keeps
-// the statement from running again. An idle session without a text has run nothing
-// yet (one just opened), whatever its empty text agrees with.
+// text the server does not keep counts too. An idle session without a text has run
+// nothing yet (one just opened), whatever its empty text agrees with.
 std::string SessionsOfTextSql(const wxString& sent) {
   return "SELECT CASE WHEN state LIKE 'idle%' THEN 'idle' ELSE 'active' END, " VELDRIX_PG_STATE_AGE
          " FROM pg_stat_activity, (SELECT " +
@@ -403,15 +402,19 @@ GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const Giv
     case ServerAction::None:
       break;
     case ServerAction::StopStatement: {
-      // The session's own identity, or behind a pooler (where it is not known
-      // outside a transaction) the statement's text, tells whether it ran it.
+      // The session's own identity tells whether it ran the statement. Behind a
+      // pooler (where it is not known outside a transaction) only its text does,
+      // which another client may run as well: a session found running it leaves
+      // it unknown, and only none shows the statement not running.
+      const bool own = work.session.known();
       const std::string sql =
-          work.session.known()
-              ? "SELECT state, " VELDRIX_PG_STATE_AGE " FROM pg_stat_activity WHERE " + work.session.condition()
+          own ? "SELECT state, " VELDRIX_PG_STATE_AGE " FROM pg_stat_activity WHERE " + work.session.condition()
               : SessionsOfTextSql(work.statement);
-      if ((work.session.known() || !work.statement.empty()) && ask(sql, &rows)) {
+      if ((own || !work.statement.empty()) && ask(sql, &rows)) {
         // Idle before the give-up, or gone: the statement or its answer was lost.
-        findings.found = WasRunning(rows, work) ? ServerFound::StillRunning : ServerFound::NotRunning;
+        findings.found = !WasRunning(rows, work) ? ServerFound::NotRunning
+                         : own                   ? ServerFound::StillRunning
+                                                 : ServerFound::Reached;
       }
       report(findings);
       break;

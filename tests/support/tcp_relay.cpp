@@ -249,11 +249,17 @@ void TcpRelay::SetForwarding(bool forwarding) {
   Wake();
 }
 
+void TcpRelay::Settle(std::unique_lock<std::mutex>& guard) {
+  const unsigned asked = ++asked_;
+  Wake();
+  settled_.wait_for(guard, std::chrono::seconds(1), [&] { return read_ >= asked; });
+}
+
 void TcpRelay::HoldOnceSent(Sender sender, const std::string& marker) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::unique_lock<std::mutex> guard(lock_);
   holdSender_ = sender;
   holdMarker_ = marker;
-  Wake();
+  Settle(guard);
 }
 
 void TcpRelay::FrontPostgreSql(StartupParameter what, const std::string& parameter) {
@@ -334,6 +340,8 @@ void TcpRelay::Run() {
       cutAfter = cutAfter_;
       marker = holdMarker_;
       markerSender = holdSender_;
+      read_ = asked_;
+      settled_.notify_all();
       front = front_;
       rules = FrontRules{frontRule_, frontParameter_};
     }
