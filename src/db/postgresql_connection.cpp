@@ -319,6 +319,12 @@ void LearnPgCommit(const PgAsk& ask, const PgTransaction& transaction, Clock::ti
 // reason: an answer, unlike a silence or a path that does not lead to it.
 bool RefusedByServer(const wxString& reason) { return reason.Contains("FATAL") || reason.Contains("ERROR:"); }
 
+// The look's connection, handed from a give-up's work to the thread giving up.
+struct PgKeptLook {
+  std::mutex lock;
+  std::shared_ptr<IDbConnection> connection;
+};
+
 // What a give-up's second connection works with.
 struct PgGiveUp {
   LibpqApi* api = nullptr;
@@ -328,6 +334,9 @@ struct PgGiveUp {
   PgSession session;
   // The text the held connection sent, where its session is not known.
   wxString statement;
+  // Where no session was found running that text, the look's connection, kept for
+  // one more look once the held connection is closed.
+  std::shared_ptr<PgKeptLook> kept;
   // The cancel request went out at the give-up: a statement that was running then
   // may have stopped since.
   bool cancelSent = false;
@@ -416,6 +425,10 @@ GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const Giv
                          : own                   ? ServerFound::StillRunning
                                                  : ServerFound::Reached;
       }
+      if (!own && findings.found == ServerFound::NotRunning && work.kept) {
+        std::lock_guard<std::mutex> guard(work.kept->lock);
+        work.kept->connection = ender;
+      }
       report(findings);
       break;
     }
@@ -440,6 +453,23 @@ GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const Giv
       break;
   }
   return findings;
+}
+
+// The look by the text once more, on the connection the first one kept, within
+// the give-up's deadline: NotRunning where no session runs it still, otherwise
+// Reached (nothing shown).
+ServerFound LookByTextAgain(const PgGiveUp& work, std::shared_ptr<IDbConnection> connection) {
+  const auto leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(work.deadline - Clock::now()).count();
+  if (leftMs <= 0) return ServerFound::Reached;
+  const GiveUpFindings found = CarryOutGiveUp(
+      ServerAction::StopStatement, static_cast<int>(leftMs), [work, connection](ServerAction, const GiveUpReport&) {
+        DbQueryResult result;
+        wxString error;
+        const bool none = connection->execute(wxString::FromUTF8(SessionsOfTextSql(work.statement)), &result, &error) &&
+                          !result.resultSets.empty() && !WasRunning(result.resultSets.back(), work);
+        return GiveUpFindings{none ? ServerFound::NotRunning : ServerFound::Reached};
+      });
+  return found.found == ServerFound::NotRunning ? ServerFound::NotRunning : ServerFound::Reached;
 }
 
 #undef VELDRIX_PG_STATE_AGE
@@ -935,7 +965,10 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     });
     const int boundMs = GiveUpBoundMs(answerMs_);
     PgGiveUp work = giveUpWork();
-    if (!session_.known()) work.statement = statement;
+    if (!session_.known()) {
+      work.statement = statement;
+      work.kept = std::make_shared<PgKeptLook>();
+    }
     // A statement that may still run is cancelled at once, whatever the second
     // connection then manages: the request needs no connection slot, carries the
     // session's own key (so it stops nothing else), and a pooler passes it on.
@@ -964,6 +997,17 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
               ? std::min(work.deadline, now + (now - work.givenUpAt) + std::chrono::milliseconds(250))
               : now;
       if (heldAnswered(until)) findings.found = ServerFound::StillRunning;
+    }
+    std::shared_ptr<IDbConnection> kept;
+    if (work.kept) {
+      std::lock_guard<std::mutex> guard(work.kept->lock);
+      kept.swap(work.kept->connection);
+    }
+    if (kept && findings.found == ServerFound::NotRunning) {
+      // A pooler whose sessions were all busy may have held the statement at the look
+      // and passed it on since; closed, the connection gets nothing more passed on.
+      closeLocked();
+      findings.found = LookByTextAgain(work, std::move(kept));
     }
     NoteGiveUp(cause, findings, result);
     if (point == GiveUpPoint::AtCommit && findings.fate == CommitFate::Unknown) result->lostCommit = transaction_.key();

@@ -40,6 +40,10 @@ class TcpRelay {
   // is not passed on) and then answers nothing. An empty marker: no such hold.
   // Returns once the relay holds by it.
   void HoldOnceSent(Sender sender, const std::string& marker);
+  // Once a client has sent the marker and the server answered it, the text held of
+  // a client goes on to the server after all, as from a pooler that kept it while
+  // its sessions were all busy. Once.
+  void PassHeldOnceAnswered(const std::string& marker);
   // Once a client has sent the marker, the bytes that hold it still reach the
   // server, and then its connection is reset (Reset, as ResetConnections does to
   // it alone), the relay goes silent (Silence, as SetForwarding(false)) or every
@@ -94,6 +98,7 @@ class TcpRelay {
   std::string cutMarker_;
   AfterMarker cutAfter_ = AfterMarker::Reset;
   std::string holdMarker_;
+  std::string passMarker_;
   unsigned asked_ = 0;
   unsigned read_ = 0;
   std::condition_variable settled_;
