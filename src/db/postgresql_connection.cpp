@@ -725,6 +725,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   void giveUpWaiting() override {
     std::lock_guard<std::mutex> cancelGuard(cancelLock_);
     if (!running_ || wake_ < 0) return;
+    woken_ = true;
     const std::uint64_t one = 1;
     (void)!::write(wake_, &one, sizeof one);
   }
@@ -924,8 +925,13 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     running_ = sql != nullptr;
     sending_ = sql;
     if (!sql) return;
-    std::uint64_t woken = 0;
-    if (wake_ >= 0) (void)!::read(wake_, &woken, sizeof woken);
+    // A wake that came after the last answer: read only then, as every statement
+    // of every connection passes here.
+    if (woken_) {
+      std::uint64_t woken = 0;
+      (void)!::read(wake_, &woken, sizeof woken);
+      woken_ = false;
+    }
     stoppedWaiting_ = false;
     sentAt_ = Clock::now();
   }
@@ -1186,6 +1192,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   std::atomic<bool> running_{false};
   // Written by giveUpWaiting to wake the statement's wait; -1 where none could be made.
   const int wake_;
+  bool woken_ = false;  // written to since it was last read; under cancelLock_
   bool stoppedWaiting_ = false;  // the running statement's wait was given up
   const wxString* sending_ = nullptr;  // the running statement's text
   Clock::time_point sentAt_;      // of the running statement
