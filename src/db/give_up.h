@@ -56,7 +56,8 @@ enum class ServerFound {
   // a pool's limit, a login refused), or a pooler took it with no server session
   // free: alive, but no new connection got through.
   Refused,
-  // The second connection got through, but nothing was learnt of the session.
+  // The second connection got through, but nothing was learnt of the session
+  // (behind a pooler: a session runs its text, which may be another client's).
   Reached,
   StillRunning, // the server was running the statement: it is slow, not cut off
   // Idle, or gone (behind a pooler: no session of the server runs its text): the

@@ -319,6 +319,12 @@ void LearnPgCommit(const PgAsk& ask, const PgTransaction& transaction, Clock::ti
 // reason: an answer, unlike a silence or a path that does not lead to it.
 bool RefusedByServer(const wxString& reason) { return reason.Contains("FATAL") || reason.Contains("ERROR:"); }
 
+// The look's connection, handed from a give-up's work to the thread giving up.
+struct PgKeptLook {
+  std::mutex lock;
+  std::shared_ptr<IDbConnection> connection;
+};
+
 // What a give-up's second connection works with.
 struct PgGiveUp {
   LibpqApi* api = nullptr;
@@ -328,6 +334,9 @@ struct PgGiveUp {
   PgSession session;
   // The text the held connection sent, where its session is not known.
   wxString statement;
+  // Where no session was found running that text, the look's connection, kept for
+  // one more look once the held connection is closed.
+  std::shared_ptr<PgKeptLook> kept;
   // The cancel request went out at the give-up: a statement that was running then
   // may have stopped since.
   bool cancelSent = false;
@@ -353,9 +362,8 @@ bool WasRunning(const DbResultSet& rows, const PgGiveUp& work) {
 // with the one sent as far as both go (the server keeps only the start of a long
 // text): behind a pooler the only trace of the session that runs it. Every state
 // but an idle one (in a transaction or not) counts as running, so a session whose
-// text the server does not keep counts too; another client's same text only keeps
-// the statement from running again. An idle session without a text has run nothing
-// yet (one just opened), whatever its empty text agrees with.
+// text the server does not keep counts too. An idle session without a text has run
+// nothing yet (one just opened), whatever its empty text agrees with.
 std::string SessionsOfTextSql(const wxString& sent) {
   return "SELECT CASE WHEN state LIKE 'idle%' THEN 'idle' ELSE 'active' END, " VELDRIX_PG_STATE_AGE
          " FROM pg_stat_activity, (SELECT " +
@@ -403,15 +411,23 @@ GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const Giv
     case ServerAction::None:
       break;
     case ServerAction::StopStatement: {
-      // The session's own identity, or behind a pooler (where it is not known
-      // outside a transaction) the statement's text, tells whether it ran it.
+      // The session's own identity tells whether it ran the statement. Behind a
+      // pooler (where it is not known outside a transaction) only its text does,
+      // which another client may run as well: a session found running it leaves
+      // it unknown, and only none shows the statement not running.
+      const bool own = work.session.known();
       const std::string sql =
-          work.session.known()
-              ? "SELECT state, " VELDRIX_PG_STATE_AGE " FROM pg_stat_activity WHERE " + work.session.condition()
+          own ? "SELECT state, " VELDRIX_PG_STATE_AGE " FROM pg_stat_activity WHERE " + work.session.condition()
               : SessionsOfTextSql(work.statement);
-      if ((work.session.known() || !work.statement.empty()) && ask(sql, &rows)) {
+      if ((own || !work.statement.empty()) && ask(sql, &rows)) {
         // Idle before the give-up, or gone: the statement or its answer was lost.
-        findings.found = WasRunning(rows, work) ? ServerFound::StillRunning : ServerFound::NotRunning;
+        findings.found = !WasRunning(rows, work) ? ServerFound::NotRunning
+                         : own                   ? ServerFound::StillRunning
+                                                 : ServerFound::Reached;
+      }
+      if (!own && findings.found == ServerFound::NotRunning && work.kept) {
+        std::lock_guard<std::mutex> guard(work.kept->lock);
+        work.kept->connection = ender;
       }
       report(findings);
       break;
@@ -437,6 +453,23 @@ GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const Giv
       break;
   }
   return findings;
+}
+
+// The look by the text once more, on the connection the first one kept, within
+// the give-up's deadline: NotRunning where no session runs it still, otherwise
+// Reached (nothing shown).
+ServerFound LookByTextAgain(const PgGiveUp& work, std::shared_ptr<IDbConnection> connection) {
+  const auto leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(work.deadline - Clock::now()).count();
+  if (leftMs <= 0) return ServerFound::Reached;
+  const GiveUpFindings found = CarryOutGiveUp(
+      ServerAction::StopStatement, static_cast<int>(leftMs), [work, connection](ServerAction, const GiveUpReport&) {
+        DbQueryResult result;
+        wxString error;
+        const bool none = connection->execute(wxString::FromUTF8(SessionsOfTextSql(work.statement)), &result, &error) &&
+                          !result.resultSets.empty() && !WasRunning(result.resultSets.back(), work);
+        return GiveUpFindings{none ? ServerFound::NotRunning : ServerFound::Reached};
+      });
+  return found.found == ServerFound::NotRunning ? ServerFound::NotRunning : ServerFound::Reached;
 }
 
 #undef VELDRIX_PG_STATE_AGE
@@ -692,6 +725,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   void giveUpWaiting() override {
     std::lock_guard<std::mutex> cancelGuard(cancelLock_);
     if (!running_ || wake_ < 0) return;
+    woken_ = true;
     const std::uint64_t one = 1;
     (void)!::write(wake_, &one, sizeof one);
   }
@@ -891,8 +925,13 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     running_ = sql != nullptr;
     sending_ = sql;
     if (!sql) return;
-    std::uint64_t woken = 0;
-    if (wake_ >= 0) (void)!::read(wake_, &woken, sizeof woken);
+    // A wake that came after the last answer: read only then, as every statement
+    // of every connection passes here.
+    if (woken_) {
+      std::uint64_t woken = 0;
+      (void)!::read(wake_, &woken, sizeof woken);
+      woken_ = false;
+    }
     stoppedWaiting_ = false;
     sentAt_ = Clock::now();
   }
@@ -932,7 +971,10 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     });
     const int boundMs = GiveUpBoundMs(answerMs_);
     PgGiveUp work = giveUpWork();
-    if (!session_.known()) work.statement = statement;
+    if (!session_.known()) {
+      work.statement = statement;
+      work.kept = std::make_shared<PgKeptLook>();
+    }
     // A statement that may still run is cancelled at once, whatever the second
     // connection then manages: the request needs no connection slot, carries the
     // session's own key (so it stops nothing else), and a pooler passes it on.
@@ -961,6 +1003,17 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
               ? std::min(work.deadline, now + (now - work.givenUpAt) + std::chrono::milliseconds(250))
               : now;
       if (heldAnswered(until)) findings.found = ServerFound::StillRunning;
+    }
+    std::shared_ptr<IDbConnection> kept;
+    if (work.kept) {
+      std::lock_guard<std::mutex> guard(work.kept->lock);
+      kept.swap(work.kept->connection);
+    }
+    if (kept && findings.found == ServerFound::NotRunning) {
+      // A pooler whose sessions were all busy may have held the statement at the look
+      // and passed it on since; closed, the connection gets nothing more passed on.
+      closeLocked();
+      findings.found = LookByTextAgain(work, std::move(kept));
     }
     NoteGiveUp(cause, findings, result);
     if (point == GiveUpPoint::AtCommit && findings.fate == CommitFate::Unknown) result->lostCommit = transaction_.key();
@@ -1139,6 +1192,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   std::atomic<bool> running_{false};
   // Written by giveUpWaiting to wake the statement's wait; -1 where none could be made.
   const int wake_;
+  bool woken_ = false;  // written to since it was last read; under cancelLock_
   bool stoppedWaiting_ = false;  // the running statement's wait was given up
   const wxString* sending_ = nullptr;  // the running statement's text
   Clock::time_point sentAt_;      // of the running statement

@@ -331,30 +331,56 @@ TEST_F(PostgreSqlServer, TheSecondConnectionOfAGiveUpIsGivenUpAlone) {
 
 // Behind a pooler a statement held before it reached the server is told as cut on
 // a path that died, also while other sessions of the login open and run nothing yet.
-TEST_F(PostgreSqlServer, AStatementHeldBeforeAPoolerIsToldCutWhileOtherSessionsOpen) {
-  wxString route;
-  VELDRIX_REQUIRE_SERVER(veldrix::test::kPostgreSqlSessionPoolerVariable, route);
-  DbConnectionInfo pooler;
-  ASSERT_TRUE(ParseConnectionInfo(route, &pooler, nullptr));
-  veldrix::test::TcpRelay relay(pooler.server, pooler.port);
-  wxString error;
-  auto held = OpenWith(ShortWaits(relay.port()), &error);
-  ASSERT_NE(held, nullptr) << error;
-  std::atomic<bool> done{false};
-  std::thread opener([&] {
-    std::vector<std::shared_ptr<IDbConnection>> fresh(8);
-    wxString failure;
-    for (int i = 0; !done; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-      fresh[i % fresh.size()] = OpenWith(info_, &failure);
-    }
-  });
-  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "'a' AS held");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the relay takes the hold up
-  DbQueryResult result;
-  EXPECT_FALSE(held->execute("SELECT 'a' AS held", &result, &error));
-  done = true;
-  opener.join();
-  EXPECT_TRUE(result.answerTimedOut && result.serverAlive && result.pathDied) << error;
+// Where another session of the login runs the same text, or a transaction pooler
+// passes the statement on after the give-up's look (as once a busy session frees),
+// nothing shows whose it is: it is not run again, and the connections held are
+// suspect.
+TEST_F(PostgreSqlServer, AStatementHeldBeforeAPoolerIsToldCutOnlyWhereNoSessionRunsItsText) {
+  const wxString text = "SELECT pg_sleep(4), 'a' AS held";
+  enum class Row { Held, SameText, PassedLate };
+  for (const Row row : {Row::Held, Row::SameText, Row::PassedLate}) {
+    SCOPED_TRACE(row == Row::Held ? "held" : row == Row::SameText ? "same text" : "passed late");
+    wxString route;
+    VELDRIX_REQUIRE_SERVER(row == Row::PassedLate ? veldrix::test::kPostgreSqlTransactionPoolerVariable
+                                                  : veldrix::test::kPostgreSqlSessionPoolerVariable,
+                           route);
+    DbConnectionInfo pooler;
+    ASSERT_TRUE(ParseConnectionInfo(route, &pooler, nullptr));
+    veldrix::test::TcpRelay relay(pooler.server, pooler.port);
+    wxString error;
+    auto held = OpenWith(ShortWaits(relay.port()), &error);
+    ASSERT_NE(held, nullptr) << error;
+    DbConnectionInfo direct = ShortWaits();
+    direct.server = pooler.server;
+    direct.port = pooler.port;
+    auto same = row == Row::SameText ? OpenWith(direct, &error) : nullptr;
+    relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "'a' AS held");
+    if (row == Row::PassedLate) relay.PassHeldOnceAnswered("pg_stat_activity");
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+      wxString failure;
+      if (same) {
+        // Another workstation starts the same read halfway through this one's wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(direct.waits.answerMs / 2));
+        DbQueryResult ignored;
+        same->execute(text, &ignored, &failure);
+        return;
+      }
+      std::vector<std::shared_ptr<IDbConnection>> fresh(8);
+      for (int i = 0; !done; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+        fresh[i % fresh.size()] = OpenWith(info_, &failure);
+      }
+    });
+    DbQueryResult result;
+    EXPECT_FALSE(held->execute(text, &result, &error));
+    done = true;
+    other.join();
+    EXPECT_TRUE(result.answerTimedOut && result.serverAlive && (result.heldSuspect || row == Row::PassedLate)) << error;
+    EXPECT_EQ(result.pathDied, row == Row::Held) << error;
+    // Nothing of the row runs on into the next.
+    Run("SELECT count(pg_cancel_backend(pid)) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND query LIKE "
+        "'%''a'' AS held'");
+  }
 }
 
 }  // namespace

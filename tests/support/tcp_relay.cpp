@@ -42,6 +42,8 @@ struct Pair {
   // is found, and since when the client's bytes are held.
   std::string tail;
   bool held = false;
+  std::string heldText;     // the client's bytes held, for PassHeldOnceAnswered
+  bool passOnAnswer = false;  // the client sent the marker of PassHeldOnceAnswered
   std::chrono::steady_clock::time_point heldSince{};
   // CutConnections: neither side is looked at any more, until cutSince + kHoldLimit.
   bool cut = false;
@@ -249,11 +251,23 @@ void TcpRelay::SetForwarding(bool forwarding) {
   Wake();
 }
 
+void TcpRelay::Settle(std::unique_lock<std::mutex>& guard) {
+  const unsigned asked = ++asked_;
+  Wake();
+  settled_.wait_for(guard, std::chrono::seconds(1), [&] { return read_ >= asked; });
+}
+
 void TcpRelay::HoldOnceSent(Sender sender, const std::string& marker) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::unique_lock<std::mutex> guard(lock_);
   holdSender_ = sender;
   holdMarker_ = marker;
-  Wake();
+  Settle(guard);
+}
+
+void TcpRelay::PassHeldOnceAnswered(const std::string& marker) {
+  std::unique_lock<std::mutex> guard(lock_);
+  passMarker_ = marker;
+  Settle(guard);
 }
 
 void TcpRelay::FrontPostgreSql(StartupParameter what, const std::string& parameter) {
@@ -315,6 +329,7 @@ void TcpRelay::Run() {
     AfterMarker cutAfter;
     std::string marker;
     Sender markerSender;
+    std::string passMarker;
     bool front;
     FrontRules rules;
     {
@@ -334,6 +349,9 @@ void TcpRelay::Run() {
       cutAfter = cutAfter_;
       marker = holdMarker_;
       markerSender = holdSender_;
+      passMarker = passMarker_;
+      read_ = asked_;
+      settled_.notify_all();
       front = front_;
       rules = FrontRules{frontRule_, frontParameter_};
     }
@@ -411,7 +429,22 @@ void TcpRelay::Run() {
               SeesMarker(pair, marker, other.out.substr(before))) {
             pair.held = true;
             pair.heldSince = std::chrono::steady_clock::now();
-            if (!byServer) other.out.resize(before);
+            if (!byServer) {
+              pair.heldText = other.out.substr(before);
+              other.out.resize(before);
+            }
+          }
+          if (!passMarker.empty() && !byServer && other.out.find(passMarker, before) != std::string::npos) {
+            pair.passOnAnswer = true;
+          } else if (pair.passOnAnswer && byServer) {
+            for (Pair& each : pairs) {
+              if (each.held) each.server.out += each.heldText;
+              each.held = false;
+            }
+            passMarker.clear();
+            pair.passOnAnswer = false;
+            std::lock_guard<std::mutex> guard(lock_);
+            passMarker_.clear();
           }
         }
         if (alive && (revents & POLLOUT)) alive = Flush(*side);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,7 +38,12 @@ class TcpRelay {
   // more from that client to the server, as a server or pooler that lets the login
   // through (the server's end of it) or takes a statement (the client's text, which
   // is not passed on) and then answers nothing. An empty marker: no such hold.
+  // Returns once the relay holds by it.
   void HoldOnceSent(Sender sender, const std::string& marker);
+  // Once a client has sent the marker and the server answered it, the text held of
+  // a client goes on to the server after all, as from a pooler that kept it while
+  // its sessions were all busy. Once.
+  void PassHeldOnceAnswered(const std::string& marker);
   // Once a client has sent the marker, the bytes that hold it still reach the
   // server, and then its connection is reset (Reset, as ResetConnections does to
   // it alone), the relay goes silent (Silence, as SetForwarding(false)) or every
@@ -75,6 +81,8 @@ class TcpRelay {
  private:
   void Run();
   void Wake();
+  // Wakes the relay and waits (a second at most) until it has read its settings.
+  void Settle(std::unique_lock<std::mutex>& guard);
 
   int listener_ = -1;
   int wake_[2] = {-1, -1};
@@ -90,6 +98,10 @@ class TcpRelay {
   std::string cutMarker_;
   AfterMarker cutAfter_ = AfterMarker::Reset;
   std::string holdMarker_;
+  std::string passMarker_;
+  unsigned asked_ = 0;
+  unsigned read_ = 0;
+  std::condition_variable settled_;
   std::string answerNext_;
   Sender holdSender_ = Sender::Server;
   std::chrono::steady_clock::time_point heldSince_{};
