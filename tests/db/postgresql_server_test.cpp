@@ -349,7 +349,6 @@ TEST_F(PostgreSqlServer, AStatementHeldBeforeAPoolerIsToldCutWhileOtherSessionsO
     }
   });
   relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "'a' AS held");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the relay takes the hold up
   DbQueryResult result;
   EXPECT_FALSE(held->execute("SELECT 'a' AS held", &result, &error));
   done = true;

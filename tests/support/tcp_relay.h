@@ -3,14 +3,16 @@
 // backlog, as at a host that is gone), stop forwarding on the connections it holds
 // (as a server that hangs or a network gone silent), cut them (the server's end
 // stays open, as a real cut leaves it), and drop them. It runs on a
-// thread of its own; a switch that holds traffic lets go by itself after
-// kHoldLimit, so that no test waits on it without bound.
+// thread of its own, which has taken a switch up when the call setting it returns;
+// a switch that holds traffic lets go by itself after kHoldLimit, so that no test
+// waits on it without bound.
 #pragma once
 
 #include <wx/string.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -75,6 +77,9 @@ class TcpRelay {
  private:
   void Run();
   void Wake();
+  // Wakes the relay's thread and returns once it has looked at the switches again
+  // (5 s at most), so what the caller sends next meets the switch it set.
+  void TakeUp(std::unique_lock<std::mutex>& guard);
 
   int listener_ = -1;
   int wake_[2] = {-1, -1};
@@ -82,6 +87,8 @@ class TcpRelay {
   std::atomic<int> targetPort_{0};
   std::string targetHost_;
   std::mutex lock_;
+  std::condition_variable lookedAgain_;
+  unsigned long looks_ = 0;  // how often the thread has looked at the switches
   bool accepting_ = true;
   bool forwarding_ = true;
   bool drop_ = false;
