@@ -151,7 +151,7 @@ TEST_P(DictionaryPageOnServer, APageOpenedDuringACutTellsTheCutAndReadsAtItsNext
 
     relay.SetAccepting(true);
     relay.SetTargetPort(serverPort);
-    std::this_thread::sleep_for(SQLData::kReconnectPause);
+    ASSERT_TRUE(veldrix::test::ServerPauseOver(app.connection));
     page = open(wxString::FromUTF8(c.title), c.occurrence);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(veldrix::test::WaitFor([&] { return page->IsLoaded() && !tab->IsLoadPending(); }));
