@@ -350,8 +350,8 @@ enum StepKind { Open, Add, Remove, Rename };
 struct Step {
   int copy;
   StepKind kind;
-  const char* name;
-  const char* renamed;
+  const char* name = "";
+  const char* renamed = "";
 };
 
 // One running copy of the program with its configuration dialog: its own
@@ -397,11 +397,11 @@ TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOf
     const char* stored;
     bool lastRefused;
   } rows[] = {
-      {"first copy saves first", {{0, Add, "X:85", ""}, {1, Add, "X:86", ""}}, "X:85 X:86", false},
-      {"second copy saves first", {{1, Add, "X:86", ""}, {0, Add, "X:85", ""}}, "X:86 X:85", false},
-      {"a copy removes its own", {{0, Add, "X:85", ""}, {1, Add, "X:86", ""}, {0, Remove, "X:85", ""}}, "X:86", false},
+      {"first copy saves first", {{0, Add, "X:85"}, {1, Add, "X:86"}}, "X:85 X:86", false},
+      {"second copy saves first", {{1, Add, "X:86"}, {0, Add, "X:85"}}, "X:86 X:85", false},
+      {"a copy removes its own", {{0, Add, "X:85"}, {1, Add, "X:86"}, {0, Remove, "X:85"}}, "X:86", false},
       {"both change one entry",
-       {{0, Add, "X:85", ""}, {1, Open, "", ""}, {1, Rename, "X:85", "X:86"}, {0, Rename, "X:85", "Y:85"}},
+       {{0, Add, "X:85"}, {1, Open}, {1, Rename, "X:85", "X:86"}, {0, Rename, "X:85", "Y:85"}},
        "X:86",
        true},
   };
@@ -410,8 +410,7 @@ TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOf
     IsolatedFolders folders;
     ProgramCopy copies[2];
     wxString error;
-    copies[0].Take({0, Open, "", ""}, &error);
-    copies[1].Take({1, Open, "", ""}, &error);
+    for (ProgramCopy& copy : copies) copy.Take({0, Open}, &error);
     bool saved = false;
     for (const Step& step : row.steps) saved = copies[step.copy].Take(step, &error);
     EXPECT_EQ(StoredNames().utf8_string(), row.stored);

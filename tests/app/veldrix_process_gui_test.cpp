@@ -127,12 +127,17 @@ class ProgramRun {
   }
 
   // Runs `act` and returns once the program has worked on it: its processor time
-  // grew, and its main thread then waits, taking none. Keys typed while it is busy
-  // do not all arrive.
+  // grew, and it then settled. Keys typed while it is busy do not all arrive.
   bool WorkedOn(const std::function<bool()>& act) {
     bool waiting = false;
     const long before = ProcessorTime(&waiting);
-    if (!act()) return false;
+    return act() && Settled(before);
+  }
+
+  // Waits until the program's main thread sleeps and its processor time, above
+  // `before`, stays put.
+  bool Settled(long before = -1) {
+    bool waiting = false;
     long last = -1;
     wxStopWatch watch;
     while (watch.Time() < 20000) {
@@ -140,20 +145,6 @@ class ProgramRun {
       const long now = ProcessorTime(&waiting);
       if (waiting && now > before && now == last) return true;
       last = now;
-    }
-    return false;
-  }
-
-  // Waits until the program's main thread sleeps and its processor time stays put.
-  bool Settled() {
-    bool waiting = false;
-    long last = -1;
-    wxStopWatch watch;
-    while (watch.Time() < 20000) {
-      const long now = ProcessorTime(&waiting);
-      if (waiting && now == last) return true;
-      last = now;
-      wxMilliSleep(300);
     }
     return false;
   }
@@ -179,6 +170,10 @@ class ProgramRun {
   bool Noted(const std::string& step, bool reached) {
     steps_ += step + (reached ? ": reached\n" : ": MISSED\n");
     return reached;
+  }
+  // Waits for `state` as a step of the row.
+  bool Reached(const std::string& step, const std::function<bool()>& state, int milliseconds = 20000) {
+    return Noted(step, WaitFor(state, milliseconds));
   }
   const std::string& Steps() const { return steps_; }
 
@@ -214,13 +209,15 @@ int ShownCount(const std::string& title) {
 
 bool Shown(const std::string& title) { return ShownCount(title) > 0; }
 
-// Where the window of that title is on the screen; empty when none is shown.
-wxRect ShownRect(const std::string& title) {
+// Where the window of that title is on the screen, and its X window id; empty and
+// 0 when none is shown.
+wxRect ShownRect(const std::string& title, unsigned long* id = nullptr) {
   FILE* pipe = popen(("xwininfo -name '" + title + "' 2>/dev/null").c_str(), "r");
   if (!pipe) return wxRect();
   wxRect rect;
   char line[256];
   while (fgets(line, sizeof line, pipe)) {
+    if (id) sscanf(line, "xwininfo: Window id: %lx", id);
     sscanf(line, " Absolute upper-left X: %d", &rect.x);
     sscanf(line, " Absolute upper-left Y: %d", &rect.y);
     sscanf(line, " Width: %d", &rect.width);
@@ -230,16 +227,9 @@ wxRect ShownRect(const std::string& title) {
   return rect;
 }
 
-// The X window id of the window of that title; 0 when none is shown.
 unsigned long ShownId(const std::string& title) {
-  FILE* pipe = popen(("xwininfo -name '" + title + "' 2>/dev/null").c_str(), "r");
-  if (!pipe) return 0;
   unsigned long id = 0;
-  char line[256];
-  while (fgets(line, sizeof line, pipe)) {
-    if (sscanf(line, "xwininfo: Window id: %lx", &id) == 1) break;
-  }
-  pclose(pipe);
+  ShownRect(title, &id);
   return id;
 }
 
@@ -263,14 +253,10 @@ bool Until(ProgramRun& run, const std::string& step, const std::function<bool()>
 }
 
 // Makes `act` once the program can take it (see Until) and waits until it has worked on it.
-bool Made(ProgramRun& run, const std::string& step, const std::function<bool()>& act, int deadline = 60000) {
-  wxStopWatch watch;
+bool Made(ProgramRun& run, const std::string& step, const std::function<bool()>& act) {
   bool made = false;
-  while (!run.WorkedOn([&] { return made = act(); }) && !made) {
-    if (watch.Time() > deadline) return run.Noted(step, false);
-    wxMilliSleep(300);
-  }
-  return run.Noted(step, true);
+  return Until(
+      run, step, [&] { return made = act(); }, [&] { return made; }, 0, 60000);
 }
 
 // Types into the window of that title, the pointer over its middle (without a
@@ -405,7 +391,7 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
 
   // Start-up cannot prepare the database: the box, then the configuration window.
   const auto toConfiguration = [](ProgramRun& run) {
-    return run.Noted("the box about the database", run.WaitFor([] { return Shown("Baza programu"); }, 20000)) &&
+    return run.Reached("the box about the database", [] { return Shown("Baza programu"); }) &&
            Until(
                run, "Enter in the box opens the configuration",
                [] { return !Shown("Baza programu") || PressIn("Baza programu", "\r"); },
@@ -431,20 +417,17 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
           Until(
               run, "Utwórz makes a file", [] { return ClickInConfiguration("createButton"); },
               [&] { return databaseFiles() > files; }, 10000, 40000) &&
-          run.Noted("the connection saved with the new file", run.WaitFor(saved, 20000))) {
+          run.Reached("the connection saved with the new file", saved)) {
         return true;
       }
     }
     return false;
   };
-  // The name of the last saved connection.
-  const auto lastSavedName = [](ProgramRun& run) {
+  // The name of a saved connection as the program's file holds it; -1: the last.
+  const auto savedName = [](ProgramRun& run, long index) {
     const wxFileConfig stored(wxString(), wxString(), run.ConfigFile());
-    wxString name;
-    for (int index = 0; stored.HasGroup(wxString::Format("/AppDatabase/History/%d", index)); ++index) {
-      name = stored.Read(wxString::Format("/AppDatabase/History/%d/Name", index));
-    }
-    return name;
+    if (index < 0) index += stored.ReadLong("/AppDatabase/History/Count", 0);
+    return stored.Read(wxString::Format("/AppDatabase/History/%ld/Name", index));
   };
   const struct {
     const char* window;
@@ -465,19 +448,18 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
        [](ProgramRun& run) {
          // The fifth wrong password: the box over the dialog says the program closes.
          // Keys that came before the dialog took the keyboard are typed again.
-         if (!run.Noted("the login dialog", run.WaitFor([] { return Shown("Logowanie"); }, 20000))) return false;
+         if (!run.Reached("the login dialog", [] { return Shown("Logowanie"); })) return false;
          for (int press = 0; press < 12 && ShownCount("Logowanie") < 2; ++press) {
            if (!run.WorkedOn([press] { return PressIn("Logowanie", press == 0 ? "admin\tzle\r" : "zle\r"); })) {
              return run.Noted("a wrong password typed", false);
            }
          }
-         return run.Noted("the closing box over the dialog",
-                          run.WaitFor([] { return ShownCount("Logowanie") == 2; }, 20000));
+         return run.Reached("the closing box over the dialog", [] { return ShownCount("Logowanie") == 2; });
        }},
       {"first_administrator_box", created,
        [](ProgramRun& run) {
-         return run.Noted("the first-administrator dialog",
-                          run.WaitFor([] { return Shown("Pierwsze uruchomienie"); }, 30000)) &&
+         return run.Reached(
+                    "the first-administrator dialog", [] { return Shown("Pierwsze uruchomienie"); }, 30000) &&
                 Until(
                     run, "different passwords told",
                     [] { return PressIn("Pierwsze uruchomienie", "admin\tadministrator\thaslo-jeden\thaslo-dwa\r"); },
@@ -487,8 +469,7 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
        [&](ProgramRun& run) {
          // "Utwórz" of a new file beside the text file: the saved connection takes the new file's name.
          return toConfiguration(run) && createNamed(run, "utworzona", [&] {
-                  const wxFileConfig stored(wxString(), wxString(), run.ConfigFile());
-                  return stored.Read("/AppDatabase/History/0/Name").Contains(folders.root() + "/utworzona.db");
+                  return savedName(run, 0).Contains(folders.root() + "/utworzona.db");
                 });
        }},
       {"configuration_after_copy_and_create", notADatabase,
@@ -498,17 +479,15 @@ TEST(VeldrixProcess, TheSessionEndingInAnyWindowOfStartUpEndsTheProgram) {
          return toConfiguration(run) &&
                 Until(
                     run, "Powiel saves a copy", [] { return ClickInConfiguration("duplicateButton"); },
-                    [&] {
-                      const wxFileConfig stored(wxString(), wxString(), run.ConfigFile());
-                      return stored.HasGroup("/AppDatabase/History/1");
-                    }) &&
-                createNamed(run, "czwarta", [&] { return lastSavedName(run).EndsWith(folders.root() + "/czwarta.db"); });
+                    [&] { return !savedName(run, 1).empty(); }) &&
+                createNamed(run, "czwarta",
+                            [&] { return savedName(run, -1).EndsWith(folders.root() + "/czwarta.db"); });
        }},
       {"main_window_without_settings", withUsers,
        [](ProgramRun& run) {
          // Logging in stores the user's name and the company picked, which the folder refuses: one box.
          // Keys that came before the window took the keyboard are typed again.
-         if (!run.Noted("the login dialog", run.WaitFor([] { return Shown("Logowanie"); }, 20000)) ||
+         if (!run.Reached("the login dialog", [] { return Shown("Logowanie"); }) ||
              !Until(
                  run, "the login tells the settings", [] { return PressIn("Logowanie", "admin\thaslo-admina\r"); },
                  [] { return Shown("Ustawienia programu"); })) {

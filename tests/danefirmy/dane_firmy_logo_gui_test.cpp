@@ -217,13 +217,12 @@ TEST_F(LogoTest, SizeLimitIsInclusiveAndNamedWhenExceeded) {
   EXPECT_EQ(boxes.shown()[0].caption, "Logo firmy");
   EXPECT_FALSE(editor->IsModified());
   EXPECT_FALSE(RemoveButtonShown());
-  // A valid image in a file above what is read at all: its own limit is named.
+  // A valid image in a file above what is read at all (32 MB): its own limit is named.
   boxes.Clear();
   const std::string photo = Encode(Solid(20, 20, *wxBLUE), wxBITMAP_TYPE_PNG);
-  EXPECT_FALSE(Drop({WriteFile("zdjecie.png", photo + std::string(kLogoSourceMaxBytes + 1 - photo.size(), '\0'))}));
+  EXPECT_FALSE(Drop({WriteFile("zdjecie.png", photo + std::string((32u << 20) + 1 - photo.size(), '\0'))}));
   ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_TRUE(boxes.shown()[0].message.Contains(wxString::Format(" %zu MB.", kLogoSourceMaxBytes >> 20)))
-      << boxes.shown()[0].message;
+  EXPECT_TRUE(boxes.shown()[0].message.Contains(" 32 MB.")) << boxes.shown()[0].message;
   EXPECT_FALSE(editor->IsModified());
 
   boxes.Clear();

@@ -1,5 +1,6 @@
 // The "Dane firmy" tab on a program database on the PostgreSQL and MariaDB servers,
 // whose session the server ends in the middle of a save.
+#include "../dbsetup/server_program_database.h"
 #include "company_tab_fixture.h"
 #include "modal_script.h"
 #include "server_support.h"
@@ -275,7 +276,10 @@ TEST_P(CompanyTabOnServer, ASaveTypedWhileNewWaitsShowsOneBox) {
     PressTool(DaneFirmyMainPanel::kNewToolId);
     ASSERT_TRUE(veldrix::test::WaitFor([&] { return !boxes.shown().empty(); }));
     EXPECT_EQ(boxes.shown().size(), 1u) << boxes.shown().back().message;
-    std::this_thread::sleep_for(SQLData::kReconnectPause);
+    // The next row opens on a working line.
+    relay.SetForwarding(true);
+    relay.SetAccepting(true);
+    ASSERT_TRUE(veldrix::test::ServerPauseOver(app->connectionString));
   }
 }
 

@@ -599,24 +599,32 @@ class DatabaseConfigOnServer : public DatabaseConfigDialogTest,
     connection->close();
   }
 
-  // A statement in a database of the server, straight; its first cell, if any.
-  wxString InDatabase(const wxString& database, const wxString& sql) {
+  // A statement in a database of the server, straight; its cells.
+  wxArrayString InDatabase(const wxString& database, const wxString& sql) {
     DbConnectionInfo info = server_;
     info.database = database;
     SQLData db(BuildConnectionString(info));
     EXPECT_TRUE(db.IniciujBazeDanych()) << db.lastError;
     const wxArrayString cells = db.FrameData(sql);
     EXPECT_FALSE(db.errorFlag) << db.lastError;
-    return cells.empty() ? wxString() : cells[0];
+    return cells;
+  }
+  // The tables in the schema of that database.
+  std::string TablesIn(const wxString& database) {
+    const wxString schema = SameEngine(GetParam().engine, "MySQL") ? "database()" : "current_schema()";
+    const wxArrayString tables =
+        InDatabase(database, "select table_name from information_schema.tables where table_schema=" + schema);
+    return wxJoin(tables, ' ').utf8_string();
   }
 
-  // The server typed into a new saved connection, saved.
-  void EnterServerConnection(const wxString& database) {
+  // The server typed into a new saved connection, saved; reached through a relay
+  // on that loopback port where one is given.
+  void EnterServerConnection(const wxString& database, int relayPort = 0) {
     Click("newButton");
     ChooseType(GetParam().engine);
     Type("nameField", wxString("Serwer ") + GetParam().engine);
-    Type("serverField", server_.server);
-    Type("portField", wxString::Format("%d", server_.port));
+    Type("serverField", relayPort ? wxString("127.0.0.1") : server_.server);
+    Type("portField", wxString::Format("%d", relayPort ? relayPort : server_.port));
     Type("loginField", server_.user);
     Type("passwordField", server_.password);
     Type("databaseField", database);
@@ -701,25 +709,17 @@ TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
 TEST_P(DatabaseConfigOnServer, ACreateWhoseAnswerIsLostLeavesNothingOfItsRun) {
   veldrix::test::TcpRelay relay(server_.server, server_.port);
   relay.CutOnceSent("stawka_vat (id_stawki_vat", veldrix::test::TcpRelay::AfterMarker::Reset);
-  const DbConnectionInfo straight = server_;
   MessageBoxRecorder boxes(wxID_OK);
   Open();
   const wxString name = veldrix::test::UniqueServerName("zerwana");
   created_.push_back(name);
-  server_.server = "127.0.0.1";
-  server_.port = relay.port();
-  EnterServerConnection(name);
+  EnterServerConnection(name, relay.port());
   Click("connectButton");
   Click("createButton");
   ASSERT_TRUE(WaitUntilIdle());
-  server_ = straight;
   ASSERT_EQ(boxes.shown().size(), 1u) << Log();
   EXPECT_TRUE(boxes.shown()[0].message.Contains(name)) << boxes.shown()[0].message;
-  const bool mysql = SameEngine(GetParam().engine, "MySQL");
-  EXPECT_EQ(InDatabase(name, wxString("select count(*) from information_schema.tables where table_schema=") +
-                                 (mysql ? "database()" : "current_schema()")),
-            "0")
-      << boxes.shown()[0].message;
+  EXPECT_EQ(TablesIn(name), "") << boxes.shown()[0].message;
   Screenshot(wxString("dbconfig_16_answer_lost_on_") + GetParam().engine);
 }
 
@@ -757,7 +757,7 @@ TEST_P(DatabaseConfigOnServer, TestingAServerThatStopsAnsweringEndsInTime) {
 
 // A server that takes "Utwórz"'s CREATE and then answers nothing: once silent for
 // the bound the window says so and offers to stop; "Przerwij", and the close box
-// alike, end the wait and tell what the run left, each table left named.
+// alike, end the wait, and what the run made is dropped on a new connection.
 TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWhatItLeft) {
   veldrix::test::TcpRelay relay(server_.server, server_.port);
   relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "stawka_vat (id_stawki_vat");
@@ -765,12 +765,7 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
   Open();
   constexpr int kBoundMs = 2000;
   dialog_->SetServerSilenceBoundMs(kBoundMs);
-  const DbConnectionInfo direct = server_;
-  server_.server = "127.0.0.1";
-  server_.port = relay.port();
-  EnterServerConnection(server_.database);
-  server_ = direct;
-  const bool mysql = SameEngine(GetParam().engine, "MySQL");
+  EnterServerConnection(server_.database, relay.port());
   for (const bool closeBox : {false, true}) {
     const wxString name = veldrix::test::UniqueServerName(closeBox ? "zamknieta" : "przerwana");
     created_.push_back(name);
@@ -796,16 +791,7 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
     const wxString told = boxes.shown()[0].message;
     EXPECT_TRUE(told.Contains(U8("przerwano, bo serwer bazy danych nie odpowiadał"))) << told;
     EXPECT_EQ(dialog_->IsShown(), !closeBox);
-
-    DbConnectionInfo made = direct;
-    made.database = name;
-    SQLData check(BuildConnectionString(made));
-    ASSERT_TRUE(check.IniciujBazeDanych()) << check.lastError;
-    const wxArrayString left = check.FrameData(
-        "select table_name from information_schema.tables where table_schema=" +
-        wxString(mysql ? "database()" : "current_schema()"));
-    ASSERT_FALSE(check.errorFlag) << check.lastError;
-    for (const wxString& table : left) EXPECT_TRUE(told.Contains(table)) << table << "\n" << told;
+    EXPECT_EQ(TablesIn(name), "") << told;
   }
 }
 

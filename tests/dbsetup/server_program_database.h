@@ -11,9 +11,22 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <chrono>
 #include <functional>
 
 namespace veldrix::test {
+
+// Returns once the pause that a silent or unreachable server starts for the objects
+// on the connection string is over: an open on it, which fails at once during the
+// pause, goes through (the server reachable again). False after the pause and 10 s.
+inline bool ServerPauseOver(const wxString& connectionString) {
+  const auto deadline = std::chrono::steady_clock::now() + SQLData::kReconnectPause + std::chrono::seconds(10);
+  while (!SQLData(connectionString).IniciujBazeDanych()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    wxMilliSleep(100);
+  }
+  return true;
+}
 
 class ProgramDatabaseOnServer : public ServerConnectionTest, public ::testing::WithParamInterface<TestServer> {
  protected:

@@ -137,12 +137,10 @@ TEST_P(DictionaryPageOnServer, APageOpenedDuringACutTellsTheCutAndReadsAtItsNext
     LazySettingsPagePanel* page = open(wxString::FromUTF8(c.title), c.occurrence);
     ASSERT_NE(page, nullptr);
     // The open waits out its bound when cut.
-    EXPECT_TRUE(veldrix::test::WaitFor([&] { return !boxes.shown().empty(); }, 60000));
+    ASSERT_TRUE(veldrix::test::WaitFor([&] { return !boxes.shown().empty(); }, 60000));
     EXPECT_FALSE(page->IsLoaded());
-    if (!boxes.shown().empty()) {
-      const wxString told = boxes.shown()[0].message;
-      EXPECT_NE(told.Left(told.Find("\n\n")).Lower().Find(wxString::FromUTF8("połączeni")), wxNOT_FOUND) << told;
-    }
+    const wxString told = boxes.shown()[0].message;
+    EXPECT_NE(told.Left(told.Find("\n\n")).Lower().Find(wxString::FromUTF8("połączeni")), wxNOT_FOUND) << told;
     if (auto* fields = dynamic_cast<ArticleCustomFieldsPanel*>(page->GetContent())) {
       const wxString status = fields->GetStatusLine()->GetLabel();
       EXPECT_EQ(status.Lower().Find("aktualizac"), wxNOT_FOUND) << status;
@@ -151,7 +149,7 @@ TEST_P(DictionaryPageOnServer, APageOpenedDuringACutTellsTheCutAndReadsAtItsNext
 
     relay.SetAccepting(true);
     relay.SetTargetPort(serverPort);
-    std::this_thread::sleep_for(SQLData::kReconnectPause);
+    ASSERT_TRUE(veldrix::test::ServerPauseOver(app.connection));
     page = open(wxString::FromUTF8(c.title), c.occurrence);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(veldrix::test::WaitFor([&] { return page->IsLoaded() && !tab->IsLoadPending(); }));

@@ -237,37 +237,37 @@ void TcpRelay::Wake() {
   (void)!write(wake_[1], &byte, 1);
 }
 
+void TcpRelay::TakeUp(std::unique_lock<std::mutex>& guard) {
+  const unsigned long looks = looks_;
+  Wake();
+  lookedAgain_.wait_for(guard, std::chrono::seconds(5), [&] { return looks_ != looks; });
+}
+
 void TcpRelay::SetAccepting(bool accepting) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::unique_lock<std::mutex> guard(lock_);
   if (!accepting && accepting_ && forwarding_) heldSince_ = std::chrono::steady_clock::now();
   accepting_ = accepting;
-  Wake();
+  TakeUp(guard);
 }
 
 void TcpRelay::SetForwarding(bool forwarding) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::unique_lock<std::mutex> guard(lock_);
   if (!forwarding && accepting_ && forwarding_) heldSince_ = std::chrono::steady_clock::now();
   forwarding_ = forwarding;
-  Wake();
-}
-
-void TcpRelay::Settle(std::unique_lock<std::mutex>& guard) {
-  const unsigned asked = ++asked_;
-  Wake();
-  settled_.wait_for(guard, std::chrono::seconds(1), [&] { return read_ >= asked; });
+  TakeUp(guard);
 }
 
 void TcpRelay::HoldOnceSent(Sender sender, const std::string& marker) {
   std::unique_lock<std::mutex> guard(lock_);
   holdSender_ = sender;
   holdMarker_ = marker;
-  Settle(guard);
+  TakeUp(guard);
 }
 
 void TcpRelay::PassHeldOnceAnswered(const std::string& marker) {
   std::unique_lock<std::mutex> guard(lock_);
   passMarker_ = marker;
-  Settle(guard);
+  TakeUp(guard);
 }
 
 void TcpRelay::FrontPostgreSql(StartupParameter what, const std::string& parameter) {
@@ -293,28 +293,28 @@ void TcpRelay::AnswerNextConnection(const std::string& bytes) {
 }
 
 void TcpRelay::DropConnections() {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::unique_lock<std::mutex> guard(lock_);
   drop_ = true;
-  Wake();
+  TakeUp(guard);
 }
 
 void TcpRelay::CutConnections() {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::unique_lock<std::mutex> guard(lock_);
   cut_ = true;
-  Wake();
+  TakeUp(guard);
 }
 
 void TcpRelay::ResetConnections() {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::unique_lock<std::mutex> guard(lock_);
   reset_ = true;
-  Wake();
+  TakeUp(guard);
 }
 
 void TcpRelay::CutOnceSent(const std::string& marker, AfterMarker what) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::unique_lock<std::mutex> guard(lock_);
   cutMarker_ = marker;
   cutAfter_ = what;
-  Wake();
+  TakeUp(guard);
 }
 
 void TcpRelay::Run() {
@@ -334,6 +334,7 @@ void TcpRelay::Run() {
     FrontRules rules;
     {
       std::lock_guard<std::mutex> guard(lock_);
+      ++looks_;
       if ((!accepting_ || !forwarding_) && std::chrono::steady_clock::now() - heldSince_ > kHoldLimit) {
         accepting_ = forwarding_ = true;
       }
@@ -350,11 +351,10 @@ void TcpRelay::Run() {
       marker = holdMarker_;
       markerSender = holdSender_;
       passMarker = passMarker_;
-      read_ = asked_;
-      settled_.notify_all();
       front = front_;
       rules = FrontRules{frontRule_, frontParameter_};
     }
+    lookedAgain_.notify_all();
     if (drop) {
       for (Pair& pair : pairs) Close(pair);
     }

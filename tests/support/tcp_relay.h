@@ -3,8 +3,9 @@
 // backlog, as at a host that is gone), stop forwarding on the connections it holds
 // (as a server that hangs or a network gone silent), cut them (the server's end
 // stays open, as a real cut leaves it), and drop them. It runs on a
-// thread of its own; a switch that holds traffic lets go by itself after
-// kHoldLimit, so that no test waits on it without bound.
+// thread of its own, which has taken a switch up when the call setting it returns;
+// a switch that holds traffic lets go by itself after kHoldLimit, so that no test
+// waits on it without bound.
 #pragma once
 
 #include <wx/string.h>
@@ -81,8 +82,9 @@ class TcpRelay {
  private:
   void Run();
   void Wake();
-  // Wakes the relay and waits (a second at most) until it has read its settings.
-  void Settle(std::unique_lock<std::mutex>& guard);
+  // Wakes the relay's thread and returns once it has looked at the switches again
+  // (5 s at most), so what the caller sends next meets the switch it set.
+  void TakeUp(std::unique_lock<std::mutex>& guard);
 
   int listener_ = -1;
   int wake_[2] = {-1, -1};
@@ -90,6 +92,8 @@ class TcpRelay {
   std::atomic<int> targetPort_{0};
   std::string targetHost_;
   std::mutex lock_;
+  std::condition_variable lookedAgain_;
+  unsigned long looks_ = 0;  // how often the thread has looked at the switches
   bool accepting_ = true;
   bool forwarding_ = true;
   bool drop_ = false;
@@ -99,9 +103,6 @@ class TcpRelay {
   AfterMarker cutAfter_ = AfterMarker::Reset;
   std::string holdMarker_;
   std::string passMarker_;
-  unsigned asked_ = 0;
-  unsigned read_ = 0;
-  std::condition_variable settled_;
   std::string answerNext_;
   Sender holdSender_ = Sender::Server;
   std::chrono::steady_clock::time_point heldSince_{};
