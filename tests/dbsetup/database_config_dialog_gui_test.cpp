@@ -38,6 +38,7 @@
 #include <wx/zipstrm.h>
 #include <wx/wfstream.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -141,6 +142,60 @@ class DatabaseConfigDialogTest : public ::testing::Test {
   bool WaitUntilIdle() { return WaitFor([&] { return !dialog_->IsBusy(); }, 60000); }
   wxString Log() { return Text("logPane"); }
 
+  wxRect OnScreen(const char* name) {
+    wxWindow* window = Control<wxWindow>(name);
+    return wxRect(window->GetScreenPosition(), window->GetSize());
+  }
+  // How the progress label draws `text` on the screen, the label fitted to it; it
+  // gets its own text back.
+  wxImage ProgressLabelDrawing(const wxString& text) {
+    auto* label = Control<wxStaticText>("progressLabel");
+    const wxString before = label->GetLabelText();
+    label->SetLabelText(text);
+    PumpEvents(200);
+    const wxImage drawn = veldrix::test::CaptureScreen(OnScreen("progressLabel"));
+    label->SetLabelText(before);
+    return drawn;
+  }
+  // Records the progress label and bar on the screen, from the thread of the
+  // recorder: the window's own thread may be held inside a wait.
+  void RecordProgress() {
+    labelAt_ = OnScreen("progressLabel");
+    barAt_ = OnScreen("progressGauge");
+    progress_ = std::make_unique<veldrix::test::ScreenRecorder>(labelAt_.Union(barAt_));
+  }
+  // Ends the recording: how many times the bar moved while the label showed as
+  // `drawn` (the text whole from the label's left; a layout may move it up or
+  // down); -1 where it never did.
+  int BarMovesBeside(const wxImage& drawn) {
+    const wxRect recorded = labelAt_.Union(barAt_);
+    const int left = labelAt_.x - recorded.x;
+    const wxRect bar(barAt_.GetPosition() - recorded.GetPosition(), barAt_.GetSize());
+    const auto shows = [&](const wxImage& picture) {
+      if (!drawn.IsOk() || left + drawn.GetWidth() > picture.GetWidth()) return false;
+      const size_t row = 3 * static_cast<size_t>(drawn.GetWidth());
+      for (int top = 0; top + drawn.GetHeight() <= picture.GetHeight(); ++top) {
+        int y = 0;
+        while (y < drawn.GetHeight() &&
+               std::equal(drawn.GetData() + y * row, drawn.GetData() + (y + 1) * row,
+                          picture.GetData() + 3 * (static_cast<size_t>(top + y) * picture.GetWidth() + left))) {
+          ++y;
+        }
+        if (y == drawn.GetHeight()) return true;
+      }
+      return false;
+    };
+    int moves = -1;
+    wxImage last;
+    for (const wxImage& picture : progress_->Stop()) {
+      if (!shows(picture)) continue;
+      const wxImage now = picture.GetSubImage(bar);
+      moves += moves < 0 || !veldrix::test::SamePixels(last, now) ? 1 : 0;
+      last = now;
+    }
+    return moves;
+  }
+
   veldrix::test::IsolatedFolders folders_;
   veldrix::test::ScopedWorkerRegistry workers_;
   wxLogNull quiet_;
@@ -149,6 +204,8 @@ class DatabaseConfigDialogTest : public ::testing::Test {
   std::unique_ptr<SQLData> users_;
   std::unique_ptr<AuthService> auth_;
   std::unique_ptr<DatabaseConfigDialog> dialog_;
+  wxRect labelAt_, barAt_;
+  std::unique_ptr<veldrix::test::ScreenRecorder> progress_;
 };
 
 TEST_F(DatabaseConfigDialogTest, OrdinaryModeIsReadOnlyUntilAnAdministratorUnlocksIt) {
@@ -509,8 +566,9 @@ TEST_F(DatabaseConfigDialogTest, AnArchiveIsWrittenWhereTheUserChoseIt) {
 }
 
 // A file another program holds: "Utwórz" over it and "Aktualizuj" say what they
-// wait for while they wait; "Utwórz"'s check then tells the file in use, not that
-// the database exists.
+// wait for while they wait, on the screen (the check runs on the window's thread),
+// the bar moving; "Utwórz"'s check then tells the file in use, not that the
+// database exists.
 TEST_F(DatabaseConfigDialogTest, WaitsForAHeldFileSayWhatTheyWaitFor) {
   ASSERT_EQ(veldrix::test::RunWorker(false, database_, workers_).back().kind, DbWorkerInformation);
   veldrix::test::WriteText(JoinPath(JoinPath(folders_.programFolder(), "Moduly", "Uwagi"), "baza_aktualizacja.json"),
@@ -521,12 +579,7 @@ TEST_F(DatabaseConfigDialogTest, WaitsForAHeldFileSayWhatTheyWaitFor) {
   MessageBoxRecorder boxes(wxID_OK);
   Open();
   const wxString waiting = U8("Plik bazy danych jest używany przez inny program lub stanowisko. Oczekiwanie...");
-  auto* label = Control<wxStaticText>("progressLabel");
-  auto seen = std::make_shared<bool>(false);  // the handler stays bound after the test's steps
-  dialog_->Bind(wxEVT_PAINT, [label, seen, waiting](wxPaintEvent& event) {
-    *seen = *seen || label->GetLabelText() == waiting;
-    event.Skip();
-  });
+  const wxImage drawn = ProgressLabelDrawing(waiting);
   for (const wxString& file : {empty, database_}) {
     if (file == database_) {
       Click("connectButton");
@@ -536,16 +589,17 @@ TEST_F(DatabaseConfigDialogTest, WaitsForAHeldFileSayWhatTheyWaitFor) {
     ASSERT_TRUE(other.Take()) << other.lastError();
     other.HoldFor(std::chrono::seconds(30));
     boxes.Clear();
+    RecordProgress();
     if (file == empty) {
       Type("databaseField", "pusta");
       Click("createButton");
-      EXPECT_TRUE(*seen);
     } else {
       Click("upgradeButton");
       EXPECT_TRUE(WaitFor([&] { return Text("progressLabel") == waiting; }, 15000));
       Screenshot("dbconfig_17_upgrade_waits_for_held_file");
       ASSERT_TRUE(WaitUntilIdle());
     }
+    EXPECT_GE(BarMovesBeside(drawn), 3) << file << ": the waiting text not drawn, or the bar still beside it";
     ASSERT_EQ(boxes.shown().size(), 1u) << file;
     const wxString lead = boxes.shown()[0].message.BeforeFirst('\n');
     EXPECT_TRUE(lead.Contains(U8("używany przez inny program"))) << lead;
