@@ -490,7 +490,9 @@ void MyThread::RunCreate() {
       // Where each CREATE committed at once the rollback took none of it away, and
       // where an answer was lost only the server knows what it made.
       wxString dropFailure;
+      watch_->NoteCleaningUp(true);
       const wxString lead = guard.Undo(database_, &dropFailure);
+      watch_->NoteCleaningUp(false);
       if (!lead.empty()) error = veldrix::FailureText(lead, dropFailure.empty() ? error : error + "\n\n" + dropFailure);
     }
     db.ZamknijBazeDanych();

@@ -811,10 +811,11 @@ TEST_P(DatabaseConfigOnServer, TestingAServerThatStopsAnsweringEndsInTime) {
 
 // A server that takes "Utwórz"'s CREATE and then answers nothing: once silent for
 // the bound the window says so and offers to stop; "Przerwij", and the close box
-// alike, end the wait and tell what the run left, each table left named.
+// alike (each clicked twice), end the wait and tell what the run left, each table
+// left named. The clean-up after the stop, its look at the run's session held too,
+// says what it does on the screen, the bar moving.
 TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWhatItLeft) {
   veldrix::test::TcpRelay relay(server_.server, server_.port);
-  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "stawka_vat (id_stawki_vat");
   MessageBoxRecorder boxes(wxID_OK);
   Open();
   constexpr int kBoundMs = 2000;
@@ -829,6 +830,7 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
     const wxString name = veldrix::test::UniqueServerName(closeBox ? "zamknieta" : "przerwana");
     created_.push_back(name);
     boxes.Clear();
+    relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "stawka_vat (id_stawki_vat");
     Type("databaseField", name);
     const auto start = std::chrono::steady_clock::now();
     Click("createButton");
@@ -838,13 +840,22 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
     EXPECT_EQ(veldrix::test::LayoutFaults(dialog_.get()).utf8_string(), "");
     Screenshot(wxString("dbconfig_16_silent_create_") + GetParam().engine);
 
+    relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client,
+                       mysql ? "from information_schema.processlist where id=" : "from pg_stat_activity where pid=");
+    RecordProgress();
     const auto stopped = std::chrono::steady_clock::now();
     if (closeBox) {
       dialog_->Close();
+      dialog_->Close();
     } else {
       Click("stopButton");
+      Command(kDbConfigStop);  // a second click, after the button went
     }
+    wxString cleaning;
+    ASSERT_TRUE(WaitFor([&] { return (cleaning = Text("progressLabel")).Contains(U8("zostawiła")); }, 15000)) << Log();
+    const wxImage drawn = ProgressLabelDrawing(cleaning);
     ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_GE(BarMovesBeside(drawn), 3) << "the clean-up not told on the screen, or the bar still beside it";
     EXPECT_LT(veldrix::test::SecondsSince(stopped), 15.0);
     ASSERT_EQ(boxes.shown().size(), 1u) << Log();
     const wxString told = boxes.shown()[0].message;
