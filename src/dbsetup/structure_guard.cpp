@@ -188,11 +188,10 @@ wxString StructureGuard::Prepare(const wxString& sql) {
   bool view = false;
   const wxString name = CreatedObjectName(sql, &view);
   if (name.empty()) return sql;
-  // Noted before it runs: a statement whose answer is lost may have made it. On
-  // MySQL it runs as a plain CREATE then, so one that another session made
-  // meanwhile fails the run rather than being taken for this run's and dropped by
-  // Undo; on PostgreSQL the run's transaction keeps it from other sessions.
-  // Found as written too: a quoted name may keep its capitals.
+  // Noted before it runs: a statement whose answer is lost may have made it. It
+  // runs as a plain CREATE then, so one that another session made meanwhile (and
+  // committed, on PostgreSQL) fails the run rather than being taken for this run's
+  // and dropped by Undo. Found as written too: a quoted name may keep its capitals.
   const bool there = before_.count(name) > 0 || before_.count(name.Lower()) > 0;
   const bool fresh = record_ && !there && !Holds(made_, name);
   if (fresh) {
@@ -200,7 +199,7 @@ wxString StructureGuard::Prepare(const wxString& sql) {
     if (view) views_.Add(name);
     lastNoted_ = name;
   }
-  return mysql_ ? GuardedCreate(sql, fresh, tableDefault_) : sql;
+  return GuardedCreate(sql, fresh, tableDefault_);
 }
 
 void StructureGuard::Failed(const SQLData& db) {

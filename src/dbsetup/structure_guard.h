@@ -47,8 +47,8 @@ class StructureGuard {
   // The statement as it is to run: on MySQL a CREATE TABLE gets utf8mb4 as its
   // default where the database's default is another and the statement names
   // neither a character set nor a collation. While recording, an object it creates
-  // that was not there at Begin is noted, and on MySQL it runs as a plain CREATE,
-  // never taking over one that another session made since.
+  // that was not there at Begin is noted, and it runs as a plain CREATE, never
+  // taking over one that another session made since.
   wxString Prepare(const wxString& sql);
 
   // The statement last prepared failed (db tells how): the object noted for it is

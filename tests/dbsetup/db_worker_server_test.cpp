@@ -1,9 +1,11 @@
 // The program database created by the database worker from the shipped scripts on
 // the real PostgreSQL and MariaDB servers, then probed as the configuration dialog
 // probes it.
+#include "dbsetup/database_objects.h"
 #include "dbsetup/database_probe.h"
 #include "dbsetup/db_worker.h"
 #include "dbsetup/schema_checks.h"
+#include "dbsetup/structure_guard.h"
 #include "server_program_database.h"
 #include "sqldata/querys.h"
 #include "sqldata/sql_data.h"
@@ -164,6 +166,31 @@ TEST_P(WorkerOnServer, AFailedRunDropsNothingOfAnotherSchemaOnThePath) {
                            R"J({"version":"1","tables":[{"name":"z","sql":"CREATE TABLE z (id NIE_MA_TYPU)"}]})J");
   EXPECT_EQ(veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back().kind, DbWorkerError);
   EXPECT_TRUE(db.IsExistsData("select 1 from pg_tables where schemaname='public' and tablename='firma'"));
+}
+
+// A table that another session (another copy's create) made after the run read
+// the database is not the run's: its CREATE fails the run rather than passing
+// over it, and the clean-up leaves it.
+TEST_P(WorkerOnServer, ATableAnotherSessionMadeMeanwhileIsNeverDropped) {
+  const wxString connectionString = BuildConnectionString(NewDatabase());
+  SQLData run(connectionString);
+  SQLData other(connectionString);
+  ASSERT_TRUE(run.IniciujBazeDanych() && other.IniciujBazeDanych()) << run.lastError << other.lastError;
+  DatabaseObjects before;
+  StructureGuard guard;
+  wxString error;
+  ASSERT_TRUE(ReadDatabaseObjects(&run, &before, &error) && guard.Begin(&run, &before, &error)) << error;
+  run.StartTransaction();
+  ASSERT_TRUE(guard.NoteSession(&run, &error)) << error;
+  ASSERT_GE(other.InsertData("create table firma (id integer)"), 0) << other.lastError;
+  const bool made = run.InsertData(guard.Prepare("CREATE TABLE IF NOT EXISTS firma (id_firmy INTEGER)")) >= 0;
+  EXPECT_FALSE(made);
+  if (!made) guard.Failed(run);
+  run.RollbackTransaction();
+  run.ZamknijBazeDanych();
+  wxString dropFailure;
+  guard.Undo(connectionString, &dropFailure);
+  EXPECT_TRUE(TableExists(&other, "firma")) << dropFailure;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WorkerOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
