@@ -53,6 +53,22 @@ namespace {
 
 wxString U8(const char* text) { return wxString::FromUTF8(text); }
 
+// Whether `part` shows in `picture` with its left edge at column `left`, at any height.
+bool ShowsAt(const wxImage& picture, const wxImage& part, int left) {
+  if (!picture.IsOk() || !part.IsOk() || left + part.GetWidth() > picture.GetWidth()) return false;
+  const size_t row = 3 * static_cast<size_t>(part.GetWidth());
+  for (int top = 0; top + part.GetHeight() <= picture.GetHeight(); ++top) {
+    int y = 0;
+    while (y < part.GetHeight() &&
+           std::equal(part.GetData() + y * row, part.GetData() + (y + 1) * row,
+                      picture.GetData() + 3 * (static_cast<size_t>(top + y) * picture.GetWidth() + left))) {
+      ++y;
+    }
+    if (y == part.GetHeight()) return true;
+  }
+  return false;
+}
+
 class DatabaseConfigDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -152,9 +168,11 @@ class DatabaseConfigDialogTest : public ::testing::Test {
     auto* label = Control<wxStaticText>("progressLabel");
     const wxString before = label->GetLabelText();
     label->SetLabelText(text);
+    label->SetSize(label->GetBestSize());
     PumpEvents(200);
     const wxImage drawn = veldrix::test::CaptureScreen(OnScreen("progressLabel"));
     label->SetLabelText(before);
+    dialog_->Layout();
     return drawn;
   }
   // Records the progress label and bar on the screen, from the thread of the
@@ -169,26 +187,11 @@ class DatabaseConfigDialogTest : public ::testing::Test {
   // down); -1 where it never did.
   int BarMovesBeside(const wxImage& drawn) {
     const wxRect recorded = labelAt_.Union(barAt_);
-    const int left = labelAt_.x - recorded.x;
     const wxRect bar(barAt_.GetPosition() - recorded.GetPosition(), barAt_.GetSize());
-    const auto shows = [&](const wxImage& picture) {
-      if (!drawn.IsOk() || left + drawn.GetWidth() > picture.GetWidth()) return false;
-      const size_t row = 3 * static_cast<size_t>(drawn.GetWidth());
-      for (int top = 0; top + drawn.GetHeight() <= picture.GetHeight(); ++top) {
-        int y = 0;
-        while (y < drawn.GetHeight() &&
-               std::equal(drawn.GetData() + y * row, drawn.GetData() + (y + 1) * row,
-                          picture.GetData() + 3 * (static_cast<size_t>(top + y) * picture.GetWidth() + left))) {
-          ++y;
-        }
-        if (y == drawn.GetHeight()) return true;
-      }
-      return false;
-    };
     int moves = -1;
     wxImage last;
     for (const wxImage& picture : progress_->Stop()) {
-      if (!shows(picture)) continue;
+      if (!ShowsAt(picture, drawn, labelAt_.x - recorded.x)) continue;
       const wxImage now = picture.GetSubImage(bar);
       moves += moves < 0 || !veldrix::test::SamePixels(last, now) ? 1 : 0;
       last = now;
@@ -838,6 +841,18 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
     EXPECT_LT(veldrix::test::SecondsSince(start), kBoundMs / 1000.0 + 8.0);
     EXPECT_TRUE(Text("progressLabel").Contains("nie odpowiada od")) << Text("progressLabel");
     EXPECT_EQ(veldrix::test::LayoutFaults(dialog_.get()).utf8_string(), "");
+    // On the screen: the text whole beside the button, which shows in its place as
+    // the button draws itself. Read between two tells, as the seconds change the text.
+    const wxRect row = OnScreen("progressLabel").Union(OnScreen("stopButton"));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const wxString silence = Text("progressLabel");
+          const wxImage shown = veldrix::test::CaptureScreen(row);
+          const wxImage button = veldrix::test::CaptureWindow(Control<wxWindow>("stopButton"));
+          return ShowsAt(shown, ProgressLabelDrawing(silence), 0) &&
+                 ShowsAt(shown, button, OnScreen("stopButton").x - row.x) && Text("progressLabel") == silence;
+        },
+        10000));
     Screenshot(wxString("dbconfig_16_silent_create_") + GetParam().engine);
 
     relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client,
