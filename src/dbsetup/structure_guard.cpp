@@ -215,6 +215,10 @@ void StructureGuard::Kept(const wxString& table) {
   if (record_ && !Holds(kept_, table)) kept_.Add(table);
 }
 
+void StructureGuard::CommitFailed(const SQLData& db) {
+  commitLost_ = db.LastConnectionFailure() == ConnectionFailure::Unknown;
+}
+
 bool StructureGuard::SessionSettled(SQLData& db) const {
   if (session_.empty()) return false;
   const wxString sql = mysql_ ? "select command from information_schema.processlist where id=" + session_
@@ -244,11 +248,15 @@ bool StructureGuard::SessionSettled(SQLData& db) const {
 wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   if (!record_ || (made_.empty() && kept_.empty())) return wxString();
   wxArrayString left;
-  for (size_t i = made_.size(); i-- > 0;) {
-    if (Holds(views_, made_[i])) left.Add(made_[i]);
-  }
-  for (size_t i = made_.size(); i-- > 0;) {
-    if (!Holds(views_, made_[i])) left.Add(made_[i]);
+  // On PostgreSQL the rollback took back what a failed run made, unless its
+  // commit's answer was lost: a table of such a name now is another session's.
+  if (mysql_ || commitLost_) {
+    for (size_t i = made_.size(); i-- > 0;) {
+      if (Holds(views_, made_[i])) left.Add(made_[i]);
+    }
+    for (size_t i = made_.size(); i-- > 0;) {
+      if (!Holds(views_, made_[i])) left.Add(made_[i]);
+    }
   }
   // A connection of its own, bounded as a screen's (SQLData's default): the run's
   // may be lost or held by a statement it gave up, and a server that stopped

@@ -815,8 +815,8 @@ TEST_P(DatabaseConfigOnServer, TestingAServerThatStopsAnsweringEndsInTime) {
 // A server that takes "Utwórz"'s CREATE and then answers nothing: once silent for
 // the bound the window says so and offers to stop; "Przerwij", and the close box
 // alike (each clicked twice), end the wait and tell what the run left, each table
-// left named. The clean-up after the stop, its look at the run's session held too,
-// says what it does on the screen, the bar moving.
+// left named. A clean-up after the stop says what it does on the screen, the bar
+// moving.
 TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWhatItLeft) {
   veldrix::test::TcpRelay relay(server_.server, server_.port);
   MessageBoxRecorder boxes(wxID_OK);
@@ -855,8 +855,9 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
         10000));
     Screenshot(wxString("dbconfig_16_silent_create_") + GetParam().engine);
 
-    relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client,
-                       mysql ? "from information_schema.processlist where id=" : "from pg_stat_activity where pid=");
+    // On MySQL, whose CREATEs commit themselves, the clean-up drops what the run
+    // made; its look at the run's session held, it takes a while.
+    if (mysql) relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "from information_schema.processlist");
     RecordProgress();
     const auto stopped = std::chrono::steady_clock::now();
     if (closeBox) {
@@ -867,10 +868,14 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
       Command(kDbConfigStop);  // a second click, after the button went
     }
     wxString cleaning;
-    ASSERT_TRUE(WaitFor([&] { return (cleaning = Text("progressLabel")).Contains(U8("zostawiła")); }, 15000)) << Log();
-    const wxImage drawn = ProgressLabelDrawing(cleaning);
+    if (mysql) {
+      ASSERT_TRUE(WaitFor([&] { return (cleaning = Text("progressLabel")).Contains(U8("zostawiła")); }, 15000));
+    }
+    const wxImage drawn = mysql ? ProgressLabelDrawing(cleaning) : wxImage();
     ASSERT_TRUE(WaitUntilIdle());
-    EXPECT_GE(BarMovesBeside(drawn), 3) << "the clean-up not told on the screen, or the bar still beside it";
+    if (mysql) {
+      EXPECT_GE(BarMovesBeside(drawn), 3) << "the clean-up not told on the screen, or the bar still beside it";
+    }
     EXPECT_LT(veldrix::test::SecondsSince(stopped), 15.0);
     ASSERT_EQ(boxes.shown().size(), 1u) << Log();
     const wxString told = boxes.shown()[0].message;

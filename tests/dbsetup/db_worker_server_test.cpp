@@ -168,29 +168,40 @@ TEST_P(WorkerOnServer, AFailedRunDropsNothingOfAnotherSchemaOnThePath) {
   EXPECT_TRUE(db.IsExistsData("select 1 from pg_tables where schemaname='public' and tablename='firma'"));
 }
 
-// A table that another session (another copy's create) made after the run read
-// the database is not the run's: its CREATE fails the run rather than passing
-// over it, and the clean-up leaves it.
+// A table that another session (another copy's create) made while the run went on
+// is not the run's: made before the run's CREATE, that CREATE fails the run rather
+// than passing over it; made on PostgreSQL after the run rolled back, its CREATEs
+// went with the rollback. The clean-up leaves the table either way.
 TEST_P(WorkerOnServer, ATableAnotherSessionMadeMeanwhileIsNeverDropped) {
-  const wxString connectionString = BuildConnectionString(NewDatabase());
-  SQLData run(connectionString);
-  SQLData other(connectionString);
-  ASSERT_TRUE(run.IniciujBazeDanych() && other.IniciujBazeDanych()) << run.lastError << other.lastError;
-  DatabaseObjects before;
-  StructureGuard guard;
-  wxString error;
-  ASSERT_TRUE(ReadDatabaseObjects(&run, &before, &error) && guard.Begin(&run, &before, &error)) << error;
-  run.StartTransaction();
-  ASSERT_TRUE(guard.NoteSession(&run, &error)) << error;
-  ASSERT_GE(other.InsertData("create table firma (id integer)"), 0) << other.lastError;
-  const bool made = run.InsertData(guard.Prepare("CREATE TABLE IF NOT EXISTS firma (id_firmy INTEGER)")) >= 0;
-  EXPECT_FALSE(made);
-  if (!made) guard.Failed(run);
-  run.RollbackTransaction();
-  run.ZamknijBazeDanych();
-  wxString dropFailure;
-  guard.Undo(connectionString, &dropFailure);
-  EXPECT_TRUE(TableExists(&other, "firma")) << dropFailure;
+  for (const bool afterRollback : {false, true}) {
+    // On MySQL the run's CREATE commits itself: no other session can make it after.
+    if (afterRollback && GetParam().engine == std::string("MySQL")) continue;
+    const wxString connectionString = BuildConnectionString(NewDatabase());
+    SQLData run(connectionString);
+    SQLData other(connectionString);
+    ASSERT_TRUE(run.IniciujBazeDanych() && other.IniciujBazeDanych()) << run.lastError << other.lastError;
+    DatabaseObjects before;
+    StructureGuard guard;
+    wxString error;
+    ASSERT_TRUE(ReadDatabaseObjects(&run, &before, &error) && guard.Begin(&run, &before, &error)) << error;
+    run.StartTransaction();
+    ASSERT_TRUE(guard.NoteSession(&run, &error)) << error;
+    const wxString make = "create table firma (id integer)";
+    if (!afterRollback) {
+      ASSERT_GE(other.InsertData(make), 0) << other.lastError;
+    }
+    const bool made = run.InsertData(guard.Prepare("CREATE TABLE IF NOT EXISTS firma (id_firmy INTEGER)")) >= 0;
+    EXPECT_EQ(made, afterRollback);
+    if (!made) guard.Failed(run);
+    run.RollbackTransaction();
+    run.ZamknijBazeDanych();
+    if (afterRollback) {
+      ASSERT_GE(other.InsertData(make), 0) << other.lastError;
+    }
+    wxString dropFailure;
+    guard.Undo(connectionString, &dropFailure);
+    EXPECT_TRUE(TableExists(&other, "firma")) << afterRollback << dropFailure;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WorkerOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
