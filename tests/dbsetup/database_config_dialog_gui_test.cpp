@@ -857,8 +857,10 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
 
     // On MySQL, whose CREATEs commit themselves, the clean-up drops what the run
     // made; its look at the run's session held, it takes a while.
-    if (mysql) relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "from information_schema.processlist");
-    RecordProgress();
+    if (mysql) {
+      relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "from information_schema.processlist");
+      RecordProgress();
+    }
     const auto stopped = std::chrono::steady_clock::now();
     if (closeBox) {
       dialog_->Close();
