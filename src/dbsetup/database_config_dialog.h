@@ -138,7 +138,7 @@ class DatabaseConfigDialog : public wxDialog {
   void OnThreadEvent(wxThreadEvent& event);
   // The end of a create or upgrade: told, the connection saved and probed again.
   void FinishOperation(long kind, const wxString& text);
-  // A statement of the worker waits (a held file, a silent server): said, the bar
+  // The worker waits (a held file, a silent server, its clean-up): said, the bar
   // pulsing, "Przerwij" offered where the server may be given up.
   void ShowWorkerWait(long kind, const wxString& text);
   void EndWorkerWait();
@@ -173,7 +173,7 @@ class DatabaseConfigDialog : public wxDialog {
   DbWorkerRelay* relay_ = nullptr;
   std::shared_ptr<DbWorkerControl> workerControl_;
   int serverSilenceBoundMs_;
-  bool workerWaiting_ = false;
+  long waitKind_ = 0;  // of the worker's wait shown, or DbWorkerStatus (none)
   wxString labelBeforeWait_;
   wxTimer pulse_;
   // The window's close box stopped the operation: it closes once that has ended.

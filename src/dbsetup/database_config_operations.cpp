@@ -203,12 +203,13 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
   const int progress = event.GetInt();
   const wxString text = event.GetString();
   const long kind = event.GetExtraLong();
+  // The bar pulses through a wait, and shows the progress again after it.
+  if (progress < DbWorkerProgressEnd && (kind == DbWorkerWaiting || kind == DbWorkerServerSilent)) {
+    ShowWorkerWait(kind, text);
+    return;
+  }
   if (progress >= 0 && progress <= DbWorkerProgressEnd) progressGauge_->SetValue(progress);
   if (progress < DbWorkerProgressEnd) {
-    if (kind == DbWorkerFileHeld || kind == DbWorkerServerSilent) {
-      ShowWorkerWait(kind, text);
-      return;
-    }
     EndWorkerWait();
     if (!text.empty()) {
       progressLabel_->SetLabelText(text);
@@ -229,12 +230,10 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
 }
 
 void DatabaseConfigDialog::ShowWorkerWait(long kind, const wxString& text) {
-  if (!workerWaiting_) {
-    workerWaiting_ = true;
-    labelBeforeWait_ = progressLabel_->GetLabelText();
-    AppendLog(text);
-    pulse_.Start(100);
-  }
+  if (waitKind_ == DbWorkerStatus) labelBeforeWait_ = progressLabel_->GetLabelText();
+  if (waitKind_ != kind) AppendLog(text);
+  waitKind_ = kind;
+  if (!pulse_.IsRunning()) pulse_.Start(100);
   progressLabel_->SetLabelText(text);
   const bool offer = kind == DbWorkerServerSilent && workerControl_ && !workerControl_->StopRequested();
   if (stopButton_->IsShown() != offer) {
@@ -244,9 +243,10 @@ void DatabaseConfigDialog::ShowWorkerWait(long kind, const wxString& text) {
 }
 
 void DatabaseConfigDialog::EndWorkerWait() {
-  if (!workerWaiting_) return;
-  workerWaiting_ = false;
-  pulse_.Stop();
+  // Once stopped, the bar goes on moving until the run has ended.
+  if (!workerControl_ || !workerControl_->StopRequested()) pulse_.Stop();
+  if (waitKind_ == DbWorkerStatus) return;
+  waitKind_ = DbWorkerStatus;
   stopButton_->Hide();
   progressLabel_->SetLabelText(labelBeforeWait_);
   Layout();

@@ -214,10 +214,11 @@ bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, DatabaseObjects* o
 
 // Commits the run's transaction. A commit that fails (disk full, a file locked by
 // another process) is rolled back and reported, never taken for a finished run.
-bool Commit(SQLData& db, const wxString& failureLog, wxString* error) {
+bool Commit(SQLData& db, StructureGuard& guard, const wxString& failureLog, wxString* error) {
   db.errorFlag = false;
   db.CommitTransaction();
   if (!db.errorFlag) return true;
+  guard.CommitFailed(db);
   *error = db.lastError;
   AppendDbLog(failureLog + *error);
   db.RollbackTransaction();
@@ -482,7 +483,7 @@ void MyThread::RunCreate() {
     if (failed) {
       if (transactionOpen) db.RollbackTransaction();
     } else if (transactionOpen) {
-      failed = !Commit(db, "Create: commit failed: ", &error);
+      failed = !Commit(db, guard, "Create: commit failed: ", &error);
     }
     if (failed) {
       error = FailureOf(db, error);
@@ -490,7 +491,9 @@ void MyThread::RunCreate() {
       // Where each CREATE committed at once the rollback took none of it away, and
       // where an answer was lost only the server knows what it made.
       wxString dropFailure;
+      watch_->NoteCleaningUp(true);
       const wxString lead = guard.Undo(database_, &dropFailure);
+      watch_->NoteCleaningUp(false);
       if (!lead.empty()) error = veldrix::FailureText(lead, dropFailure.empty() ? error : error + "\n\n" + dropFailure);
     }
     db.ZamknijBazeDanych();
@@ -643,7 +646,7 @@ void MyThread::RunUpdate() {
       }
     }
   }
-  if (!failed && transactionOpen) failed = !Commit(db, "Update: commit failed: ", &error);
+  if (!failed && transactionOpen) failed = !Commit(db, guard, "Update: commit failed: ", &error);
   db.ZamknijBazeDanych();
 
   if (failed) {

@@ -22,11 +22,12 @@ enum DbWorkerEventKind : long {
   DbWorkerInformation = 1,
   DbWorkerError = 2,
   DbWorkerEndedQuietly = 3,  // ended with nothing to report
-  // While a statement waits, with the progress reached: for a SQLite file another
-  // program holds (the run ends within the row-lock bound), or for a server that
-  // has not answered for the control's bound, which the starter may Stop. The text
-  // says what for; a status event (its text may be empty) ends the wait.
-  DbWorkerFileHeld = 4,
+  // While the run waits, with the progress reached; the text says what for, and a
+  // status event (its text may be empty) ends the wait. Waiting: for a SQLite file
+  // another program holds (the run ends within the row-lock bound), or for the
+  // clean-up of a failed create on a server; ServerSilent: for a server that has
+  // not answered for the control's bound, which the starter may Stop.
+  DbWorkerWaiting = 4,
   DbWorkerServerSilent = 5,
 };
 

@@ -45,6 +45,11 @@ void DbWorkerWatch::NoteFileHeld() {
   fileHeldAt_ = Clock::now();
 }
 
+void DbWorkerWatch::NoteCleaningUp(bool cleaningUp) {
+  std::lock_guard<std::mutex> guard(lock_);
+  cleaningUp_ = cleaningUp;
+}
+
 void DbWorkerWatch::Finish() {
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -55,47 +60,50 @@ void DbWorkerWatch::Finish() {
 }
 
 void DbWorkerWatch::Run() {
-  bool fileShown = false;
-  bool silenceShown = false;
+  wxString told;
+  long toldKind = DbWorkerStatus;
   std::unique_lock<std::mutex> guard(lock_);
   while (!wake_.wait_for(guard, kTick, [this] { return finished_; })) {
     const bool fileHeld = Clock::now() - fileHeldAt_ < kFileHeldQuiet;
+    const bool cleaningUp = cleaningUp_;
     guard.unlock();
-    if (fileHeld != fileShown) {
-      fileShown = fileHeld;
-      tell_(fileHeld ? FileHeldElsewhereWaitingText() : wxString(), fileHeld ? DbWorkerFileHeld : DbWorkerStatus);
+    // A silent server first: the user may stop the wait for it.
+    wxString text = ServerSilence();
+    long kind = text.empty() ? DbWorkerStatus : DbWorkerServerSilent;
+    if (text.empty() && (fileHeld || cleaningUp)) {
+      text = fileHeld ? FileHeldElsewhereWaitingText()
+                      : _("Sprawdzanie, co ta próba zostawiła w bazie danych, i usuwanie tego...");
+      kind = DbWorkerWaiting;
     }
-    WatchServer(&silenceShown);
+    if (kind != toldKind || text != told) {
+      if (kind == DbWorkerServerSilent && toldKind != kind) {
+        AppendDbLog(wxString::Format("DB worker: the server has not answered for %d ms.", control_->SilentAfterMs()));
+      }
+      tell_(text, kind);
+      told = text;
+      toldKind = kind;
+    }
     guard.lock();
   }
 }
 
-void DbWorkerWatch::WatchServer(bool* shown) {
+wxString DbWorkerWatch::ServerSilence() {
   const int bound = control_->SilentAfterMs();
   StatementWatch::Waiting waiting = statements_.Now();
-  if (waiting.waitedMs < bound) {
-    if (*shown) tell_(wxString(), DbWorkerStatus);
-    *shown = false;
-    return;
-  }
+  if (waiting.waitedMs < bound) return wxString();
   // Nor does the program's exit wait for a silent server.
   if (control_->StopRequested() || veldrix::Workers().IsShuttingDown()) {
     // Once stopped, no statement of the run waits longer than the bound.
     if (!statements_.Stopped()) AppendDbLog("DB worker: the statement the server has not answered is given up.");
     statements_.GiveUp();
-    return;
+    return wxString();
   }
   if (lookedAt_ != waiting.statement || waiting.waitedMs - lookedAtMs_ >= bound) {
     found_ = statements_.Look();
     lookedAt_ = waiting.statement;
     lookedAtMs_ = waiting.waitedMs;
     waiting = statements_.Now();
-    if (waiting.statement != lookedAt_ || waiting.waitedMs < 0) return;  // answered meanwhile
+    if (waiting.statement != lookedAt_ || waiting.waitedMs < 0) return wxString();  // answered meanwhile
   }
-  const int seconds = waiting.waitedMs / 1000;
-  if (*shown && seconds == toldSeconds_) return;
-  if (!*shown) AppendDbLog(wxString::Format("DB worker: the server has not answered for %d s.", seconds));
-  toldSeconds_ = seconds;
-  *shown = true;
-  tell_(SilenceText(seconds, found_), DbWorkerServerSilent);
+  return SilenceText(waiting.waitedMs / 1000, found_);
 }

@@ -188,11 +188,10 @@ wxString StructureGuard::Prepare(const wxString& sql) {
   bool view = false;
   const wxString name = CreatedObjectName(sql, &view);
   if (name.empty()) return sql;
-  // Noted before it runs: a statement whose answer is lost may have made it. On
-  // MySQL it runs as a plain CREATE then, so one that another session made
-  // meanwhile fails the run rather than being taken for this run's and dropped by
-  // Undo; on PostgreSQL the run's transaction keeps it from other sessions.
-  // Found as written too: a quoted name may keep its capitals.
+  // Noted before it runs: a statement whose answer is lost may have made it. It
+  // runs as a plain CREATE then, so one that another session made meanwhile (and
+  // committed, on PostgreSQL) fails the run rather than being taken for this run's
+  // and dropped by Undo. Found as written too: a quoted name may keep its capitals.
   const bool there = before_.count(name) > 0 || before_.count(name.Lower()) > 0;
   const bool fresh = record_ && !there && !Holds(made_, name);
   if (fresh) {
@@ -200,7 +199,7 @@ wxString StructureGuard::Prepare(const wxString& sql) {
     if (view) views_.Add(name);
     lastNoted_ = name;
   }
-  return mysql_ ? GuardedCreate(sql, fresh, tableDefault_) : sql;
+  return GuardedCreate(sql, fresh, tableDefault_);
 }
 
 void StructureGuard::Failed(const SQLData& db) {
@@ -214,6 +213,10 @@ void StructureGuard::Failed(const SQLData& db) {
 
 void StructureGuard::Kept(const wxString& table) {
   if (record_ && !Holds(kept_, table)) kept_.Add(table);
+}
+
+void StructureGuard::CommitFailed(const SQLData& db) {
+  commitLost_ = db.LastConnectionFailure() == ConnectionFailure::Unknown;
 }
 
 bool StructureGuard::SessionSettled(SQLData& db) const {
@@ -245,11 +248,15 @@ bool StructureGuard::SessionSettled(SQLData& db) const {
 wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   if (!record_ || (made_.empty() && kept_.empty())) return wxString();
   wxArrayString left;
-  for (size_t i = made_.size(); i-- > 0;) {
-    if (Holds(views_, made_[i])) left.Add(made_[i]);
-  }
-  for (size_t i = made_.size(); i-- > 0;) {
-    if (!Holds(views_, made_[i])) left.Add(made_[i]);
+  // On PostgreSQL the rollback took back what a failed run made, unless its
+  // commit's answer was lost: a table of such a name now is another session's.
+  if (mysql_ || commitLost_) {
+    for (size_t i = made_.size(); i-- > 0;) {
+      if (Holds(views_, made_[i])) left.Add(made_[i]);
+    }
+    for (size_t i = made_.size(); i-- > 0;) {
+      if (!Holds(views_, made_[i])) left.Add(made_[i]);
+    }
   }
   // A connection of its own, bounded as a screen's (SQLData's default): the run's
   // may be lost or held by a statement it gave up, and a server that stopped

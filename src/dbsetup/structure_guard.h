@@ -47,8 +47,8 @@ class StructureGuard {
   // The statement as it is to run: on MySQL a CREATE TABLE gets utf8mb4 as its
   // default where the database's default is another and the statement names
   // neither a character set nor a collation. While recording, an object it creates
-  // that was not there at Begin is noted, and on MySQL it runs as a plain CREATE,
-  // never taking over one that another session made since.
+  // that was not there at Begin is noted, and it runs as a plain CREATE, never
+  // taking over one that another session made since.
   wxString Prepare(const wxString& sql);
 
   // The statement last prepared failed (db tells how): the object noted for it is
@@ -59,10 +59,16 @@ class StructureGuard {
   // Notes a table of the script that the run left alone because it was there.
   void Kept(const wxString& table);
 
+  // The run's commit failed (db tells how, before any rollback): what the run made
+  // may be stored only where the commit's answer was lost. On PostgreSQL, whose
+  // CREATEs are the run's transaction's, a run that failed otherwise left nothing.
+  void CommitFailed(const SQLData& db);
+
   // After a failed run, on a new connection to database (the run's own may be gone,
   // or given up), waits for the run's session to finish what it still runs (a
   // statement whose answer was lost may not even have started), drops every table
-  // and view noted by Prepare that is there, views first, the newest first (a table
+  // and view noted by Prepare that may be there (on PostgreSQL only after a commit
+  // whose answer was lost), views first, the newest first (a table
   // another still references goes in a later pass), and returns the sentence that
   // leads the run's failure: that nothing of the run is in the database, or what is
   // or may be left and what to do. Empty where nothing was noted. *dropFailure gets
@@ -79,6 +85,7 @@ class StructureGuard {
   wxArrayString views_;    // those of made_ that are views
   wxArrayString kept_;
   wxString lastNoted_;     // noted by the last Prepare, or empty
+  bool commitLost_ = false;
   wxString session_;       // the run's session id, digits, or empty
   wxString schema_;        // PostgreSQL: the schema the run creates in, or empty
 

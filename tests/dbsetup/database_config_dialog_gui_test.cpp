@@ -38,6 +38,7 @@
 #include <wx/zipstrm.h>
 #include <wx/wfstream.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -51,6 +52,22 @@ using veldrix::test::WaitFor;
 namespace {
 
 wxString U8(const char* text) { return wxString::FromUTF8(text); }
+
+// Whether `part` shows in `picture` with its left edge at column `left`, at any height.
+bool ShowsAt(const wxImage& picture, const wxImage& part, int left) {
+  if (!picture.IsOk() || !part.IsOk() || left + part.GetWidth() > picture.GetWidth()) return false;
+  const size_t row = 3 * static_cast<size_t>(part.GetWidth());
+  for (int top = 0; top + part.GetHeight() <= picture.GetHeight(); ++top) {
+    int y = 0;
+    while (y < part.GetHeight() &&
+           std::equal(part.GetData() + y * row, part.GetData() + (y + 1) * row,
+                      picture.GetData() + 3 * (static_cast<size_t>(top + y) * picture.GetWidth() + left))) {
+      ++y;
+    }
+    if (y == part.GetHeight()) return true;
+  }
+  return false;
+}
 
 class DatabaseConfigDialogTest : public ::testing::Test {
  protected:
@@ -141,6 +158,47 @@ class DatabaseConfigDialogTest : public ::testing::Test {
   bool WaitUntilIdle() { return WaitFor([&] { return !dialog_->IsBusy(); }, 60000); }
   wxString Log() { return Text("logPane"); }
 
+  wxRect OnScreen(const char* name) {
+    wxWindow* window = Control<wxWindow>(name);
+    return wxRect(window->GetScreenPosition(), window->GetSize());
+  }
+  // How the progress label draws `text` on the screen, the label fitted to it; it
+  // gets its own text back.
+  wxImage ProgressLabelDrawing(const wxString& text) {
+    auto* label = Control<wxStaticText>("progressLabel");
+    const wxString before = label->GetLabelText();
+    label->SetLabelText(text);
+    label->SetSize(label->GetBestSize());
+    PumpEvents(200);
+    const wxImage drawn = veldrix::test::CaptureScreen(OnScreen("progressLabel"));
+    label->SetLabelText(before);
+    dialog_->Layout();
+    return drawn;
+  }
+  // Records the progress label and bar on the screen, from the thread of the
+  // recorder: the window's own thread may be held inside a wait.
+  void RecordProgress() {
+    labelAt_ = OnScreen("progressLabel");
+    barAt_ = OnScreen("progressGauge");
+    progress_ = std::make_unique<veldrix::test::ScreenRecorder>(labelAt_.Union(barAt_));
+  }
+  // Ends the recording: how many times the bar moved while the label showed as
+  // `drawn` (the text whole from the label's left; a layout may move it up or
+  // down); -1 where it never did.
+  int BarMovesBeside(const wxImage& drawn) {
+    const wxRect recorded = labelAt_.Union(barAt_);
+    const wxRect bar(barAt_.GetPosition() - recorded.GetPosition(), barAt_.GetSize());
+    int moves = -1;
+    wxImage last;
+    for (const wxImage& picture : progress_->Stop()) {
+      if (!ShowsAt(picture, drawn, labelAt_.x - recorded.x)) continue;
+      const wxImage now = picture.GetSubImage(bar);
+      moves += moves < 0 || !veldrix::test::SamePixels(last, now) ? 1 : 0;
+      last = now;
+    }
+    return moves;
+  }
+
   veldrix::test::IsolatedFolders folders_;
   veldrix::test::ScopedWorkerRegistry workers_;
   wxLogNull quiet_;
@@ -149,6 +207,8 @@ class DatabaseConfigDialogTest : public ::testing::Test {
   std::unique_ptr<SQLData> users_;
   std::unique_ptr<AuthService> auth_;
   std::unique_ptr<DatabaseConfigDialog> dialog_;
+  wxRect labelAt_, barAt_;
+  std::unique_ptr<veldrix::test::ScreenRecorder> progress_;
 };
 
 TEST_F(DatabaseConfigDialogTest, OrdinaryModeIsReadOnlyUntilAnAdministratorUnlocksIt) {
@@ -509,8 +569,9 @@ TEST_F(DatabaseConfigDialogTest, AnArchiveIsWrittenWhereTheUserChoseIt) {
 }
 
 // A file another program holds: "Utwórz" over it and "Aktualizuj" say what they
-// wait for while they wait; "Utwórz"'s check then tells the file in use, not that
-// the database exists.
+// wait for while they wait, on the screen (the check runs on the window's thread),
+// the bar moving; "Utwórz"'s check then tells the file in use, not that the
+// database exists.
 TEST_F(DatabaseConfigDialogTest, WaitsForAHeldFileSayWhatTheyWaitFor) {
   ASSERT_EQ(veldrix::test::RunWorker(false, database_, workers_).back().kind, DbWorkerInformation);
   veldrix::test::WriteText(JoinPath(JoinPath(folders_.programFolder(), "Moduly", "Uwagi"), "baza_aktualizacja.json"),
@@ -521,12 +582,7 @@ TEST_F(DatabaseConfigDialogTest, WaitsForAHeldFileSayWhatTheyWaitFor) {
   MessageBoxRecorder boxes(wxID_OK);
   Open();
   const wxString waiting = U8("Plik bazy danych jest używany przez inny program lub stanowisko. Oczekiwanie...");
-  auto* label = Control<wxStaticText>("progressLabel");
-  auto seen = std::make_shared<bool>(false);  // the handler stays bound after the test's steps
-  dialog_->Bind(wxEVT_PAINT, [label, seen, waiting](wxPaintEvent& event) {
-    *seen = *seen || label->GetLabelText() == waiting;
-    event.Skip();
-  });
+  const wxImage drawn = ProgressLabelDrawing(waiting);
   for (const wxString& file : {empty, database_}) {
     if (file == database_) {
       Click("connectButton");
@@ -536,16 +592,17 @@ TEST_F(DatabaseConfigDialogTest, WaitsForAHeldFileSayWhatTheyWaitFor) {
     ASSERT_TRUE(other.Take()) << other.lastError();
     other.HoldFor(std::chrono::seconds(30));
     boxes.Clear();
+    RecordProgress();
     if (file == empty) {
       Type("databaseField", "pusta");
       Click("createButton");
-      EXPECT_TRUE(*seen);
     } else {
       Click("upgradeButton");
       EXPECT_TRUE(WaitFor([&] { return Text("progressLabel") == waiting; }, 15000));
       Screenshot("dbconfig_17_upgrade_waits_for_held_file");
       ASSERT_TRUE(WaitUntilIdle());
     }
+    EXPECT_GE(BarMovesBeside(drawn), 3) << file << ": the waiting text not drawn, or the bar still beside it";
     ASSERT_EQ(boxes.shown().size(), 1u) << file;
     const wxString lead = boxes.shown()[0].message.BeforeFirst('\n');
     EXPECT_TRUE(lead.Contains(U8("używany przez inny program"))) << lead;
@@ -757,19 +814,22 @@ TEST_P(DatabaseConfigOnServer, TestingAServerThatStopsAnsweringEndsInTime) {
 
 // A server that takes "Utwórz"'s CREATE and then answers nothing: once silent for
 // the bound the window says so and offers to stop; "Przerwij", and the close box
-// alike, end the wait, and what the run made is dropped on a new connection.
+// alike (each clicked twice), end the wait, and what the run made is dropped on a
+// new connection. A clean-up after the stop says what it does on the screen, the
+// bar moving.
 TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWhatItLeft) {
   veldrix::test::TcpRelay relay(server_.server, server_.port);
-  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "stawka_vat (id_stawki_vat");
   MessageBoxRecorder boxes(wxID_OK);
   Open();
   constexpr int kBoundMs = 2000;
   dialog_->SetServerSilenceBoundMs(kBoundMs);
   EnterServerConnection(server_.database, relay.port());
+  const bool mysql = SameEngine(GetParam().engine, "MySQL");
   for (const bool closeBox : {false, true}) {
     const wxString name = veldrix::test::UniqueServerName(closeBox ? "zamknieta" : "przerwana");
     created_.push_back(name);
     boxes.Clear();
+    relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "stawka_vat (id_stawki_vat");
     Type("databaseField", name);
     const auto start = std::chrono::steady_clock::now();
     Click("createButton");
@@ -777,15 +837,43 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
     EXPECT_LT(veldrix::test::SecondsSince(start), kBoundMs / 1000.0 + 8.0);
     EXPECT_TRUE(Text("progressLabel").Contains("nie odpowiada od")) << Text("progressLabel");
     EXPECT_EQ(veldrix::test::LayoutFaults(dialog_.get()).utf8_string(), "");
+    // On the screen: the text whole beside the button, which shows in its place as
+    // the button draws itself. Read between two tells, as the seconds change the text.
+    const wxRect row = OnScreen("progressLabel").Union(OnScreen("stopButton"));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const wxString silence = Text("progressLabel");
+          const wxImage shown = veldrix::test::CaptureScreen(row);
+          const wxImage button = veldrix::test::CaptureWindow(Control<wxWindow>("stopButton"));
+          return ShowsAt(shown, ProgressLabelDrawing(silence), 0) &&
+                 ShowsAt(shown, button, OnScreen("stopButton").x - row.x) && Text("progressLabel") == silence;
+        },
+        10000));
     Screenshot(wxString("dbconfig_16_silent_create_") + GetParam().engine);
 
+    // On MySQL, whose CREATEs commit themselves, the clean-up drops what the run
+    // made; its look at the run's session held, it takes a while.
+    if (mysql) {
+      relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "from information_schema.processlist");
+      RecordProgress();
+    }
     const auto stopped = std::chrono::steady_clock::now();
     if (closeBox) {
       dialog_->Close();
+      dialog_->Close();
     } else {
       Click("stopButton");
+      Command(kDbConfigStop);  // a second click, after the button went
     }
+    wxString cleaning;
+    if (mysql) {
+      ASSERT_TRUE(WaitFor([&] { return (cleaning = Text("progressLabel")).Contains(U8("zostawiła")); }, 15000));
+    }
+    const wxImage drawn = mysql ? ProgressLabelDrawing(cleaning) : wxImage();
     ASSERT_TRUE(WaitUntilIdle());
+    if (mysql) {
+      EXPECT_GE(BarMovesBeside(drawn), 3) << "the clean-up not told on the screen, or the bar still beside it";
+    }
     EXPECT_LT(veldrix::test::SecondsSince(stopped), 15.0);
     ASSERT_EQ(boxes.shown().size(), 1u) << Log();
     const wxString told = boxes.shown()[0].message;

@@ -1,9 +1,11 @@
 // The program database created by the database worker from the shipped scripts on
 // the real PostgreSQL and MariaDB servers, then probed as the configuration dialog
 // probes it.
+#include "dbsetup/database_objects.h"
 #include "dbsetup/database_probe.h"
 #include "dbsetup/db_worker.h"
 #include "dbsetup/schema_checks.h"
+#include "dbsetup/structure_guard.h"
 #include "server_program_database.h"
 #include "sqldata/querys.h"
 #include "sqldata/sql_data.h"
@@ -164,6 +166,42 @@ TEST_P(WorkerOnServer, AFailedRunDropsNothingOfAnotherSchemaOnThePath) {
                            R"J({"version":"1","tables":[{"name":"z","sql":"CREATE TABLE z (id NIE_MA_TYPU)"}]})J");
   EXPECT_EQ(veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back().kind, DbWorkerError);
   EXPECT_TRUE(db.IsExistsData("select 1 from pg_tables where schemaname='public' and tablename='firma'"));
+}
+
+// A table that another session (another copy's create) made while the run went on
+// is not the run's: made before the run's CREATE, that CREATE fails the run rather
+// than passing over it; made on PostgreSQL after the run rolled back, its CREATEs
+// went with the rollback. The clean-up leaves the table either way.
+TEST_P(WorkerOnServer, ATableAnotherSessionMadeMeanwhileIsNeverDropped) {
+  for (const bool afterRollback : {false, true}) {
+    // On MySQL the run's CREATE commits itself: no other session can make it after.
+    if (afterRollback && GetParam().engine == std::string("MySQL")) continue;
+    const wxString connectionString = BuildConnectionString(NewDatabase());
+    SQLData run(connectionString);
+    SQLData other(connectionString);
+    ASSERT_TRUE(run.IniciujBazeDanych() && other.IniciujBazeDanych()) << run.lastError << other.lastError;
+    DatabaseObjects before;
+    StructureGuard guard;
+    wxString error;
+    ASSERT_TRUE(ReadDatabaseObjects(&run, &before, &error) && guard.Begin(&run, &before, &error)) << error;
+    run.StartTransaction();
+    ASSERT_TRUE(guard.NoteSession(&run, &error)) << error;
+    const wxString make = "create table firma (id integer)";
+    if (!afterRollback) {
+      ASSERT_GE(other.InsertData(make), 0) << other.lastError;
+    }
+    const bool made = run.InsertData(guard.Prepare("CREATE TABLE IF NOT EXISTS firma (id_firmy INTEGER)")) >= 0;
+    EXPECT_EQ(made, afterRollback);
+    if (!made) guard.Failed(run);
+    run.RollbackTransaction();
+    run.ZamknijBazeDanych();
+    if (afterRollback) {
+      ASSERT_GE(other.InsertData(make), 0) << other.lastError;
+    }
+    wxString dropFailure;
+    guard.Undo(connectionString, &dropFailure);
+    EXPECT_TRUE(TableExists(&other, "firma")) << afterRollback << dropFailure;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WorkerOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),

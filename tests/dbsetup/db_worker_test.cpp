@@ -437,7 +437,7 @@ TEST_F(WorkerTest, AnUpgradeOfAFileAnotherProgramHoldsEndsInBoundAndRunsOnceLetG
   other.Release();
   // Told while it waits, not only at the end.
   ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(events.front().kind, DbWorkerFileHeld);
+  EXPECT_EQ(events.front().kind, DbWorkerWaiting);
   EXPECT_TRUE(events.front().text.Contains(wxString::FromUTF8("używany przez inny program")) &&
               events.front().text.Contains("Oczekiwanie"))
       << events.front().text;

@@ -6,7 +6,11 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class wxTopLevelWindow;
 class wxWindow;
@@ -41,6 +45,30 @@ wxImage CaptureScreen(const wxRect& rect);
 
 // Whether two captures show the same pixels; a capture that failed fails the test.
 bool SamePixels(const wxImage& a, const wxImage& b);
+
+// Reads a rectangle of the screen (screen coordinates) over and over on a thread
+// of its own, with a connection of its own to the display, from its start until
+// Stop: what the user sees while the GUI thread is held inside a wait, and what a
+// capture taken on the GUI thread (which lets the window paint first) cannot show.
+class ScreenRecorder {
+ public:
+  explicit ScreenRecorder(const wxRect& rect);
+  ~ScreenRecorder();
+  ScreenRecorder(const ScreenRecorder&) = delete;
+  ScreenRecorder& operator=(const ScreenRecorder&) = delete;
+
+  // What the rectangle showed, each picture once as it changed, in order; none where
+  // the screen could not be read.
+  std::vector<wxImage> Stop();
+
+ private:
+  const wxRect rect_;
+  void* display_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::vector<std::vector<unsigned char>> shots_;
+  std::thread thread_;
+};
 
 // Saves what the window shows as <artifacts>/screenshots/<name>.png; returns the file.
 wxString SaveScreenshot(wxWindow* window, const wxString& name);
