@@ -53,12 +53,6 @@ size_t PastClosingParen(const wxString& sql, size_t open) {
   return wxString::npos;
 }
 
-wxString JoinNames(const wxArrayString& names) {
-  wxString text;
-  for (const wxString& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
-
 }  // namespace
 
 wxString CreatedObjectName(const wxString& sql, bool* view, size_t* columnsEnd, wxString* plain) {
