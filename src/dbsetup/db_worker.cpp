@@ -24,8 +24,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -311,7 +314,11 @@ void MyThread::RunCreate() {
     if (check.IniciujBazeDanych()) {
       bool hasBase = false;
       wxString probeError;
-      const bool probed = ProbeTable(&check, "baza", &hasBase, &probeError);
+      // A base table without its row is a create that never finished (every CREATE
+      // of a MySQL run stays): completed as a database without the table.
+      const bool probed = ProbeTable(&check, "baza", &hasBase, &probeError) &&
+                          (!hasBase || CheckedRead(&check, &probeError,
+                                                   [&] { hasBase = check.IsExistsData("select 1 from baza"); }));
       check.ZamknijBazeDanych();
       if (!probed) {
         // Unknown is not "no table": nothing is created over the database or reset in it.
@@ -352,6 +359,16 @@ void MyThread::RunCreate() {
     Send(DbWorkerProgressEnd, text, DbWorkerError);
     return;
   }
+  // Every table and view before any row, the modules' too: on MySQL each CREATE
+  // commits the rows before it, so a run cut among the modules' tables would leave
+  // the version row of a structure that is not whole. So a database whose base
+  // table holds no row is one a later run completes.
+  std::vector<size_t> order(script.GetCount());
+  std::iota(order.begin(), order.end(), size_t{0});
+  const auto rank = [&script](size_t i) {
+    return script.kinds[i] == ScriptStatementTable ? 0 : script.kinds[i] == ScriptStatementView ? 1 : 2;
+  };
+  std::stable_sort(order.begin(), order.end(), [&rank](size_t a, size_t b) { return rank(a) < rank(b); });
 
   if (resetNeeded) {
     SQLData resetDb(database_);
@@ -408,14 +425,15 @@ void MyThread::RunCreate() {
     const int count = static_cast<int>(script.GetCount());
     const int step = DbWorkerProgressEnd / count;
     int acc = 0;
-    for (int i = 0; i < count && !failed; ++i) {
+    for (int n = 0; n < count && !failed; ++n) {
+      const size_t i = order[static_cast<size_t>(n)];
       if (StopRequested()) {
         AppendDbLog("Create interrupted (shutdown/TestDestroy). Rolling back.");
         error = _("Operacja przerwana.");
         failed = true;
         break;
       }
-      acc = (i == count - 1) ? DbWorkerProgressEnd - 1 : acc + step;
+      acc = (n == count - 1) ? DbWorkerProgressEnd - 1 : acc + step;
       Send(acc, wxString(), DbWorkerStatus);
 
       const wxString& name = script.names[i];

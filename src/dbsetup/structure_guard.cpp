@@ -305,7 +305,7 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   }
   if (!kept_.empty()) {
     lead += " " + wxString::Format(_("Tabele programu, które baza miała przed tą próbą (%s), zostały bez zmian; "
-                                     "jeśli zostały po przerwanym tworzeniu, usuń je i uruchom „Utwórz” ponownie."),
+                                     "„Utwórz” uruchomione ponownie dokończy przy nich strukturę programu."),
                                    JoinNames(kept_));
   }
   return lead;
