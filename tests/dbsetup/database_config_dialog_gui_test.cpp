@@ -10,6 +10,7 @@
 #include "app/connection_settings.h"
 #include "app/program_config.h"
 #include "auth/auth_service.h"
+#include "dbsetup/baza_skrypt.h"
 #include "dbsetup/database_probe.h"
 #include "dbsetup/db_worker_relay.h"
 #include "dbsetup/schema_checks.h"
@@ -604,8 +605,9 @@ TEST_F(DatabaseConfigDialogTest, WaitsForAHeldFileSayWhatTheyWaitFor) {
     }
     EXPECT_GE(BarMovesBeside(drawn), 3) << file << ": the waiting text not drawn, or the bar still beside it";
     ASSERT_EQ(boxes.shown().size(), 1u) << file;
-    const wxString lead = boxes.shown()[0].message.BeforeFirst('\n');
+    const wxString told = boxes.shown()[0].message, lead = told.BeforeFirst('\n');
     EXPECT_TRUE(lead.Contains(U8("używany przez inny program"))) << lead;
+    EXPECT_EQ(told.find(U8("używany przez")), told.rfind(U8("używany przez"))) << told;
     EXPECT_FALSE(lead.Contains(U8("już istnieje"))) << lead;
   }
 }
@@ -730,8 +732,9 @@ TEST_P(DatabaseConfigOnServer, CreatesTheProgramDatabaseOnTheServer) {
   EXPECT_EQ(store_.ReadConnectionProfiles()[store_.FindActiveSavedConnection()].name, copy);
 }
 
-// A view that holds a program table's name is named instead of a success, and nothing
-// is built around it; once it is gone the structure is built.
+// A view that holds a program table's name is named at the test, and "Utwórz" is
+// refused before it asks anything. Once it is gone, the first tables a create cut
+// midway left (the base table without its row) are named at the test and completed.
 TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
   const wxString name = veldrix::test::UniqueServerName("pusta");
   created_.push_back(name);
@@ -741,22 +744,30 @@ TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
   Open();
   EnterServerConnection(name);
   Click("connectButton");
-  EXPECT_EQ(Text("statusLabel"), "Status bazy: Brak tabel programu");
-  EXPECT_FALSE(Enabled("archiveButton"));
-  ASSERT_TRUE(Enabled("createButton"));
-  Screenshot(wxString("dbconfig_14_empty_on_") + GetParam().engine);
-  Click("createButton");
-  ASSERT_TRUE(WaitUntilIdle());
-  ASSERT_EQ(boxes.shown().size(), 2u) << Log();
-  EXPECT_TRUE(boxes.shown()[1].message.Contains("platnosc")) << boxes.shown()[1].message;
-  EXPECT_FALSE(Log().Contains("Sukces")) << Log();
+  EXPECT_TRUE(Text("statusLabel").Contains("Obce obiekty")) << Text("statusLabel");
+  EXPECT_TRUE(Log().Contains("platnosc (widok)")) << Log();
+  EXPECT_FALSE(Enabled("createButton"));
+  Command(kDbConfigCreate);
+  ASSERT_EQ(boxes.shown().size(), 1u) << Log();
+  EXPECT_TRUE(boxes.shown()[0].message.Contains("platnosc")) << boxes.shown()[0].message;
   Screenshot(wxString("dbconfig_14_view_refused_on_") + GetParam().engine);
 
   InDatabase(name, "drop view platnosc");
+  DbConnectionInfo info = server_;
+  info.database = name;
+  SQLData db(BuildConnectionString(info));
+  ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+  BazaSkrypt script;
+  ASSERT_EQ(LoadCreateScript(db.GetEngine(), JoinPath(folders_.programFolder(), "baza.json"), &script), ScriptLoaded);
+  for (size_t i = 0; script.names[i] != "stawka_vat"; ++i) ASSERT_GE(db.InsertData(script.sql[i]), 0) << db.lastError;
+  Click("connectButton");
+  EXPECT_EQ(Text("statusLabel"), U8("Status bazy: Niedokończona struktura programu"));
+  EXPECT_TRUE(Log().Contains("dokument_numeracja") && Log().Contains(U8("„Utwórz”"))) << Log();
+  Screenshot(wxString("dbconfig_14_unfinished_on_") + GetParam().engine);
   Click("createButton");
   ASSERT_TRUE(WaitUntilIdle());
-  ASSERT_EQ(boxes.shown().size(), 3u);
-  EXPECT_TRUE(boxes.shown()[2].message.Contains(U8("nie zawiera tabel programu")));
+  ASSERT_EQ(boxes.shown().size(), 2u) << Log();
+  EXPECT_TRUE(boxes.shown()[1].message.Contains(U8("niedokończoną"))) << boxes.shown()[1].message;
   EXPECT_EQ(Text("statusLabel"), "Status bazy: Baza poprawna") << Log();
 }
 
