@@ -894,6 +894,45 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
   }
 }
 
+// An upgrade stopped while the server keeps its third ALTER: on MySQL, where each
+// ALTER commits at once, the box names the columns already added, and "Aktualizuj"
+// again completes the upgrade; on PostgreSQL the rollback took them back.
+TEST_P(DatabaseConfigOnServer, AStoppedUpgradeNamesWhatItAlreadyChanged) {
+  const wxString name = veldrix::test::UniqueServerName("starsza");
+  created_.push_back(name);
+  RunOnServer("CREATE DATABASE " + name);
+  DbConnectionInfo info = server_;
+  info.database = name;
+  ASSERT_EQ(veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back().kind, DbWorkerInformation);
+  InDatabase(name, "update baza set wersja=0.9");
+  for (const char* column : {"logo_base64", "logo_format", "logo_size"}) {
+    InDatabase(name, wxString("alter table firma drop column ") + column);
+  }
+  veldrix::test::TcpRelay relay(server_.server, server_.port);
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  dialog_->SetServerSilenceBoundMs(2000);
+  EnterServerConnection(name, relay.port());
+  Click("connectButton");
+  ASSERT_EQ(Text("statusLabel"), "Status bazy: Wymagana aktualizacja");
+  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "ADD COLUMN logo_size");
+  Click("upgradeButton");
+  ASSERT_TRUE(WaitFor([&] { return Control<wxButton>("stopButton")->IsShown(); }, 30000)) << Log();
+  Click("stopButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_EQ(boxes.shown().size(), 1u) << Log();
+  const wxString told = boxes.shown()[0].message.BeforeFirst('\n');
+  const bool mysql = SameEngine(GetParam().engine, "MySQL");
+  EXPECT_EQ(told.Contains("firma.logo_base64") && told.Contains("firma.logo_format"), mysql) << told;
+  EXPECT_EQ(told.Contains(U8("„Aktualizuj”")), mysql) << told;
+  Screenshot(wxString("dbconfig_18_upgrade_stopped_on_") + GetParam().engine);
+  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "");
+  Click("upgradeButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(boxes.shown().size(), 1u) << boxes.shown().back().message;
+  EXPECT_EQ(Text("statusLabel"), "Status bazy: Baza poprawna") << Log();
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, DatabaseConfigOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
                          veldrix::test::TestServerName);
 
