@@ -734,7 +734,8 @@ TEST_P(DatabaseConfigOnServer, CreatesTheProgramDatabaseOnTheServer) {
 
 // A view that holds a program table's name is named at the test, and "Utwórz" is
 // refused before it asks anything. Once it is gone, the first tables a create cut
-// midway left (the base table without its row) are named at the test and completed.
+// midway left (the base table without its row) are named at the test, and "Utwórz"
+// completes them, once its first run has failed too.
 TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
   const wxString name = veldrix::test::UniqueServerName("pusta");
   created_.push_back(name);
@@ -760,14 +761,22 @@ TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
   BazaSkrypt script;
   ASSERT_EQ(LoadCreateScript(db.GetEngine(), JoinPath(folders_.programFolder(), "baza.json"), &script), ScriptLoaded);
   for (size_t i = 0; script.names[i] != "stawka_vat"; ++i) ASSERT_GE(db.InsertData(script.sql[i]), 0) << db.lastError;
-  Click("connectButton");
-  EXPECT_EQ(Text("statusLabel"), U8("Status bazy: Niedokończona struktura programu"));
-  EXPECT_TRUE(Log().Contains("dokument_numeracja") && Log().Contains(U8("„Utwórz”"))) << Log();
-  Screenshot(wxString("dbconfig_14_unfinished_on_") + GetParam().engine);
-  Click("createButton");
-  ASSERT_TRUE(WaitUntilIdle());
-  ASSERT_EQ(boxes.shown().size(), 2u) << Log();
-  EXPECT_TRUE(boxes.shown()[1].message.Contains(U8("niedokończoną"))) << boxes.shown()[1].message;
+  // A module table the server refuses fails the first run before any row is written:
+  // on MySQL its CREATE would have committed the version row of a structure not whole.
+  const wxString module = JoinPath(JoinPath(folders_.programFolder(), "Moduly", "Zepsuty"), "baza.json");
+  veldrix::test::WriteText(module, R"J({"version":"1","tables":[{"name":"a","sql":"CREATE TABLE zepsuty_a (id INTEGER)"},
+                                     {"name":"b","sql":"CREATE TABLE zepsuty_b (id NIE_MA_TYPU)"}]})J");
+  for (int run = 0; run < 2; ++run) {
+    Click("connectButton");
+    EXPECT_EQ(Text("statusLabel"), U8("Status bazy: Niedokończona struktura programu")) << run;
+    EXPECT_TRUE(Log().Contains("dokument_numeracja") && Log().Contains(U8("„Utwórz”"))) << Log();
+    Screenshot(wxString("dbconfig_14_unfinished_on_") + GetParam().engine);
+    Click("createButton");
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(boxes.shown()[1].message.Contains(U8("niedokończoną"))) << boxes.shown()[1].message;
+    wxRemoveFile(module);
+  }
+  EXPECT_EQ(boxes.shown().size(), 4u) << Log();
   EXPECT_EQ(Text("statusLabel"), "Status bazy: Baza poprawna") << Log();
 }
 

@@ -1,7 +1,6 @@
 // The program database created by the database worker from the shipped scripts on
 // the real PostgreSQL and MariaDB servers, then probed as the configuration dialog
 // probes it.
-#include "dbsetup/baza_skrypt.h"
 #include "dbsetup/database_objects.h"
 #include "dbsetup/database_probe.h"
 #include "dbsetup/db_worker.h"
@@ -149,39 +148,6 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   if (mysql) {
     EXPECT_EQ(db.FrameData(tables + " and table_collation not like 'utf8mb4%'")[0], "2");
   }
-}
-
-// The first tables a create cut midway left, the base table without its row: the
-// probe tells the structure unfinished, also after a run that a module's table failed
-// (a CREATE of a module before the rows would have committed the version row of a
-// structure not whole on MySQL), and the next run completes it.
-TEST_P(WorkerOnServer, ACreateCutMidwayIsToldUnfinishedAndCompletedByTheNextRun) {
-  const DbConnectionInfo info = NewDatabase();
-  const wxString connectionString = BuildConnectionString(info);
-  veldrix::test::CopyShippedScripts(folders_.programFolder());
-  SQLData db(connectionString);
-  ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
-  BazaSkrypt script;
-  const wxString program = folders_.programFolder();
-  ASSERT_EQ(LoadCreateScript(db.GetEngine(), veldrix::JoinPath(program, "baza.json"), &script), ScriptLoaded);
-  for (size_t i = 0; script.names[i] != "stawka_vat"; ++i) ASSERT_GE(db.InsertData(script.sql[i]), 0) << db.lastError;
-  const wxString module = veldrix::JoinPath(veldrix::JoinPath(program, "Moduly", "Zepsuty"), "baza.json");
-  const std::string table = R"J({"name":"zepsuty_a","sql":"CREATE TABLE zepsuty_a (id INTEGER)"})J";
-  veldrix::test::WriteText(module, R"J({"version":"1.0","tables":[)J" + table +
-                                       R"J(,{"name":"zepsuty_b","sql":"CREATE TABLE zepsuty_b (id NIE_MA_TYPU)"}]})J");
-  EXPECT_EQ(veldrix::test::RunWorker(false, connectionString, workers_).back().kind, DbWorkerError);
-  DatabaseProbeResult probe;
-  wxString error;
-  ASSERT_TRUE(ProbeDatabase(info, &probe, &error)) << error;
-  EXPECT_EQ(probe.status, wxString::FromUTF8("Niedokończona struktura programu"));
-  EXPECT_TRUE(error.Contains("dokument_numeracja")) << error;
-
-  veldrix::test::WriteText(module, R"J({"version":"1.0","tables":[)J" + table + "]}");
-  const auto events = veldrix::test::RunWorker(false, connectionString, workers_);
-  EXPECT_EQ(events.back().kind, DbWorkerInformation) << events.back().text;
-  ASSERT_TRUE(ProbeDatabase(info, &probe, &error)) << error;
-  EXPECT_EQ(probe.status, "Baza poprawna");
-  EXPECT_DOUBLE_EQ(veldrix::test::ModuleVersion(&db, "zepsuty"), 1.0);
 }
 
 // On PostgreSQL a failed run drops only in the schema it built in, never a table of
