@@ -103,8 +103,9 @@ class DatabaseConfigDialog : public wxDialog {
   bool SaveConnectionsOrUndo(const wxString& caption, const std::vector<ConnectionProfile>& previousProfiles,
                              int previousIndex, bool previousPending);
   // After a save that stored nothing: where another copy changed the stored list,
-  // the list shows it as stored, the form keeping what it shows (an entry no
-  // longer stored as it was read becomes a new one).
+  // the list shows it as stored, the form keeping what it shows over the entry
+  // that copy stored in place of the one shown (StoredEntryOf); where it removed
+  // that entry, the form's becomes a new one.
   void TakeInStoredList();
   // The list control shows profiles_ and selects currentIndex_; the form is left alone.
   void ShowListLabels();

@@ -521,6 +521,21 @@ TEST_F(DatabaseConfigDialogTest, AnotherCopysSavedConnectionsStayAndAnEntryBothC
   ASSERT_EQ(stored.size(), 3u);
   EXPECT_EQ(stored[1].name, U8("Magazyn główny"));
   EXPECT_EQ(stored[2].info.server, "serwer1");
+  EXPECT_TRUE(Text("progressLabel").Contains("Nie zapisano")) << Text("progressLabel");
+  // Saved again, the typing goes over the entry as the other copy stored it: renamed, then moved.
+  Click("saveButton");
+  other->Write("/AppDatabase/History/1/ConnectionString", "ServerType=PostgreSQL;Server=magazyn-b;Database=mag;");
+  ASSERT_TRUE(other->Flush());
+  Type("serverField", "magazyn-c");
+  Click("saveButton");
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  Click("saveButton");
+  Screenshot("dbconfig_11b_saved_again_over_the_other_copys_entry");
+  EXPECT_EQ(list->GetCount(), 3u);
+  const std::vector<ConnectionProfile> again = store_.ReadConnectionProfiles();
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again[1].name, "Magazyn 2");
+  EXPECT_EQ(again[1].info.server, "magazyn-c");
 }
 
 TEST_F(DatabaseConfigDialogTest, AnArchiveIsWrittenWhereTheUserChoseIt) {
