@@ -208,22 +208,18 @@ TEST_F(ArchiveTest, AWriteThatFailsHalfWayKeepsTheOldArchiveAndLeavesNoPartOfThe
   for (char& byte : noise) byte = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
   veldrix::test::WriteFileBytes(source, noise);
   std::signal(SIGXFSZ, SIG_IGN);
-
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit limited = old;
+  limited.rlim_cur = 1 << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   for (const auto& [room, cause] : {std::pair{-1LL, EFBIG}, {0LL, ENOSPC}, {4096LL, ENOSPC}}) {
     veldrix::test::WriteFileBytes(Archive(), "poprzednie archiwum");
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limited = old;
-    limited.rlim_cur = room < 0 ? 1 << 20 : old.rlim_cur;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     LimitArchiveRoom(room);
     wxString error;
-    const bool written = room < 0 ? WriteZipArchive(source, "duzy.bin", Archive(), "x", &error)
-                                  : BackupSqliteToTemp(database_, Archive(), "x", &error);
+    EXPECT_FALSE(room < 0 ? WriteZipArchive(source, "duzy.bin", Archive(), "x", &error)
+                          : BackupSqliteToTemp(database_, Archive(), "x", &error));
     LimitArchiveRoom(-1);
-    setrlimit(RLIMIT_FSIZE, &old);
-
-    EXPECT_FALSE(written);
     const wxString lead = error.BeforeFirst('\n');
     EXPECT_TRUE(cause == ENOSPC ? lead.Contains("miejsca") && lead.Contains("Zwolnij")
                                 : lead == U8("Nie udało się zapisać archiwum ZIP."))
@@ -233,6 +229,7 @@ TEST_F(ArchiveTest, AWriteThatFailsHalfWayKeepsTheOldArchiveAndLeavesNoPartOfThe
     EXPECT_EQ(FilesIn(work_.file("kopie")), wxArrayString(1, "archiwum.zip"));
     EXPECT_TRUE(FilesIn(temp_.path()).empty());
   }
+  setrlimit(RLIMIT_FSIZE, &old);
 }
 
 // A disk with no room (not even for the work file's name), or a few kilobytes, under
