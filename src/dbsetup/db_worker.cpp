@@ -56,10 +56,7 @@ wxString DatabaseFileFailureText(const wxString& file, int code) {
                               file, folder);
     case ENOSPC:
     case EDQUOT:
-      return wxString::Format(_("Nie udało się zapisać pliku bazy danych „%s”, bo na dysku z katalogiem „%s” nie ma "
-                                "wolnego miejsca. Zwolnij miejsce na tym dysku (usuń lub przenieś zbędne pliki) i "
-                                "spróbuj ponownie."),
-                              file, folder);
+      return veldrix::NoRoomText(wxString::Format(_("Nie udało się zapisać pliku bazy danych „%s”"), file), folder);
     default:
       return veldrix::FailureText(_("Nie udało się zapisać pliku bazy danych: ") + file,
                                   wxString::FromUTF8(std::strerror(code)));

@@ -3,6 +3,7 @@
 // database worker and, where the servers run, PostgreSQL and MariaDB on loopback.
 // Each state leaves a screenshot.
 #include "dbsetup/database_config_dialog.h"
+#include "dbsetup/database_archive.h"
 
 #include "app/common/config_access.h"
 #include "app/common/message_box.h"
@@ -568,13 +569,20 @@ TEST_F(DatabaseConfigDialogTest, AnArchiveIsWrittenWhereTheUserChoseIt) {
     EXPECT_TRUE(boxes.shown()[0].message.BeforeFirst('\n').Contains(U8("używany przez inny program")));
     EXPECT_FALSE(wxFileExists(archive));
   }
+  LimitArchiveRoom(0);  // a full disk: told over the window, which stays
+  Click("archiveButton");
+  LimitArchiveRoom(-1);
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_TRUE(boxes.shown()[1].message.BeforeFirst('\n').Contains("Zwolnij")) << boxes.shown()[1].message;
+  Screenshot("dbconfig_12a_archive_disk_full");
+  EXPECT_FALSE(wxFileExists(archive));
   Click("archiveButton");
   EXPECT_TRUE(proposed.StartsWith("veldrix_")) << proposed;
   EXPECT_TRUE(proposed.EndsWith("_SQLite.zip")) << proposed;
   ASSERT_TRUE(wxFileExists(archive)) << Log();
   EXPECT_FALSE(wxFileExists(chosen));
-  ASSERT_EQ(boxes.shown().size(), 2u);
-  EXPECT_EQ(boxes.shown()[1].message, U8("Archiwum bazy zostało zapisane:\n") + archive);
+  ASSERT_EQ(boxes.shown().size(), 3u);
+  EXPECT_EQ(boxes.shown()[2].message, U8("Archiwum bazy zostało zapisane:\n") + archive);
   wxFFileInputStream file(archive);
   wxZipInputStream zip(file);
   std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
