@@ -494,6 +494,7 @@ void MyThread::RunCreate() {
       watch_->NoteCleaningUp(true);
       const wxString lead = guard.Undo(database_, &dropFailure);
       watch_->NoteCleaningUp(false);
+      if (guard.LeftDatabaseEmpty()) control_->NoteLeftEmpty();
       // The clean-up often meets what failed the run: a failure with the server's
       // text already told (its last paragraph, below any lead) is not told again.
       const size_t server = dropFailure.rfind("\n\n");

@@ -338,6 +338,7 @@ StructureGuard::Drop StructureGuard::DropOwnTable(SQLData& db, const wxString& s
 }
 
 wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
+  leftEmpty_ = false;
   if (!record_ || (made_.empty() && kept_.empty())) return wxString();
   wxArrayString left;
   // On PostgreSQL the rollback took back what a failed run made, unless its
@@ -401,6 +402,7 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
     for (const wxString& name : made_) {
       if (!Holds(left, name) && (now.count(name) > 0 || now.count(name.Lower()) > 0)) foreign.Add(name);
     }
+    leftEmpty_ = settled && now.empty();
   } else if (!made_.empty()) {
     AppendDbLog("Create rollback: cannot read what the database holds: " + failure);
   }
@@ -422,8 +424,8 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
                               "TABLE, DROP VIEW) albo całą bazę i uruchom „Utwórz” ponownie."),
                             JoinNames(left));
   } else if (!made_.empty()) {
-    lead = _("Nie utworzono struktury programu; niczego z tej próby nie ma w bazie. Usuń przyczynę błędu opisaną "
-             "niżej i uruchom „Utwórz” ponownie.");
+    lead = _("Nie utworzono struktury programu; w bazie nie została żadna tabela ani widok z tej próby. Usuń "
+             "przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.");
   } else {
     lead = _("Nie utworzono struktury programu.");
   }

@@ -79,7 +79,7 @@ class StructureGuard {
   // and view noted by Prepare that may be there (on PostgreSQL only after a commit
   // whose answer was lost), views first, the newest first (a table
   // another still references goes in a later pass), and returns the sentence that
-  // leads the run's failure: that nothing of the run is in the database, or what is
+  // leads the run's failure: that no table of the run is in the database, or what is
   // or may be left and what to do. Empty where nothing was noted. *dropFailure gets
   // the server's reason where a drop or the connection failed.
   // A table is dropped only where it has exactly the columns the run gave it: one
@@ -87,6 +87,9 @@ class StructureGuard {
   // name of a statement whose answer was lost where the run's session shows that it
   // never started, and a view of that name.
   wxString Undo(const wxString& database, wxString* dropFailure);
+
+  // After Undo: the database was found holding no table or view at all.
+  bool LeftDatabaseEmpty() const { return leftEmpty_; }
 
  private:
   bool mysql_ = false;
@@ -105,6 +108,7 @@ class StructureGuard {
   // ALTER of the run may have added, in lower case.
   std::map<wxString, wxArrayString> columns_;
   std::map<wxString, wxArrayString> added_;
+  bool leftEmpty_ = false;
   bool commitLost_ = false;
   wxString session_;       // the run's session id, digits, or empty
   wxString schema_;        // PostgreSQL: the schema the run creates in, or empty
