@@ -138,7 +138,8 @@ class DatabaseConfigDialog : public wxDialog {
   void WhileFileHeldElsewhere();
   void OnThreadEvent(wxThreadEvent& event);
   // The end of a create or upgrade: told, the connection saved and probed again.
-  void FinishOperation(long kind, const wxString& text);
+  // leftEmpty: a failed create left the database without any table or view.
+  void FinishOperation(long kind, const wxString& text, bool leftEmpty);
   // The worker waits (a held file, a silent server, its clean-up): said, the bar
   // pulsing, "Przerwij" offered where the server may be given up.
   void ShowWorkerWait(long kind, const wxString& text);

@@ -153,7 +153,7 @@ bool RunUpgradeStatement(SQLData& db, StructureGuard& guard, const BazaSkrypt& s
       AppendDbLog(skipLog + table + "." + column + "'");
       return true;
     }
-    if (db.InsertData(failure, text) >= 0) return true;
+    if (guard.BeforeSend(&db, &failure) && db.InsertData(failure, text) >= 0) return true;
   }
   guard.Failed(db);
   *error = StatementErrorText(name, failure, text);
@@ -440,7 +440,7 @@ void MyThread::RunCreate() {
         continue;
       }
       wxString failure;
-      if (db.InsertData(failure, text) < 0) {
+      if (!guard.BeforeSend(&db, &failure) || db.InsertData(failure, text) < 0) {
         guard.Failed(db);
         error = StatementErrorText(name, failure, text);
         AppendDbLog("Create: SQL error in '" + name + "': " + failure);
@@ -491,7 +491,14 @@ void MyThread::RunCreate() {
       watch_->NoteCleaningUp(true);
       const wxString lead = guard.Undo(database_, &dropFailure);
       watch_->NoteCleaningUp(false);
-      if (!lead.empty()) error = veldrix::FailureText(lead, dropFailure.empty() ? error : error + "\n\n" + dropFailure);
+      if (guard.LeftDatabaseEmpty()) control_->NoteLeftEmpty();
+      // The clean-up often meets what failed the run: a failure with the server's
+      // text already told (its last paragraph, below any lead) is not told again.
+      const size_t server = dropFailure.rfind("\n\n");
+      if (!error.Contains(server == wxString::npos ? dropFailure : dropFailure.Mid(server + 2))) {
+        error += "\n\n" + dropFailure;
+      }
+      if (!lead.empty()) error = veldrix::FailureText(lead, error);
     }
     db.ZamknijBazeDanych();
   }

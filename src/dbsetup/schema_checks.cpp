@@ -123,8 +123,7 @@ wxString CleanSqlIdentifier(const wxString& token) {
   return text;
 }
 
-bool AddColumnAlreadyExists(SQLData* db, const wxString& sql, wxString* table, wxString* column) {
-  if (!db) return false;
+bool AddedColumn(const wxString& sql, wxString* table, wxString* column) {
   const std::vector<wxString> tokens = SplitSqlTokens(sql);
   if (tokens.size() < 5) return false;
   if (!SameWord(tokens[0], "alter") || !SameWord(tokens[1], "table")) return false;
@@ -138,10 +137,14 @@ bool AddColumnAlreadyExists(SQLData* db, const wxString& sql, wxString* table, w
   size_t columnIndex = addIndex + 1;
   if (SameWord(tokens[columnIndex], "column")) ++columnIndex;
   if (columnIndex >= tokens.size()) return false;
+  *table = CleanSqlIdentifier(tokens[tableIndex]);
+  *column = CleanSqlIdentifier(tokens[columnIndex]);
+  return !table->empty() && !column->empty();
+}
 
-  const wxString tableName = CleanSqlIdentifier(tokens[tableIndex]);
-  const wxString columnName = CleanSqlIdentifier(tokens[columnIndex]);
-  if (tableName.empty() || columnName.empty() || !db->ColumnExists(tableName, columnName)) return false;
+bool AddColumnAlreadyExists(SQLData* db, const wxString& sql, wxString* table, wxString* column) {
+  wxString tableName, columnName;
+  if (!db || !AddedColumn(sql, &tableName, &columnName) || !db->ColumnExists(tableName, columnName)) return false;
   if (table) *table = tableName;
   if (column) *column = columnName;
   return true;

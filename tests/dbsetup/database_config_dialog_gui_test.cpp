@@ -785,7 +785,7 @@ TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
 
 // The answer to a CREATE lost with its connection: what the run made is found and
 // dropped on a new connection, and the box names the database the attempt made,
-// which stays.
+// which stays empty.
 TEST_P(DatabaseConfigOnServer, ACreateWhoseAnswerIsLostLeavesNothingOfItsRun) {
   veldrix::test::TcpRelay relay(server_.server, server_.port);
   relay.CutOnceSent("stawka_vat (id_stawki_vat", veldrix::test::TcpRelay::AfterMarker::Reset);
@@ -798,7 +798,8 @@ TEST_P(DatabaseConfigOnServer, ACreateWhoseAnswerIsLostLeavesNothingOfItsRun) {
   Click("createButton");
   ASSERT_TRUE(WaitUntilIdle());
   ASSERT_EQ(boxes.shown().size(), 1u) << Log();
-  EXPECT_TRUE(boxes.shown()[0].message.Contains(name)) << boxes.shown()[0].message;
+  const wxString lead = boxes.shown()[0].message.BeforeFirst('\n');
+  EXPECT_TRUE(lead.Contains(name) && lead.Lower().Contains("pusta") && !lead.Contains("niczego")) << lead;
   EXPECT_EQ(TablesIn(name), "") << boxes.shown()[0].message;
   Screenshot(wxString("dbconfig_16_answer_lost_on_") + GetParam().engine);
 }
