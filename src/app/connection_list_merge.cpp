@@ -18,21 +18,18 @@ ConnectionListMerge MergeConnectionList(const std::vector<ConnectionProfile>& lo
       editedOf[position] = static_cast<int>(index);
     }
   }
-  std::vector<bool> taken(stored.size(), false);
+  const std::vector<int> match = MatchStoredConnections(loaded, stored);
   std::vector<bool> removed(stored.size(), false);
   for (std::size_t index = 0; index < loaded.size(); ++index) {
     const int mine = editedOf[index];
     const bool kept = mine >= 0 && SameStoredConnection(edited[mine], loaded[index]);
-    // Identical entries are told apart by order: each loaded one takes the first free.
-    std::size_t found = 0;
-    while (found < stored.size() && (taken[found] || !SameStoredConnection(stored[found], loaded[index]))) ++found;
-    if (found == stored.size()) {
+    const int found = match[index];
+    if (found < 0) {
       // Changed or removed by another copy: kept here, theirs stays as it is.
       if (kept) continue;
       merge.conflict = ConnectionDisplayLabel(loaded[index]);
       return merge;
     }
-    taken[found] = true;
     if (kept) {
       merge.entries[found].edited = mine;
     } else if (mine >= 0) {
@@ -67,5 +64,26 @@ ConnectionListMerge MergeConnectionList(const std::vector<ConnectionProfile>& lo
     return merge;
   }
   merge.active = static_cast<int>(active - merge.entries.begin());
+  // A name this save gives (an entry added or renamed) must be no other entry's;
+  // names two entries already share stay until one of them is renamed.
+  const auto profileOf = [&](const MergedConnection& entry) -> const ConnectionProfile& {
+    return entry.edited >= 0 ? edited[static_cast<std::size_t>(entry.edited)]
+                             : stored[static_cast<std::size_t>(entry.stored)];
+  };
+  for (const MergedConnection& entry : merge.entries) {
+    if (entry.edited < 0 || entry.stored >= 0) continue;
+    const ConnectionProfile& mine = edited[static_cast<std::size_t>(entry.edited)];
+    const int position = mine.storedPosition;
+    if (position >= 0 && static_cast<std::size_t>(position) < loaded.size() && editedOf[position] == entry.edited &&
+        SameConnectionName(mine, loaded[static_cast<std::size_t>(position)])) {
+      continue;
+    }
+    for (const MergedConnection& other : merge.entries) {
+      if (&other != &entry && SameConnectionName(profileOf(other), mine)) {
+        merge.duplicate = ConnectionDisplayLabel(mine);
+        return merge;
+      }
+    }
+  }
   return merge;
 }

@@ -24,6 +24,9 @@ struct ConnectionListMerge {
   // The label of an entry this copy changes, removes or makes active that another
   // copy changed or removed meanwhile; the merge is void then.
   wxString conflict;
+  // The name of an entry this copy adds or renames that another entry has (theirs
+  // or its own); the merge is void then.
+  wxString duplicate;
 };
 
 // `loaded` is the list the dialog read, `edited` what it holds now (storedPosition

@@ -289,6 +289,12 @@ bool ConnectionSettings::SaveConnectionSettings(const std::vector<ConnectionProf
           merge.conflict);
       return false;
     }
+    if (!merge.duplicate.empty()) {
+      *refusal = wxString::Format(_("Nie zapisano połączenia, bo zapisane jest już połączenie o nazwie „%s”. Nadaj "
+                                    "połączeniu inną nazwę i zapisz ponownie."),
+                                  merge.duplicate);
+      return false;
+    }
     if (merge.listChanged && merge.entries.size() > static_cast<std::size_t>(kMaxSavedConnections)) {
       *refusal = wxString::Format(_("Nie zapisano połączenia, bo zapisanych połączeń może być najwyżej %d. Usuń "
                                     "zbędne połączenie i zapisz ponownie."),

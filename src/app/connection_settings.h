@@ -64,8 +64,8 @@ class ConnectionSettings : public IConnectionProfileStore {
 
   // For the database configuration dialog: the history with passwords, or the active
   // connection alone when the history is empty. A save the file did not take, or
-  // one refused over another copy's change, changes nothing, the active connection
-  // of this run included.
+  // one refused (another copy's change, a name another entry has), changes nothing,
+  // the active connection of this run and its remembered password included.
   std::vector<ConnectionProfile> ReadConnectionProfiles() const override;
   bool SaveConnectionSettings(const std::vector<ConnectionProfile>& loaded, std::vector<ConnectionProfile>* profiles,
                               int* activeIndex, wxString* error = nullptr) override;

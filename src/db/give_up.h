@@ -57,7 +57,8 @@ enum class ServerFound {
   // free: alive, but no new connection got through.
   Refused,
   // The second connection got through, but nothing was learnt of the session
-  // (behind a pooler: a session runs its text, which may be another client's).
+  // (behind a pooler: a session runs its text, without the connection's own mark,
+  // which may be another client's).
   Reached,
   StillRunning, // the server was running the statement: it is slow, not cut off
   // Idle, or gone (behind a pooler: no session of the server runs its text): the

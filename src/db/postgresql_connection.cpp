@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -332,8 +333,11 @@ struct PgGiveUp {
   // The transaction given up, when its begin read it; the session outside one.
   PgTransaction transaction;
   PgSession session;
-  // The text the held connection sent, where its session is not known.
+  // The text the held connection sent, where its session is not known, and whether
+  // it carries the connection's own mark: a session found running it then runs this
+  // very statement, not another client's.
   wxString statement;
+  bool marked = false;
   // Where no session was found running that text, the look's connection, kept for
   // one more look once the held connection is closed.
   std::shared_ptr<PgKeptLook> kept;
@@ -356,6 +360,15 @@ bool WasRunning(const DbResultSet& rows, const PgGiveUp& work) {
     if (work.cancelSent && rows.text(row, 1).ToLongLong(&agoMs) && agoMs <= sinceMs + 250) return true;
   }
   return false;
+}
+
+// What a look found in the rows of the session (own) or of the sessions running the
+// text. Idle before the give-up, or gone: the statement or its answer was lost. A
+// text without the connection's mark may be another client's: one running it tells
+// nothing.
+ServerFound FoundRunning(const DbResultSet& rows, const PgGiveUp& work, bool own) {
+  if (!WasRunning(rows, work)) return ServerFound::NotRunning;
+  return own || work.marked ? ServerFound::StillRunning : ServerFound::Reached;
 }
 
 // The sessions of the login on the database, but the asking one, whose text agrees
@@ -412,19 +425,15 @@ GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const Giv
       break;
     case ServerAction::StopStatement: {
       // The session's own identity tells whether it ran the statement. Behind a
-      // pooler (where it is not known outside a transaction) only its text does,
-      // which another client may run as well: a session found running it leaves
-      // it unknown, and only none shows the statement not running.
+      // pooler (where it is not known outside a transaction) only its text does: one
+      // with the connection's mark is its own; one without it another client may run
+      // as well, so a session found running it leaves it unknown, and only none
+      // shows the statement not running.
       const bool own = work.session.known();
       const std::string sql =
           own ? "SELECT state, " VELDRIX_PG_STATE_AGE " FROM pg_stat_activity WHERE " + work.session.condition()
               : SessionsOfTextSql(work.statement);
-      if ((own || !work.statement.empty()) && ask(sql, &rows)) {
-        // Idle before the give-up, or gone: the statement or its answer was lost.
-        findings.found = !WasRunning(rows, work) ? ServerFound::NotRunning
-                         : own                   ? ServerFound::StillRunning
-                                                 : ServerFound::Reached;
-      }
+      if ((own || !work.statement.empty()) && ask(sql, &rows)) findings.found = FoundRunning(rows, work, own);
       if (!own && findings.found == ServerFound::NotRunning && work.kept) {
         std::lock_guard<std::mutex> guard(work.kept->lock);
         work.kept->connection = ender;
@@ -456,8 +465,8 @@ GiveUpFindings PgGiveUpWork(const PgGiveUp& work, ServerAction action, const Giv
 }
 
 // The look by the text once more, on the connection the first one kept, within
-// the give-up's deadline: NotRunning where no session runs it still, otherwise
-// Reached (nothing shown).
+// the give-up's deadline: NotRunning where no session runs it still, StillRunning
+// where one runs the connection's own marked text, otherwise Reached (nothing shown).
 ServerFound LookByTextAgain(const PgGiveUp& work, std::shared_ptr<IDbConnection> connection) {
   const auto leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(work.deadline - Clock::now()).count();
   if (leftMs <= 0) return ServerFound::Reached;
@@ -465,11 +474,11 @@ ServerFound LookByTextAgain(const PgGiveUp& work, std::shared_ptr<IDbConnection>
       ServerAction::StopStatement, static_cast<int>(leftMs), [work, connection](ServerAction, const GiveUpReport&) {
         DbQueryResult result;
         wxString error;
-        const bool none = connection->execute(wxString::FromUTF8(SessionsOfTextSql(work.statement)), &result, &error) &&
-                          !result.resultSets.empty() && !WasRunning(result.resultSets.back(), work);
-        return GiveUpFindings{none ? ServerFound::NotRunning : ServerFound::Reached};
+        const bool read = connection->execute(wxString::FromUTF8(SessionsOfTextSql(work.statement)), &result, &error) &&
+                          !result.resultSets.empty();
+        return GiveUpFindings{read ? FoundRunning(result.resultSets.back(), work, false) : ServerFound::Reached};
       });
-  return found.found == ServerFound::NotRunning ? ServerFound::NotRunning : ServerFound::Reached;
+  return found.found == ServerFound::NoAnswer ? ServerFound::Reached : found.found;
 }
 
 #undef VELDRIX_PG_STATE_AGE
@@ -579,6 +588,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     std::lock_guard<std::mutex> guard(lock_);
     closeLocked();
     transactionSettings_.clear();
+    mark_.clear();
     if (!api_->load(error)) return false;
     const OpenBound bound(info.waits.connectSeconds);
     wxString reason;
@@ -740,7 +750,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
       // Outside a transaction the work of a stop only looks: its cancel is sent apart.
       action = transaction_.known() ? ServerAction::Look : ServerAction::StopStatement;
       work = giveUpWork();
-      if (!session_.known() && sending_) work.statement = *sending_;
+      if (!session_.known() && sending_) lookByText(*sending_, &work);
     }
     return CarryOutGiveUp(action, GiveUpBoundMs(answerMs_), [work](ServerAction what, const GiveUpReport& report) {
              return PgGiveUpWork(work, what, report);
@@ -843,7 +853,14 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
                 "; the program's text literals need it on.";
       return false;
     }
-    if (!local.empty()) transactionSettings_ = SetConfigSelect(local, true);
+    if (!local.empty()) {
+      // Near the head of every text the settings go with, within the least the
+      // server keeps of a text (100 bytes): behind a pooler the one trace by which a
+      // give-up tells this connection's statement from another client's.
+      std::random_device draw;
+      mark_ = wxString::Format("/* %08x%08x */ ", draw(), draw());
+      transactionSettings_ = mark_ + SetConfigSelect(local, true);
+    }
     return true;
   }
 
@@ -936,6 +953,12 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     sentAt_ = Clock::now();
   }
 
+  // A give-up's work looks for the statement by the text sent.
+  void lookByText(const wxString& sent, PgGiveUp* work) const {
+    work->statement = sent;
+    work->marked = !mark_.empty() && sent.Contains(mark_);
+  }
+
   // What a give-up's second connection works with, of the statement given up.
   PgGiveUp giveUpWork() const {
     const int boundMs = GiveUpBoundMs(answerMs_);
@@ -972,7 +995,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     const int boundMs = GiveUpBoundMs(answerMs_);
     PgGiveUp work = giveUpWork();
     if (!session_.known()) {
-      work.statement = statement;
+      lookByText(statement, &work);
       work.kept = std::make_shared<PgKeptLook>();
     }
     // A statement that may still run is cancelled at once, whatever the second
@@ -1201,8 +1224,10 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
   // The transaction begun with begin whose identity it read; unknown otherwise.
   PgTransaction transaction_;
   // The settings that go with each begin (a SELECT of local set_config), where
-  // the login could not carry them; empty where it did.
+  // the login could not carry them; empty where it did. They begin with mark_, a
+  // comment drawn at random for each open.
   wxString transactionSettings_;
+  wxString mark_;
   // The session outside a transaction, where the login reached the server itself.
   PgSession session_;
   int readSets_ = 0;  // sets of rows the last statement read

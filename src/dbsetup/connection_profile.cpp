@@ -29,16 +29,64 @@ wxString ConnectionDisplayLabel(const ConnectionProfile& profile) {
   return name.empty() ? DescribeConnection(profile.info) : name;
 }
 
+namespace {
+
+wxString ConnectionWithoutPassword(DbConnectionInfo info) {
+  info.password.clear();
+  return BuildConnectionString(info);
+}
+
+}  // namespace
+
 bool SameStoredConnection(const ConnectionProfile& a, const ConnectionProfile& b) {
   const auto stored = [](const ConnectionProfile& profile) {
-    DbConnectionInfo info = profile.info;
-    const bool remembered = profile.rememberPassword && !info.password.empty();
-    const wxString password = remembered ? info.password : wxString();
-    info.password.clear();
-    return std::make_tuple(ConnectionDisplayLabel(profile), BuildConnectionString(info), profile.logSqlQueries,
-                           remembered, password);
+    const bool remembered = profile.rememberPassword && !profile.info.password.empty();
+    const wxString password = remembered ? profile.info.password : wxString();
+    return std::make_tuple(ConnectionDisplayLabel(profile), ConnectionWithoutPassword(profile.info),
+                           profile.logSqlQueries, remembered, password);
   };
   return stored(a) == stored(b);
+}
+
+bool SameConnectionName(const ConnectionProfile& a, const ConnectionProfile& b) {
+  return ConnectionDisplayLabel(a).IsSameAs(ConnectionDisplayLabel(b), false);
+}
+
+std::vector<int> MatchStoredConnections(const std::vector<ConnectionProfile>& loaded,
+                                        const std::vector<ConnectionProfile>& stored) {
+  std::vector<int> match(loaded.size(), -1);
+  std::vector<bool> taken(stored.size(), false);
+  // Identical entries are told apart by order: each loaded one takes the first free.
+  for (std::size_t index = 0; index < loaded.size(); ++index) {
+    for (std::size_t found = 0; found < stored.size() && match[index] < 0; ++found) {
+      if (taken[found] || !SameStoredConnection(stored[found], loaded[index])) continue;
+      taken[found] = true;
+      match[index] = static_cast<int>(found);
+    }
+  }
+  return match;
+}
+
+int StoredEntryOf(const std::vector<ConnectionProfile>& loaded, int position,
+                  const std::vector<ConnectionProfile>& stored) {
+  if (position < 0 || static_cast<std::size_t>(position) >= loaded.size()) return -1;
+  const std::vector<int> match = MatchStoredConnections(loaded, stored);
+  if (match[static_cast<std::size_t>(position)] >= 0) return match[static_cast<std::size_t>(position)];
+  std::vector<bool> free(stored.size(), true);
+  for (const int found : match) {
+    if (found >= 0) free[static_cast<std::size_t>(found)] = false;
+  }
+  const ConnectionProfile& read = loaded[static_cast<std::size_t>(position)];
+  const auto first = [&](const auto& same) {
+    for (std::size_t index = 0; index < stored.size(); ++index) {
+      if (free[index] && same(stored[index])) return static_cast<int>(index);
+    }
+    return -1;
+  };
+  const int named = first([&](const ConnectionProfile& entry) { return SameConnectionName(entry, read); });
+  if (named >= 0) return named;
+  const wxString connection = ConnectionWithoutPassword(read.info);
+  return first([&](const ConnectionProfile& entry) { return ConnectionWithoutPassword(entry.info) == connection; });
 }
 
 wxString UniqueConnectionName(const std::vector<ConnectionProfile>& profiles, const wxString& base) {

@@ -39,6 +39,21 @@ bool IsAutomaticConnectionName(const wxString& name, const DbConnectionInfo& inf
 // password and flags, and the same password where one is remembered.
 bool SameStoredConnection(const ConnectionProfile& a, const ConnectionProfile& b);
 
+// Whether the two go by one name: their labels alike, ignoring case. No two saved
+// connections may, since the login switches to an entry by its name.
+bool SameConnectionName(const ConnectionProfile& a, const ConnectionProfile& b);
+
+// Where each entry of `loaded` is in `stored`: the first entry stored alike that no
+// earlier one took; -1 where another copy of the program changed or removed it.
+std::vector<int> MatchStoredConnections(const std::vector<ConnectionProfile>& loaded,
+                                        const std::vector<ConnectionProfile>& stored);
+
+// The entry of `stored` that stands for loaded[position]: the one stored alike, else,
+// where another copy changed it, the one of its name, else of its connection
+// (password left out), that no entry of `loaded` accounts for; -1 where it is gone.
+int StoredEntryOf(const std::vector<ConnectionProfile>& loaded, int position,
+                  const std::vector<ConnectionProfile>& stored);
+
 // "<base> kopia", then "<base> kopia 2", 3 ... until no entry's label equals it
 // ignoring case; an empty base counts as "Połączenie".
 wxString UniqueConnectionName(const std::vector<ConnectionProfile>& profiles, const wxString& base);
@@ -65,7 +80,8 @@ class IConnectionProfileStore {
   // *activeIndex of *profiles as the active connection. The changes go on top of the
   // list as it is stored at that moment, so what another copy of the program stored
   // meanwhile stays; where that copy changed or removed an entry this one changes
-  // or makes active, nothing is stored and *error says so. On success *profiles and
+  // or makes active, or where an entry added or renamed would share another's
+  // name, nothing is stored and *error says so. On success *profiles and
   // *activeIndex become the list as stored, with the active entry's position.
   virtual bool SaveConnectionSettings(const std::vector<ConnectionProfile>& loaded,
                                       std::vector<ConnectionProfile>* profiles, int* activeIndex,

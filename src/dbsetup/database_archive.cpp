@@ -10,14 +10,18 @@
 
 #include <wx/file.h>
 #include <wx/filename.h>
-#include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -29,6 +33,9 @@ bool IsSqlite(const DbConnectionInfo& info) { return ServerTypeOf(info).IsSameAs
 
 // Prefix of the archive's work file beside the chosen archive.
 const char kArchiveWorkPrefix[] = ".veldrix-archiwum.";
+
+// Bytes the archive's file may take (LimitArchiveRoom); negative: the disk's room.
+long long g_archiveRoom = -1;
 
 // A folder only this user can read, removed with everything in it when the object
 // goes; those that killed runs left go first.
@@ -68,7 +75,7 @@ class PlainConnection {
   int opened_;
 };
 
-enum class CopyOutcome { Copied, InUse, Failed };
+enum class CopyOutcome { Copied, InUse, NoRoom, Failed };
 
 bool HeldElsewhere(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
 
@@ -106,32 +113,90 @@ CopyOutcome CopyDatabase(const wxString& source, const wxString& copy, const std
     return CopyOutcome::InUse;
   }
   *detail = to.message();
-  return CopyOutcome::Failed;
+  return (step & 0xff) == SQLITE_FULL ? CopyOutcome::NoRoom : CopyOutcome::Failed;
 }
 
-bool CopyIntoEntry(wxFile& input, wxZipOutputStream& zip) {
+// The archive's work file as the ZIP writer's output. The writer must never see it
+// fail: wxZipOutputStream, once its output has failed, leaves the entry's compressor
+// open, and its destructor deletes the stream under that compressor before flushing
+// it, which kills the program. So every write is taken; the first failure is kept
+// with its error number and whatever follows is dropped. The caller stops feeding the
+// writer once failure() is set, and closes it as if nothing had happened.
+class ArchiveFileStream : public wxOutputStream {
+ public:
+  explicit ArchiveFileStream(int fd) : fd_(fd) {}
+  bool IsSeekable() const override { return true; }
+  int failure() const { return failure_; }
+
+ protected:
+  size_t OnSysWrite(const void* buffer, size_t size) override {
+    const char* bytes = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (failure_ == 0 && done < size) {
+      size_t part = size - done;
+      if (g_archiveRoom >= 0) part = std::min<size_t>(part, g_archiveRoom - written_);
+      const ssize_t wrote = part > 0 ? ::write(fd_, bytes + done, part) : 0;
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        failure_ = part == 0 ? ENOSPC : wrote < 0 ? errno : EIO;
+        break;
+      }
+      done += wrote;
+      written_ += wrote;
+    }
+    return size;
+  }
+  wxFileOffset OnSysSeek(wxFileOffset offset, wxSeekMode mode) override {
+    const int whence = mode == wxFromStart ? SEEK_SET : mode == wxFromCurrent ? SEEK_CUR : SEEK_END;
+    const off_t at = ::lseek(fd_, offset, whence);
+    return at < 0 ? wxInvalidOffset : at;
+  }
+  wxFileOffset OnSysTell() const override {
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    return at < 0 ? wxInvalidOffset : at;
+  }
+
+ private:
+  const int fd_;
+  int failure_ = 0;
+  long long written_ = 0;
+};
+
+// Copies the open input into the entry; false with *failure set (0 where the writer
+// failed on its own) when a step failed.
+bool CopyIntoEntry(int input, wxZipOutputStream& zip, const ArchiveFileStream& file, int* failure) {
   std::vector<char> buffer(1 << 20);
   for (;;) {
-    const ssize_t got = input.Read(buffer.data(), buffer.size());
-    if (got == wxInvalidOffset) return false;
-    if (got == 0) return true;
+    const ssize_t got = ::read(input, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) *failure = errno;
+    if (got <= 0) return got == 0;
     zip.Write(buffer.data(), static_cast<size_t>(got));
-    if (zip.LastWrite() != static_cast<size_t>(got) || !zip.IsOk()) return false;
+    *failure = file.failure();
+    if (*failure != 0 || zip.LastWrite() != static_cast<size_t>(got) || !zip.IsOk()) return false;
   }
 }
 
-// Both entries into the open temporary file; false when any step failed.
-bool WriteEntries(wxFile& output, const wxString& sourceFile, const wxString& entryName,
-                  const wxString& information) {
-  wxFileOutputStream stream(output);
+// Both entries into the open work file; false when any step failed, with the error
+// number of the first failure in *failure (0 where the writer failed on its own).
+bool WriteEntries(int output, const wxString& sourceFile, const wxString& entryName, const wxString& information,
+                  int* failure) {
+  const int in = ::open(sourceFile.fn_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    *failure = errno;
+    return false;
+  }
   wxFile input;
-  if (!stream.IsOk() || !wxFileName::FileExists(sourceFile) || !input.Open(sourceFile, wxFile::read)) return false;
-  const wxFileOffset size = input.Length();
-  if (size == wxInvalidOffset) return false;
-
-  wxZipOutputStream zip(stream, kZipLevel, wxConvUTF8);
-  bool ok = zip.PutNextEntry(new wxZipEntry(entryName, wxDateTime::Now(), size)) && CopyIntoEntry(input, zip) &&
-            zip.CloseEntry();
+  input.Attach(in);  // closes it
+  struct stat source {};
+  if (::fstat(in, &source) != 0) {
+    *failure = errno;
+    return false;
+  }
+  ArchiveFileStream file(output);
+  wxZipOutputStream zip(file, kZipLevel, wxConvUTF8);
+  bool ok = zip.PutNextEntry(new wxZipEntry(entryName, wxDateTime::Now(), source.st_size)) &&
+            CopyIntoEntry(in, zip, file, failure) && zip.CloseEntry();
   if (ok) {
     ok = zip.PutNextEntry(new wxZipEntry("informacje.txt", wxDateTime::Now()));
     const wxScopedCharBuffer text = information.utf8_str();
@@ -142,10 +207,25 @@ bool WriteEntries(wxFile& output, const wxString& sourceFile, const wxString& en
     ok = ok && zip.IsOk() && zip.CloseEntry();
   }
   ok = zip.Close() && ok;
-  return ok && stream.GetLastError() == wxSTREAM_NO_ERROR;
+  if (file.failure() != 0) *failure = file.failure();
+  return ok && file.failure() == 0;
+}
+
+// An archive not written, as the user is told it: a full disk with the room to free,
+// any other failure with the system's cause where there is one.
+wxString ArchiveFailureText(const wxString& archivePath, const wxString& folder, int failure) {
+  const wxString cause = failure > 0 ? wxString::FromUTF8(std::strerror(failure)) : wxString();
+  if (failure == ENOSPC || failure == EDQUOT) {
+    return veldrix::FailureText(
+        veldrix::NoRoomText(wxString::Format(_("Nie udało się zapisać archiwum bazy „%s”"), archivePath), folder),
+        cause);
+  }
+  return veldrix::FailureText(_("Nie udało się zapisać archiwum ZIP."), cause);
 }
 
 }  // namespace
+
+void LimitArchiveRoom(long long bytes) { g_archiveRoom = bytes; }
 
 bool WriteZipArchive(const wxString& sourceFile, const wxString& entryName, const wxString& archivePath,
                      const wxString& information, wxString* error) {
@@ -154,16 +234,23 @@ bool WriteZipArchive(const wxString& sourceFile, const wxString& entryName, cons
   // Hidden and unique beside the target: the final rename stays within one file system.
   wxString temporary;
   const int fd = veldrix::CreateWorkFile(folder, kArchiveWorkPrefix, &temporary);
-  bool ok = fd >= 0;
-  if (ok) {
-    wxFile output;
-    output.Attach(fd);
-    ok = WriteEntries(output, sourceFile, entryName, information);
+  int failure = fd < 0 ? errno : 0;
+  bool ok = fd >= 0 && WriteEntries(fd, sourceFile, entryName, information, &failure);
+  if (fd >= 0) {
     // The rename must not publish data still in the page cache.
-    ok = ::fsync(output.fd()) == 0 && ok;
-    ok = output.Close() && ok;
+    if (ok && ::fsync(fd) != 0) {
+      ok = false;
+      failure = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      failure = errno;
+    }
     veldrix::CrashPoint("archive writing");
-    ok = ok && std::rename(temporary.fn_str(), archivePath.fn_str()) == 0;
+    if (ok && std::rename(temporary.fn_str(), archivePath.fn_str()) != 0) {
+      ok = false;
+      failure = errno;
+    }
     if (ok) {
       veldrix::SyncFolder(folder);
     } else {
@@ -171,7 +258,7 @@ bool WriteZipArchive(const wxString& sourceFile, const wxString& entryName, cons
     }
   }
   if (!ok) {
-    if (error) *error = _("Nie udało się zapisać archiwum ZIP.");
+    if (error) *error = ArchiveFailureText(archivePath, folder, failure);
     return false;
   }
   if (error) error->clear();
@@ -205,6 +292,12 @@ bool BackupSqliteToTemp(const wxString& sqliteFile, const wxString& archivePath,
         *error = veldrix::FailureText(_("Archiwum bazy nie zostało utworzone, bo plik bazy danych jest używany przez "
                                         "inny program lub stanowisko. Spróbuj ponownie za chwilę."),
                                       detail);
+      }
+      return false;
+    case CopyOutcome::NoRoom:
+      if (error) {
+        *error = veldrix::FailureText(
+            veldrix::NoRoomText(_("Nie udało się wykonać spójnej kopii SQLite"), wxFileName::GetTempDir()), detail);
       }
       return false;
     case CopyOutcome::Failed:

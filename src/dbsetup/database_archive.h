@@ -15,14 +15,21 @@
 // text as "informacje.txt". The ZIP is built under a temporary name beside the
 // target and renamed onto it only when complete, so a failure leaves neither a
 // partial archive nor a changed old one.
+// A full disk is told with the room to free, any other failure with its cause.
 bool WriteZipArchive(const wxString& sourceFile, const wxString& entryName, const wxString& archivePath,
                      const wxString& information, wxString* error);
+
+// Makes the archive's file refuse, with ENOSPC, every byte past the first `bytes`, as
+// a disk with only that room would; negative (as the program runs) lifts the limit.
+// For tests, where no small file system may be mounted.
+void LimitArchiveRoom(long long bytes);
 
 // Archives a SQLite database file through a backup copy in a private temporary
 // folder, which is removed whatever happens. A file another program holds in a
 // write transaction is waited for as long as any other action on it waits (the
 // row-lock bound of SQLData::ScreenWaits), whileWaiting being called between the
-// tries, then told as in use; nothing is archived then.
+// tries, then told as in use; nothing is archived then. A temporary folder without
+// room is told as a full disk.
 bool BackupSqliteToTemp(const wxString& sqliteFile, const wxString& archivePath, const wxString& information,
                         wxString* error, const std::function<void()>& whileWaiting = {});
 

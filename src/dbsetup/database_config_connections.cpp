@@ -87,6 +87,7 @@ bool DatabaseConfigDialog::SaveConnections(const wxString& caption) {
   if (!store_ || !store_->SaveConnectionSettings(loaded_, &stored, &active, &error)) {
     if (!store_) error = _("Nie można otworzyć konfiguracji programu.");
     AppendLog(_("Błąd zapisu konfiguracji: ") + error);
+    progressLabel_->SetLabelText(_("Nie zapisano zmian połączeń."));
     veldrix::ShowMessageBox(error, caption, wxOK | wxICON_ERROR, this);
     return false;
   }
@@ -124,13 +125,10 @@ void DatabaseConfigDialog::TakeInStoredList() {
   };
   if (same(stored, loaded_)) return;
   const bool shown = currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size());
-  const int position = shown ? profiles_[static_cast<size_t>(currentIndex_)].storedPosition : -1;
-  int found = -1;
-  if (position >= 0 && position < static_cast<int>(loaded_.size())) {
-    for (size_t index = 0; index < stored.size() && found < 0; ++index) {
-      if (SameStoredConnection(stored[index], loaded_[static_cast<size_t>(position)])) found = static_cast<int>(index);
-    }
-  }
+  // The entry another copy changed becomes the one the form stands over: the user has
+  // seen the refusal, so the next save changes that entry instead of adding another.
+  const int found = StoredEntryOf(loaded_, shown ? profiles_[static_cast<size_t>(currentIndex_)].storedPosition : -1,
+                                  stored);
   loaded_ = profiles_ = std::move(stored);
   currentIndex_ = found;
   if (shown && found < 0) newEntryPending_ = true;

@@ -103,8 +103,9 @@ class DatabaseConfigDialog : public wxDialog {
   bool SaveConnectionsOrUndo(const wxString& caption, const std::vector<ConnectionProfile>& previousProfiles,
                              int previousIndex, bool previousPending);
   // After a save that stored nothing: where another copy changed the stored list,
-  // the list shows it as stored, the form keeping what it shows (an entry no
-  // longer stored as it was read becomes a new one).
+  // the list shows it as stored, the form keeping what it shows over the entry
+  // that copy stored in place of the one shown (StoredEntryOf); where it removed
+  // that entry, the form's becomes a new one.
   void TakeInStoredList();
   // The list control shows profiles_ and selects currentIndex_; the form is left alone.
   void ShowListLabels();
@@ -137,7 +138,8 @@ class DatabaseConfigDialog : public wxDialog {
   void WhileFileHeldElsewhere();
   void OnThreadEvent(wxThreadEvent& event);
   // The end of a create or upgrade: told, the connection saved and probed again.
-  void FinishOperation(long kind, const wxString& text);
+  // leftEmpty: a failed create left the database without any table or view.
+  void FinishOperation(long kind, const wxString& text, bool leftEmpty);
   // The worker waits (a held file, a silent server, its clean-up): said, the bar
   // pulsing, "Przerwij" offered where the server may be given up.
   void ShowWorkerWait(long kind, const wxString& text);

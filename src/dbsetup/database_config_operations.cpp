@@ -38,11 +38,15 @@ wxString NewSqliteFilePath(const wxString& name, const wxString& currentFile) {
 
 // A failed create keeps the server database it made before the structure; the box
 // says so beside what the run left in it.
-wxString WithCreatedDatabase(const wxString& text, const wxString& name) {
-  const wxString kept = wxString::Format(_("Baza „%s”, którą ta próba utworzyła na serwerze, została na nim: "
-                                           "„Utwórz” z tą samą nazwą utworzy w niej strukturę programu, a jeśli "
-                                           "jest zbędna, usuń ją (DROP DATABASE)."),
-                                         name);
+wxString WithCreatedDatabase(const wxString& text, const wxString& name, bool empty) {
+  const wxString kept =
+      wxString::Format(empty ? _("Pusta baza „%s”, którą ta próba utworzyła na serwerze, została na nim: „Utwórz” "
+                                 "z tą samą nazwą utworzy w niej strukturę programu, a jeśli jest zbędna, usuń ją "
+                                 "(DROP DATABASE).")
+                             : _("Baza „%s”, którą ta próba utworzyła na serwerze, została na nim: „Utwórz” z tą "
+                                 "samą nazwą utworzy w niej strukturę programu, a jeśli jest zbędna, usuń ją (DROP "
+                                 "DATABASE)."),
+                       name);
   const int end = text.Find("\n\n");
   return end == wxNOT_FOUND ? text + " " + kept : text.Left(end) + " " + kept + text.Mid(end);
 }
@@ -239,9 +243,10 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
   }
   // The relay deletes itself once this returns.
   relay_ = nullptr;
+  const bool leftEmpty = workerControl_ && workerControl_->LeftEmpty();
   workerControl_.reset();
   EndWorkerWait();
-  FinishOperation(kind, text);
+  FinishOperation(kind, text, leftEmpty);
   if (closeWhenDone_) {
     closeWhenDone_ = false;
     wxCommandEvent close(wxEVT_BUTTON, wxID_CLOSE);
@@ -282,13 +287,13 @@ void DatabaseConfigDialog::OnStopOperation(wxCommandEvent&) {
   AppendLog(_("Przerwano oczekiwanie na odpowiedź serwera bazy danych."));
 }
 
-void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text) {
+void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text, bool leftEmpty) {
   wxString finalText = !text.empty()       ? text
                        : upgradeOperation_ ? _("Aktualizacja zakończona pomyślnie.")
                                            : _("Baza danych została utworzona.");
   const bool failed = kind == DbWorkerError;
   if (failed && !upgradeOperation_ && !createdDatabase_.empty()) {
-    finalText = WithCreatedDatabase(finalText, createdDatabase_);
+    finalText = WithCreatedDatabase(finalText, createdDatabase_, leftEmpty);
   }
   createdDatabase_.clear();
   SetBusy(false, failed ? _("Operacja zakończona błędem.") : finalText);

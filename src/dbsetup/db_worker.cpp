@@ -59,10 +59,7 @@ wxString DatabaseFileFailureText(const wxString& file, int code) {
                               file, folder);
     case ENOSPC:
     case EDQUOT:
-      return wxString::Format(_("Nie udało się zapisać pliku bazy danych „%s”, bo na dysku z katalogiem „%s” nie ma "
-                                "wolnego miejsca. Zwolnij miejsce na tym dysku (usuń lub przenieś zbędne pliki) i "
-                                "spróbuj ponownie."),
-                              file, folder);
+      return veldrix::NoRoomText(wxString::Format(_("Nie udało się zapisać pliku bazy danych „%s”"), file), folder);
     default:
       return veldrix::FailureText(_("Nie udało się zapisać pliku bazy danych: ") + file,
                                   wxString::FromUTF8(std::strerror(code)));
@@ -231,11 +228,12 @@ bool RunUpgradeStatement(SQLData& db, StructureGuard& guard, const BazaSkrypt& s
     }
     const wxString created = lasting ? CreatedObjectName(text) : wxString();
     const bool wasThere = !created.empty() && TableExists(&db, created);
-    if (db.InsertData(failure, text) >= 0) {
+    const bool sent = guard.BeforeSend(&db, &failure);
+    if (sent && db.InsertData(failure, text) >= 0) {
       if (lasting) lasting->Ran(name, text, !wasThere);
       return true;
     }
-    if (lasting && db.LastConnectionFailure() != ConnectionFailure::None) lasting->Lost(name, text);
+    if (sent && lasting && db.LastConnectionFailure() != ConnectionFailure::None) lasting->Lost(name, text);
   }
   guard.Failed(db);
   *error = StatementErrorText(name, failure, text);
@@ -541,7 +539,7 @@ void MyThread::RunCreate() {
         continue;
       }
       wxString failure;
-      if (db.InsertData(failure, text) < 0) {
+      if (!guard.BeforeSend(&db, &failure) || db.InsertData(failure, text) < 0) {
         guard.Failed(db);
         error = StatementErrorText(name, failure, text);
         AppendDbLog("Create: SQL error in '" + name + "': " + failure);
@@ -592,7 +590,14 @@ void MyThread::RunCreate() {
       watch_->NoteCleaningUp(true);
       const wxString lead = guard.Undo(database_, &dropFailure);
       watch_->NoteCleaningUp(false);
-      if (!lead.empty()) error = veldrix::FailureText(lead, dropFailure.empty() ? error : error + "\n\n" + dropFailure);
+      if (guard.LeftDatabaseEmpty()) control_->NoteLeftEmpty();
+      // The clean-up often meets what failed the run: a failure with the server's
+      // text already told (its last paragraph, below any lead) is not told again.
+      const size_t server = dropFailure.rfind("\n\n");
+      if (!error.Contains(server == wxString::npos ? dropFailure : dropFailure.Mid(server + 2))) {
+        error += "\n\n" + dropFailure;
+      }
+      if (!lead.empty()) error = veldrix::FailureText(lead, error);
     }
     db.ZamknijBazeDanych();
   }

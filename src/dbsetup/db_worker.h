@@ -49,9 +49,14 @@ class DbWorkerControl {
   void Stop() { stop_ = true; }
   bool StopRequested() const { return stop_; }
   int SilentAfterMs() const { return silentAfterMs_; }
+  // Set by a failed create whose clean-up found the database holding no table or
+  // view, before its final event.
+  void NoteLeftEmpty() { leftEmpty_ = true; }
+  bool LeftEmpty() const { return leftEmpty_; }
 
  private:
   std::atomic<bool> stop_{false};
+  std::atomic<bool> leftEmpty_{false};
   const int silentAfterMs_;
 };
 

@@ -137,7 +137,6 @@ bool AddedColumn(const wxString& sql, wxString* table, wxString* column) {
   size_t columnIndex = addIndex + 1;
   if (SameWord(tokens[columnIndex], "column")) ++columnIndex;
   if (columnIndex >= tokens.size()) return false;
-
   *table = CleanSqlIdentifier(tokens[tableIndex]);
   *column = CleanSqlIdentifier(tokens[columnIndex]);
   return !table->empty() && !column->empty();

@@ -47,10 +47,10 @@ bool TableExists(SQLData* db, const wxString& table);
 // enclosing quotes, backticks or brackets.
 wxString CleanSqlIdentifier(const wxString& token);
 
-// Whether the statement is "ALTER TABLE [IF EXISTS] t ADD [COLUMN] c ...", with the
-// names in *table and *column.
+// Whether the statement is "ALTER TABLE [IF EXISTS] t ADD [COLUMN] c ...", with
+// the names in *table and *column.
 bool AddedColumn(const wxString& sql, wxString* table, wxString* column);
-// Whether it is such a statement for a column the table already has.
+// AddedColumn for a column the table already has.
 bool AddColumnAlreadyExists(SQLData* db, const wxString& sql, wxString* table, wxString* column);
 
 // Trimmed, lower-cased, without blanks, tabs, line breaks and ";".

@@ -181,6 +181,10 @@ wxString StructureGuard::Prepare(const wxString& sql) {
   if (!mysql_ && !record_) return sql;
   bool view = false;
   const wxString name = CreatedObjectName(sql, &view);
+  wxString table, column;
+  if (name.empty() && AddedColumn(sql, &table, &column) && Holds(made_, table)) {
+    added_[table.Lower()].Add(column.Lower());
+  }
   if (name.empty()) return sql;
   // Noted before it runs: a statement whose answer is lost may have made it. It
   // runs as a plain CREATE then, so one that another session made meanwhile (and
@@ -192,16 +196,48 @@ wxString StructureGuard::Prepare(const wxString& sql) {
     made_.Add(name);
     if (view) views_.Add(name);
     lastNoted_ = name;
+    wxArrayString& columns = columns_[name.Lower()];
+    for (const wxString& each : CreatedTableColumns(sql)) columns.Add(each.Lower());
   }
   return GuardedCreate(sql, fresh, tableDefault_);
+}
+
+bool StructureGuard::BeforeSend(SQLData* db, wxString* error) {
+  sentAfter_.clear();
+  if (!mysql_ || lastNoted_.empty() || session_.empty() || withoutQueryIds_) return true;
+  wxArrayString id;
+  if (CheckedRead(db, error, [&] {
+        id = db->FrameData("select query_id from information_schema.processlist where id=connection_id()");
+      })) {
+    if (!id.empty() && id[0].IsNumber()) sentAfter_ = id[0];
+    return true;
+  }
+  if (db->LastConnectionFailure() == ConnectionFailure::None) {
+    // MySQL lists no query ids: there the columns alone tell the run's tables.
+    AppendDbLog("Create: the server tells no query ids: " + *error);
+    withoutQueryIds_ = true;
+    error->clear();
+    db->ClearError();
+    return true;
+  }
+  Forget(lastNoted_);  // never sent
+  return false;
 }
 
 void StructureGuard::Failed(const SQLData& db) {
   // Refused by the server, it made nothing; with its answer lost (inside the run's
   // transaction too: on MySQL the CREATE committed itself) it may have.
-  if (lastNoted_.empty() || db.LastConnectionFailure() != ConnectionFailure::None) return;
-  made_.Remove(lastNoted_);
-  if (Holds(views_, lastNoted_)) views_.Remove(lastNoted_);
+  if (lastNoted_.empty()) return;
+  if (db.LastConnectionFailure() != ConnectionFailure::None) {
+    lost_ = lastNoted_;
+  } else {
+    Forget(lastNoted_);
+  }
+}
+
+void StructureGuard::Forget(const wxString& name) {
+  made_.Remove(name);
+  if (Holds(views_, name)) views_.Remove(name);
   lastNoted_.clear();
 }
 
@@ -213,9 +249,10 @@ void StructureGuard::CommitFailed(const SQLData& db) {
   commitLost_ = db.LastConnectionFailure() == ConnectionFailure::Unknown;
 }
 
-bool StructureGuard::SessionSettled(SQLData& db) const {
+bool StructureGuard::SessionSettled(SQLData& db, bool* neverStarted) const {
+  *neverStarted = false;
   if (session_.empty()) return false;
-  const wxString sql = mysql_ ? "select command from information_schema.processlist where id=" + session_
+  const wxString sql = mysql_ ? "select command, query_id from information_schema.processlist where id=" + session_
                               : "select state from pg_stat_activity where pid=" + session_;
   // Idle for a while: a statement that has just reached the server shows its
   // session idle only until the server reads it.
@@ -232,6 +269,9 @@ bool StructureGuard::SessionSettled(SQLData& db) const {
     } else if (idleSince == std::chrono::steady_clock::time_point{}) {
       idleSince = now;
     } else if (now - idleSince >= idleLongEnough) {
+      // Nothing ran on it since the read just before the statement went: the
+      // statement never reached it.
+      *neverStarted = mysql_ && !sentAfter_.empty() && state.size() > 1 && state[1] == sentAfter_;
       return true;
     }
     wxMilliSleep(100);
@@ -239,7 +279,60 @@ bool StructureGuard::SessionSettled(SQLData& db) const {
   return false;
 }
 
+StructureGuard::Drop StructureGuard::DropOwnTable(SQLData& db, const wxString& schema, const wxString& name,
+                                                  wxString* failure) const {
+  const wxString table = schema + QuoteIdentifier(name, engine_);
+  // Locked, no other session can drop it and make another between the look and the
+  // drop (on MySQL every DDL commits at once, so no transaction holds it there).
+  if (!mysql_) db.StartTransaction();
+  wxString lockFailure;
+  const bool locked =
+      db.InsertData(lockFailure, mysql_ ? "LOCK TABLES " + table + " WRITE"
+                                        : "LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE") >= 0;
+  if (!mysql_ && !locked) db.RollbackTransaction();
+  const wxString sql = "select column_name from information_schema.columns where table_schema=" +
+                       (mysql_ ? wxString("database()") : QuoteSqlLiteral(schema_)) +
+                       " and table_name=" + QuoteSqlLiteral(name);
+  wxArrayString found;
+  Drop outcome = Drop::Failed;
+  if (CheckedRead(&db, failure, [&] { found = db.FrameData(sql); })) {
+    const auto expected = columns_.find(name.Lower());
+    const auto added = added_.find(name.Lower());
+    bool own = expected != columns_.end() && !expected->second.empty();
+    for (size_t i = 0; own && i < expected->second.size(); ++i) {
+      own = found.Index(expected->second[i], false) != wxNOT_FOUND;
+    }
+    for (size_t i = 0; own && i < found.size(); ++i) {
+      own = expected->second.Index(found[i], false) != wxNOT_FOUND ||
+            (added != added_.end() && added->second.Index(found[i], false) != wxNOT_FOUND);
+    }
+    if (found.empty()) {
+      outcome = Drop::Gone;
+    } else if (!own) {
+      outcome = Drop::Foreign;
+    } else if (db.InsertData(*failure, "DROP TABLE " + table) >= 0) {
+      outcome = Drop::Dropped;
+    }
+  }
+  if (locked && mysql_) {
+    wxString ignored;
+    db.InsertData(ignored, "UNLOCK TABLES");
+  } else if (locked && outcome == Drop::Dropped) {
+    db.errorFlag = false;
+    db.CommitTransaction();
+    if (db.errorFlag) {
+      *failure = db.lastError;
+      outcome = Drop::Failed;
+      db.RollbackTransaction();
+    }
+  } else if (locked) {
+    db.RollbackTransaction();
+  }
+  return outcome;
+}
+
 wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
+  leftEmpty_ = false;
   if (!record_ || (made_.empty() && kept_.empty())) return wxString();
   wxArrayString left;
   // On PostgreSQL the rollback took back what a failed run made, unless its
@@ -256,52 +349,86 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   // may be lost or held by a statement it gave up, and a server that stopped
   // answering must not hold the end of the run.
   SQLData db(database);
-  if (!left.empty() && !db.IniciujBazeDanych()) {
+  if (!made_.empty() && !db.IniciujBazeDanych()) {
     AppendDbLog("Create rollback: cannot connect to drop what the run made: " + db.lastError);
-    if (dropFailure) *dropFailure = db.ErrorReason();
+    if (dropFailure && !left.empty()) *dropFailure = db.ErrorReason();
   }
-  const bool settled = !db.IsOpen() || SessionSettled(db);
+  bool neverStarted = false;
+  const bool settled = !db.IsOpen() || SessionSettled(db, &neverStarted);
   if (!settled) AppendDbLog("Create rollback: the run's session may still be running a statement");
-  // IF EXISTS: a statement whose answer was lost may have made its object or not;
-  // either way the drop's answer proves it gone. On PostgreSQL in the schema the
-  // run made it in: a bare name it no longer holds would be found further along
-  // the search path, in a table that was never the run's.
+  wxArrayString foreign;
+  // What the lost statement would have made is not the run's; a view of its name
+  // may be another's too, which no column tells.
+  if (!lost_.empty() && (neverStarted || Holds(views_, lost_)) && Holds(left, lost_)) {
+    AppendDbLog("Create rollback: '" + lost_ + "' is not taken for the run's");
+    left.Remove(lost_);
+  }
+  // On PostgreSQL in the schema the run made it in: a bare name it no longer holds
+  // would be found further along the search path, in a table that was never the run's.
   const wxString schema = mysql_ || schema_.empty() ? wxString() : QuoteIdentifier(schema_, engine_) + ".";
   for (bool dropped = db.IsOpen() && (mysql_ || !schema.empty()); dropped && !left.empty();) {
     dropped = false;
     wxArrayString still;
     for (const wxString& name : left) {
-      const wxString drop = Holds(views_, name) ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ";
       wxString failure;
-      if (db.InsertData(failure, drop + schema + QuoteIdentifier(name, engine_)) >= 0) {
-        AppendDbLog("Create rollback: dropped '" + name + "' if it was there");
-        dropped = true;
-      } else {
+      Drop outcome = Drop::Failed;
+      if (!Holds(views_, name)) {
+        outcome = DropOwnTable(db, schema, name, &failure);
+      } else if (db.InsertData(failure, "DROP VIEW IF EXISTS " + schema + QuoteIdentifier(name, engine_)) >= 0) {
+        outcome = Drop::Dropped;  // its CREATE was answered: the run made it
+      }
+      if (outcome == Drop::Failed) {
         AppendDbLog("Create rollback: cannot drop '" + name + "': " + failure);
         still.Add(name);
         if (dropFailure) *dropFailure = failure;
+        continue;
       }
+      dropped = true;
+      if (outcome == Drop::Dropped) AppendDbLog("Create rollback: dropped '" + name + "'");
+      if (outcome == Drop::Foreign) AppendDbLog("Create rollback: left '" + name + "', whose columns are not the run's");
     }
     left = still;
+  }
+  // Whatever stands under a name the run noted and did not drop is not the run's.
+  DatabaseObjects now;
+  wxString failure;
+  if (!made_.empty() && db.IsOpen() && ReadDatabaseObjects(&db, &now, &failure)) {
+    for (const wxString& name : made_) {
+      if (!Holds(left, name) && (now.count(name) > 0 || now.count(name.Lower()) > 0)) foreign.Add(name);
+    }
+    leftEmpty_ = settled && now.empty();
+  } else if (!made_.empty()) {
+    AppendDbLog("Create rollback: cannot read what the database holds: " + failure);
   }
   db.ZamknijBazeDanych();
 
   wxString lead;
   if (!settled) {
+    wxArrayString mayStay;
+    for (const wxString& name : made_) {
+      if (!Holds(foreign, name)) mayStay.Add(name);
+    }
     lead = wxString::Format(_("Nie utworzono struktury programu, a serwer mógł jeszcze wykonywać polecenie tej "
                               "próby, więc w bazie mogą zostać lub jeszcze się pojawić: %s. Sprawdź bazę za chwilę, "
                               "usuń je (DROP TABLE, DROP VIEW) albo całą bazę i uruchom „Utwórz” ponownie."),
-                            JoinNames(made_));
+                            JoinNames(mayStay));
   } else if (!left.empty()) {
     lead = wxString::Format(_("Nie utworzono struktury programu, a tabel i widoków, które ta próba utworzyła lub "
                               "mogła utworzyć, nie udało się usunąć, więc mogą zostać w bazie: %s. Usuń je (DROP "
                               "TABLE, DROP VIEW) albo całą bazę i uruchom „Utwórz” ponownie."),
                             JoinNames(left));
   } else if (!made_.empty()) {
-    lead = _("Nie utworzono struktury programu; niczego z tej próby nie ma w bazie. Usuń przyczynę błędu opisaną "
-             "niżej i uruchom „Utwórz” ponownie.");
+    lead = _("Nie utworzono struktury programu; w bazie nie została żadna tabela ani widok z tej próby. Usuń "
+             "przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.");
   } else {
     lead = _("Nie utworzono struktury programu.");
+  }
+  if (!foreign.empty()) {
+    lead += " " + wxString::Format(_("Pod nazwami tabel programu są w bazie obiekty, których ta próba nie "
+                                     "utworzyła albo nie może rozpoznać jako swoich: %s; zostały bez zmian, bo mogą "
+                                     "należeć do innego programu lub stanowiska. Jeśli nie są potrzebne, usuń je albo "
+                                     "wybierz inną bazę i uruchom „Utwórz” ponownie."),
+                                   JoinNames(foreign));
   }
   if (!kept_.empty()) {
     lead += " " + wxString::Format(_("Tabele programu, które baza miała przed tą próbą (%s), zostały bez zmian; "

@@ -12,6 +12,8 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <map>
+
 class SQLData;
 
 // The name a statement "CREATE [OR REPLACE] ... TABLE|VIEW [IF NOT EXISTS] name"
@@ -48,8 +50,15 @@ class StructureGuard {
   // default where the database's default is another and the statement names
   // neither a character set nor a collation. While recording, an object it creates
   // that was not there at Begin is noted, and it runs as a plain CREATE, never
-  // taking over one that another session made since.
+  // taking over one that another session made since. A column an ALTER TABLE adds
+  // to a table the run made is noted as one that table may have.
   wxString Prepare(const wxString& sql);
+
+  // Just before the statement last prepared goes to the server, on MySQL where it
+  // creates an object: reads the id of the run's session's last query, so that Undo
+  // can tell that the statement never started. false with *error when the read
+  // lost the connection; the statement is not to be sent then.
+  bool BeforeSend(SQLData* db, wxString* error);
 
   // The statement last prepared failed (db tells how): the object noted for it is
   // forgotten where the server refused it, and kept where its answer was lost, for
@@ -70,10 +79,17 @@ class StructureGuard {
   // and view noted by Prepare that may be there (on PostgreSQL only after a commit
   // whose answer was lost), views first, the newest first (a table
   // another still references goes in a later pass), and returns the sentence that
-  // leads the run's failure: that nothing of the run is in the database, or what is
+  // leads the run's failure: that no table of the run is in the database, or what is
   // or may be left and what to do. Empty where nothing was noted. *dropFailure gets
   // the server's reason where a drop or the connection failed.
+  // A table is dropped only where it has exactly the columns the run gave it: one
+  // of its name that another session made is left and named, as is anything of the
+  // name of a statement whose answer was lost where the run's session shows that it
+  // never started, and a view of that name.
   wxString Undo(const wxString& database, wxString* dropFailure);
+
+  // After Undo: the database was found holding no table or view at all.
+  bool LeftDatabaseEmpty() const { return leftEmpty_; }
 
  private:
   bool mysql_ = false;
@@ -85,9 +101,23 @@ class StructureGuard {
   wxArrayString views_;    // those of made_ that are views
   wxArrayString kept_;
   wxString lastNoted_;     // noted by the last Prepare, or empty
+  wxString lost_;          // noted for the statement whose answer was lost, or empty
+  wxString sentAfter_;     // MySQL: the session's last query id before lastNoted_'s statement
+  bool withoutQueryIds_ = false;
+  // By a table's name in lower case: the columns its CREATE gives it, and those an
+  // ALTER of the run may have added, in lower case.
+  std::map<wxString, wxArrayString> columns_;
+  std::map<wxString, wxArrayString> added_;
+  bool leftEmpty_ = false;
   bool commitLost_ = false;
   wxString session_;       // the run's session id, digits, or empty
   wxString schema_;        // PostgreSQL: the schema the run creates in, or empty
 
-  bool SessionSettled(SQLData& db) const;
+  // *neverStarted: the session is idle at the query read by BeforeSend.
+  bool SessionSettled(SQLData& db, bool* neverStarted) const;
+  void Forget(const wxString& name);
+  enum class Drop { Gone, Dropped, Foreign, Failed };
+  // Drops the table where it has the columns the run gave it, checked and dropped
+  // under a lock of it where the server grants one.
+  Drop DropOwnTable(SQLData& db, const wxString& schema, const wxString& name, wxString* failure) const;
 };

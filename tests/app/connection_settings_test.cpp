@@ -346,12 +346,13 @@ TEST_F(ConnectionSettingsTest, ConcurrentReadersAndAWriterShareTheConfiguration)
 
 namespace {
 
-enum StepKind { Open, Add, Remove, Rename };
+// Move points the entry at database `to`; Again saves what a refused save left typed.
+enum StepKind { Open, Add, Remove, Rename, Move, Again };
 struct Step {
   int copy;
   StepKind kind;
   const char* name = "";
-  const char* renamed = "";
+  const char* to = "";
 };
 
 // One running copy of the program with its configuration dialog: its own
@@ -360,6 +361,7 @@ struct ProgramCopy {
   std::unique_ptr<wxFileConfig> config{OpenProgramConfig()};
   ConnectionSettings settings;
   std::vector<ConnectionProfile> shown;
+  ConnectionProfile typed;  // over the entry shown in its place, or a new one
 
   // Opens the dialog, or edits its list as the dialog does and saves it.
   bool Take(const Step& step, wxString* error) {
@@ -369,11 +371,20 @@ struct ProgramCopy {
                                     [&](const ConnectionProfile& entry) { return entry.name == step.name; });
     if (step.kind == Add) edited.push_back(Profile(step.name, Postgres(step.name)));
     if (step.kind == Remove) edited.erase(named);
-    if (step.kind == Rename) named->name = step.renamed;
+    if (step.kind == Rename) named->name = step.to;
+    if (step.kind == Move) named->info.database = step.to;
+    if (step.kind == Again && typed.storedPosition >= 0) edited[typed.storedPosition] = typed;
+    if (step.kind == Again && typed.storedPosition < 0) edited.push_back(typed);
     int active = static_cast<int>(edited.size()) - 1;
     const bool saved = step.kind == Open || settings.SaveConnectionSettings(shown, &edited, &active, error);
     if (step.kind == Open) edited = settings.ReadConnectionProfiles();
     if (saved) shown = edited;
+    if (!saved && (step.kind == Rename || step.kind == Move)) {  // the dialog takes in the stored list
+      typed = *named;
+      const std::vector<ConnectionProfile> fresh = settings.ReadConnectionProfiles();
+      typed.storedPosition = StoredEntryOf(shown, typed.storedPosition, fresh);
+      shown = fresh;
+    }
     veldrix::InstallConfig(nullptr);
     return saved;
   }
@@ -383,7 +394,8 @@ wxString StoredNames() {
   std::unique_ptr<wxFileConfig> later(OpenProgramConfig());
   wxString names;
   for (const SavedConnection& entry : ReadSavedConnections(later.get(), false)) {
-    if (!entry.name.StartsWith("SQLite")) names += (names.empty() ? "" : " ") + entry.name;
+    const wxString moved = entry.info.database == entry.name ? "" : "@" + entry.info.database;
+    if (!entry.name.StartsWith("SQLite")) names += (names.empty() ? "" : " ") + entry.name + moved;
   }
   return names;
 }
@@ -402,8 +414,13 @@ TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOf
       {"a copy removes its own", {{0, Add, "X:85"}, {1, Add, "X:86"}, {0, Remove, "X:85"}}, "X:86", false},
       {"both change one entry",
        {{0, Add, "X:85"}, {1, Open}, {1, Rename, "X:85", "X:86"}, {0, Rename, "X:85", "Y:85"}},
-       "X:86",
+       "X:86@X:85",
        true},
+      {"both move one entry, the refused copy saves again",
+       {{0, Add, "X1"}, {1, Open}, {1, Move, "X1", "b"}, {0, Move, "X1", "a"}, {0, Again}}, "X1@a", false},
+      {"one copy removes what the other moves, then saves again",
+       {{0, Add, "X1"}, {1, Open}, {1, Remove, "X1"}, {0, Move, "X1", "a"}, {0, Again}}, "X1@a", false},
+      {"both add one name", {{0, Add, "X:85"}, {1, Add, "x:85"}}, "X:85", true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -412,10 +429,15 @@ TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOf
     wxString error;
     for (ProgramCopy& copy : copies) copy.Take({0, Open}, &error);
     bool saved = false;
-    for (const Step& step : row.steps) saved = copies[step.copy].Take(step, &error);
+    std::string before;  // the file as the last step found it
+    for (const Step& step : row.steps) {
+      before = ReadFileBytes(veldrix::ConfigFilePath());
+      saved = copies[step.copy].Take(step, &error);
+    }
     EXPECT_EQ(StoredNames().utf8_string(), row.stored);
     EXPECT_EQ(saved, !row.lastRefused) << error;
     if (row.lastRefused) {
+      EXPECT_EQ(ReadFileBytes(veldrix::ConfigFilePath()), before) << "a refusal stores nothing";
       EXPECT_TRUE(error.Contains(row.steps.back().name)) << error;
     }
   }

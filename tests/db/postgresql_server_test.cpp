@@ -330,16 +330,19 @@ TEST_F(PostgreSqlServer, TheSecondConnectionOfAGiveUpIsGivenUpAlone) {
 }
 
 // Behind a pooler a statement held before it reached the server is told as cut on
-// a path that died, also while other sessions of the login open and run nothing yet.
-// Where another session of the login runs the same text, or a transaction pooler
-// passes the statement on after the give-up's look (as once a busy session frees),
-// nothing shows whose it is: it is not run again, and the connections held are
-// suspect.
+// a path that died, also while other sessions of the login open and run nothing yet,
+// or another workstation runs the same statement (its text bears that one's mark).
+// Where a session runs the same text sent without the session settings (a DO block),
+// or a transaction pooler passes the statement on after the give-up's look (as once
+// a busy session frees), it is not run again; only the first leaves the connections
+// held suspect, as nothing shows whose it is.
 TEST_F(PostgreSqlServer, AStatementHeldBeforeAPoolerIsToldCutOnlyWhereNoSessionRunsItsText) {
-  const wxString text = "SELECT pg_sleep(4), 'a' AS held";
-  enum class Row { Held, SameText, PassedLate };
-  for (const Row row : {Row::Held, Row::SameText, Row::PassedLate}) {
-    SCOPED_TRACE(row == Row::Held ? "held" : row == Row::SameText ? "same text" : "passed late");
+  enum class Row { Held, SameText, SameBareText, PassedLate };
+  const char* const names[] = {"held", "same text", "same bare text", "passed late"};
+  for (const Row row : {Row::Held, Row::SameText, Row::SameBareText, Row::PassedLate}) {
+    SCOPED_TRACE(names[static_cast<int>(row)]);
+    const wxString text = row == Row::SameBareText ? "DO $$BEGIN PERFORM pg_sleep(4); END$$ -- 'a' AS held"
+                                                   : "SELECT pg_sleep(4), 'a' AS held";
     wxString route;
     VELDRIX_REQUIRE_SERVER(row == Row::PassedLate ? veldrix::test::kPostgreSqlTransactionPoolerVariable
                                                   : veldrix::test::kPostgreSqlSessionPoolerVariable,
@@ -353,7 +356,7 @@ TEST_F(PostgreSqlServer, AStatementHeldBeforeAPoolerIsToldCutOnlyWhereNoSessionR
     DbConnectionInfo direct = ShortWaits();
     direct.server = pooler.server;
     direct.port = pooler.port;
-    auto same = row == Row::SameText ? OpenWith(direct, &error) : nullptr;
+    auto same = row == Row::SameText || row == Row::SameBareText ? OpenWith(direct, &error) : nullptr;
     relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "'a' AS held");
     if (row == Row::PassedLate) relay.PassHeldOnceAnswered("pg_stat_activity");
     std::atomic<bool> done{false};
@@ -375,8 +378,8 @@ TEST_F(PostgreSqlServer, AStatementHeldBeforeAPoolerIsToldCutOnlyWhereNoSessionR
     EXPECT_FALSE(held->execute(text, &result, &error));
     done = true;
     other.join();
-    EXPECT_TRUE(result.answerTimedOut && result.serverAlive && (result.heldSuspect || row == Row::PassedLate)) << error;
-    EXPECT_EQ(result.pathDied, row == Row::Held) << error;
+    EXPECT_TRUE(result.answerTimedOut && result.serverAlive && result.heldSuspect == (row != Row::PassedLate)) << error;
+    EXPECT_EQ(result.pathDied, row == Row::Held || row == Row::SameText) << error;
     // Nothing of the row runs on into the next.
     Run("SELECT count(pg_cancel_backend(pid)) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND query LIKE "
         "'%''a'' AS held'");

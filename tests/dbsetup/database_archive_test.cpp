@@ -4,6 +4,7 @@
 #include "dbsetup/database_archive.h"
 
 #include "app/common/paths.h"
+#include "full_folder.h"
 #include "sqlite_file_holder.h"
 #include "stopped_child.h"
 #include "test_support.h"
@@ -19,8 +20,10 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <thread>
@@ -179,7 +182,8 @@ TEST_F(ArchiveTest, ACopyMadeWhileAnotherConnectionWritesIsConsistentAndComplete
 TEST_F(ArchiveTest, AFolderThatCannotBeWrittenLeavesNoFileAndNoTemporaryCopy) {
   wxString error;
   EXPECT_FALSE(BackupSqliteToTemp(database_, "/proc/veldrix_archiwum.zip", "x", &error));
-  EXPECT_EQ(error, U8("Nie udało się zapisać archiwum ZIP."));
+  EXPECT_EQ(error.BeforeFirst('\n'), U8("Nie udało się zapisać archiwum ZIP."));
+  EXPECT_FALSE(error.AfterFirst('\n').Trim().empty()) << error;  // the system's cause
   EXPECT_FALSE(wxFileName::FileExists("/proc/veldrix_archiwum.zip"));
   EXPECT_TRUE(FilesIn(temp_.path()).empty());
 
@@ -187,12 +191,15 @@ TEST_F(ArchiveTest, AFolderThatCannotBeWrittenLeavesNoFileAndNoTemporaryCopy) {
     const wxString locked = work_.file("kopie");
     ASSERT_EQ(chmod(locked.fn_str(), 0555), 0);
     EXPECT_FALSE(BackupSqliteToTemp(database_, Archive(), "x", &error));
+    EXPECT_TRUE(error.Contains(std::strerror(EACCES))) << error;
     chmod(locked.fn_str(), 0755);
     EXPECT_TRUE(FilesIn(locked).empty());
     EXPECT_TRUE(FilesIn(temp_.path()).empty());
   }
 }
 
+// Rows: the file size limit half-way; then, through the write fault, no room at all
+// and 4 KiB, told as a full disk. Each with its cause, the old archive kept.
 TEST_F(ArchiveTest, AWriteThatFailsHalfWayKeepsTheOldArchiveAndLeavesNoPartOfTheNewOne) {
   // A file that will not compress, larger than the file size limit set below.
   const wxString source = work_.file("duzy.bin");
@@ -200,22 +207,48 @@ TEST_F(ArchiveTest, AWriteThatFailsHalfWayKeepsTheOldArchiveAndLeavesNoPartOfThe
   unsigned state = 12345;
   for (char& byte : noise) byte = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
   veldrix::test::WriteFileBytes(source, noise);
-  veldrix::test::WriteFileBytes(Archive(), "poprzednie archiwum");
-
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit limited = old;
   limited.rlim_cur = 1 << 20;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  wxString error;
-  const bool written = WriteZipArchive(source, "duzy.bin", Archive(), "x", &error);
+  for (const auto& [room, cause] : {std::pair{-1LL, EFBIG}, {0LL, ENOSPC}, {4096LL, ENOSPC}}) {
+    veldrix::test::WriteFileBytes(Archive(), "poprzednie archiwum");
+    LimitArchiveRoom(room);
+    wxString error;
+    EXPECT_FALSE(room < 0 ? WriteZipArchive(source, "duzy.bin", Archive(), "x", &error)
+                          : BackupSqliteToTemp(database_, Archive(), "x", &error));
+    LimitArchiveRoom(-1);
+    const wxString lead = error.BeforeFirst('\n');
+    EXPECT_TRUE(cause == ENOSPC ? lead.Contains("miejsca") && lead.Contains("Zwolnij")
+                                : lead == U8("Nie udało się zapisać archiwum ZIP."))
+        << error;
+    EXPECT_TRUE(error.AfterFirst('\n').Contains(std::strerror(cause))) << error;
+    EXPECT_EQ(veldrix::test::ReadFileBytes(Archive()), "poprzednie archiwum");
+    EXPECT_EQ(FilesIn(work_.file("kopie")), wxArrayString(1, "archiwum.zip"));
+    EXPECT_TRUE(FilesIn(temp_.path()).empty());
+  }
   setrlimit(RLIMIT_FSIZE, &old);
+}
 
-  EXPECT_FALSE(written);
-  EXPECT_EQ(error, U8("Nie udało się zapisać archiwum ZIP."));
-  EXPECT_EQ(veldrix::test::ReadFileBytes(Archive()), "poprzednie archiwum");
-  EXPECT_EQ(FilesIn(work_.file("kopie")), wxArrayString(1, "archiwum.zip"));
+// A disk with no room (not even for the work file's name), or a few kilobytes, under
+// the archive or under the temporary copy: told as full with what to do; the old
+// archive stays as it was and nothing else is left, here or in the temporary folder.
+TEST_F(ArchiveTest, AFullDiskIsToldAsSuchAndKeepsTheOldArchive) {
+  for (const auto& [archiveDisk, room, options] : {std::tuple{true, 0, "size=100k"}, {true, 0, "size=100k,nr_inodes=3"},
+                                                   {true, 8 << 10, "size=100k"}, {false, 0, "size=100k"}}) {
+    const veldrix::test::FullFolder disk((archiveDisk ? work_.file("kopie") : temp_.path()).utf8_string(), options);
+    if (!disk.mounted) GTEST_SKIP() << "no tmpfs may be mounted here; the write fault rows stand for it";
+    veldrix::test::WriteFileBytes(Archive(), "poprzednie archiwum");
+    disk.Fill(room);
+    wxString error;
+    EXPECT_FALSE(BackupSqliteToTemp(database_, Archive(), "x", &error));
+    EXPECT_TRUE(error.BeforeFirst('\n').Contains("miejsca") && error.Contains("Zwolnij")) << room << ": " << error;
+    EXPECT_EQ(veldrix::test::ReadFileBytes(Archive()), "poprzednie archiwum");
+    EXPECT_EQ(wxJoin(FilesIn(work_.file("kopie")), ' '), archiveDisk ? ".filler archiwum.zip" : "archiwum.zip");
+    EXPECT_EQ(wxJoin(FilesIn(temp_.path()), ' '), archiveDisk ? "" : ".filler");
+  }
 }
 
 // Held by another program: waited for the lock bound, the window served meanwhile,

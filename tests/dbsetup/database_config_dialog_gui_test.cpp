@@ -3,6 +3,7 @@
 // database worker and, where the servers run, PostgreSQL and MariaDB on loopback.
 // Each state leaves a screenshot.
 #include "dbsetup/database_config_dialog.h"
+#include "dbsetup/database_archive.h"
 
 #include "app/common/config_access.h"
 #include "app/common/message_box.h"
@@ -522,6 +523,21 @@ TEST_F(DatabaseConfigDialogTest, AnotherCopysSavedConnectionsStayAndAnEntryBothC
   ASSERT_EQ(stored.size(), 3u);
   EXPECT_EQ(stored[1].name, U8("Magazyn główny"));
   EXPECT_EQ(stored[2].info.server, "serwer1");
+  EXPECT_TRUE(Text("progressLabel").Contains("Nie zapisano")) << Text("progressLabel");
+  // Saved again, the typing goes over the entry as the other copy stored it: renamed, then moved.
+  Click("saveButton");
+  other->Write("/AppDatabase/History/1/ConnectionString", "ServerType=PostgreSQL;Server=magazyn-b;Database=mag;");
+  ASSERT_TRUE(other->Flush());
+  Type("serverField", "magazyn-c");
+  Click("saveButton");
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  Click("saveButton");
+  Screenshot("dbconfig_11b_saved_again_over_the_other_copys_entry");
+  EXPECT_EQ(list->GetCount(), 3u);
+  const std::vector<ConnectionProfile> again = store_.ReadConnectionProfiles();
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again[1].name, "Magazyn 2");
+  EXPECT_EQ(again[1].info.server, "magazyn-c");
 }
 
 TEST_F(DatabaseConfigDialogTest, AnArchiveIsWrittenWhereTheUserChoseIt) {
@@ -554,13 +570,20 @@ TEST_F(DatabaseConfigDialogTest, AnArchiveIsWrittenWhereTheUserChoseIt) {
     EXPECT_TRUE(boxes.shown()[0].message.BeforeFirst('\n').Contains(U8("używany przez inny program")));
     EXPECT_FALSE(wxFileExists(archive));
   }
+  LimitArchiveRoom(0);  // a full disk: told over the window, which stays
+  Click("archiveButton");
+  LimitArchiveRoom(-1);
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_TRUE(boxes.shown()[1].message.BeforeFirst('\n').Contains("Zwolnij")) << boxes.shown()[1].message;
+  Screenshot("dbconfig_12a_archive_disk_full");
+  EXPECT_FALSE(wxFileExists(archive));
   Click("archiveButton");
   EXPECT_TRUE(proposed.StartsWith("veldrix_")) << proposed;
   EXPECT_TRUE(proposed.EndsWith("_SQLite.zip")) << proposed;
   ASSERT_TRUE(wxFileExists(archive)) << Log();
   EXPECT_FALSE(wxFileExists(chosen));
-  ASSERT_EQ(boxes.shown().size(), 2u);
-  EXPECT_EQ(boxes.shown()[1].message, U8("Archiwum bazy zostało zapisane:\n") + archive);
+  ASSERT_EQ(boxes.shown().size(), 3u);
+  EXPECT_EQ(boxes.shown()[2].message, U8("Archiwum bazy zostało zapisane:\n") + archive);
   wxFFileInputStream file(archive);
   wxZipInputStream zip(file);
   std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
@@ -782,7 +805,7 @@ TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
 
 // The answer to a CREATE lost with its connection: what the run made is found and
 // dropped on a new connection, and the box names the database the attempt made,
-// which stays.
+// which stays empty.
 TEST_P(DatabaseConfigOnServer, ACreateWhoseAnswerIsLostLeavesNothingOfItsRun) {
   veldrix::test::TcpRelay relay(server_.server, server_.port);
   relay.CutOnceSent("stawka_vat (id_stawki_vat", veldrix::test::TcpRelay::AfterMarker::Reset);
@@ -795,7 +818,8 @@ TEST_P(DatabaseConfigOnServer, ACreateWhoseAnswerIsLostLeavesNothingOfItsRun) {
   Click("createButton");
   ASSERT_TRUE(WaitUntilIdle());
   ASSERT_EQ(boxes.shown().size(), 1u) << Log();
-  EXPECT_TRUE(boxes.shown()[0].message.Contains(name)) << boxes.shown()[0].message;
+  const wxString lead = boxes.shown()[0].message.BeforeFirst('\n');
+  EXPECT_TRUE(lead.Contains(name) && lead.Lower().Contains("pusta") && !lead.Contains("niczego")) << lead;
   EXPECT_EQ(TablesIn(name), "") << boxes.shown()[0].message;
   Screenshot(wxString("dbconfig_16_answer_lost_on_") + GetParam().engine);
 }

@@ -9,8 +9,13 @@
 #include "server_program_database.h"
 #include "sqldata/querys.h"
 #include "sqldata/sql_data.h"
+#include "tcp_relay.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -201,6 +206,93 @@ TEST_P(WorkerOnServer, ATableAnotherSessionMadeMeanwhileIsNeverDropped) {
     wxString dropFailure;
     guard.Undo(connectionString, &dropFailure);
     EXPECT_TRUE(TableExists(&other, "firma")) << afterRollback << dropFailure;
+  }
+}
+
+// Another client makes a table under a program table's name while the run's
+// statement for it (on PostgreSQL its COMMIT) is lost on the way, and the run is
+// then reset or stopped: that table keeps its row and the clean-up names it, even
+// with the program's own columns. A table the run made, its answer lost, goes; and
+// a server out of reach for the clean-up too has its text told once.
+TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
+  using veldrix::test::TcpRelay;
+  const bool mysql = GetParam().engine == std::string("MySQL");
+  const wxString table = mysql ? "stawka_vat" : "firma";
+  enum class Then { Reset, Stop, AnswerLost, StopOutOfReach };
+  const struct {
+    Then then;
+    const char* columns;  // of the other client's table, with its row's values
+    const char* values;
+  } rows[] = {{Then::Reset, "b_owner varchar(20)", "'inny'"},
+              {Then::Stop, "b_owner varchar(20)", "'inny'"},
+              // On MySQL, where the run's stawka_vat has these, only its session tells.
+              {Then::Reset, "id_stawki_vat integer, nazwa varchar(50), wartosc integer, domyslna integer", "1,'x',0,0"},
+              {Then::AnswerLost, nullptr, nullptr},
+              {Then::StopOutOfReach, nullptr, nullptr}};
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  for (const auto& row : rows) {
+    DbConnectionInfo info = NewDatabase();
+    const wxString direct = BuildConnectionString(info);
+    TcpRelay relay(info.server, info.port);
+    info.server = "127.0.0.1";
+    info.port = relay.port();
+    if (row.then == Then::AnswerLost) {
+      relay.CutOnceSent("stawka_vat (id_stawki_vat", TcpRelay::AfterMarker::Reset);
+    } else {
+      relay.HoldOnceSent(TcpRelay::Sender::Client, mysql ? "stawka_vat (id_stawki_vat" : "COMMIT");
+    }
+    veldrix::test::WorkerEventRecorder sink;
+    auto control = std::make_shared<DbWorkerControl>(1000);
+    ASSERT_NE(StartDbWorker(&sink, false, BuildConnectionString(info), control), nullptr);
+    SQLData observer(direct);
+    ASSERT_TRUE(observer.IniciujBazeDanych()) << observer.lastError;
+    std::atomic<bool> done{false};
+    std::thread other;
+    if (row.then != Then::AnswerLost) {
+      for (const auto start = std::chrono::steady_clock::now(); veldrix::test::SecondsSince(start) < 60;) {
+        const auto events = sink.events();
+        if (std::any_of(events.begin(), events.end(), [](auto& e) { return e.kind == DbWorkerServerSilent; })) break;
+        wxMilliSleep(50);
+      }
+      // On PostgreSQL its CREATE waits for the run's transaction to end.
+      if (row.columns) {
+        other = std::thread([&] {
+          SQLData db(direct);
+          db.IniciujBazeDanych();
+          db.InsertData("create table " + table + " (" + row.columns + ")");
+          db.InsertData("insert into " + table + " values (" + row.values + ")");
+          done = true;
+        });
+        WaitUntilBlocked(observer, [&] { return done.load(); });
+      }
+      if (row.then == Then::StopOutOfReach) relay.SetAccepting(false);
+      if (row.then == Then::Reset) relay.ResetConnections();
+      if (row.then != Then::Reset) control->Stop();
+    }
+    ASSERT_TRUE(sink.WaitForEnd());
+    if (other.joinable()) other.join();
+    workers_.WaitUntilIdle();
+    const wxString told = sink.last().text;
+    EXPECT_EQ(sink.last().kind, DbWorkerError) << told;
+    // Each server text once, led by its statement's name or not.
+    const wxArrayString lines = wxSplit(told, '\n');
+    for (size_t i = 0; i < lines.size(); ++i) {
+      for (size_t j = i + 1; j < lines.size() && lines[i].length() > 30; ++j) {
+        EXPECT_FALSE(lines[j].length() > 30 && (lines[j].Contains(lines[i]) || lines[i].Contains(lines[j]))) << told;
+      }
+    }
+    if (row.then == Then::AnswerLost) {
+      const wxString schema = mysql ? "database()" : "current_schema()";
+      EXPECT_EQ(observer.FrameData("select count(*) from information_schema.tables where table_schema=" + schema)[0],
+                "0")
+          << told;
+    }
+    if (!row.columns) continue;
+    EXPECT_EQ(wxJoin(observer.FrameData("select count(*) from " + table), ' '), "1") << told;
+    // On PostgreSQL the other CREATE may end only after the clean-up has looked.
+    if (mysql) {
+      EXPECT_TRUE(told.BeforeFirst('\n').Contains(table)) << told;
+    }
   }
 }
 

@@ -626,7 +626,7 @@ TEST(SqlDataPostgreSql, ACommitWhoseAnswerWasLostIsReportedAndNotRunAgain) {
 // stay silent. SecondRefused: the server refuses the give-up's second connection
 // (the database's connection limit), or a pooler has no server session free for
 // it. RowHeld: nothing is cut; a change waits for a row another session holds.
-// LateCancel: nothing is cut; a read is in a step that answers the cancel late.
+// LateCancel: nothing is cut; a read ignores the cancel and answers after the give-up.
 enum class CutBy { Silence, Reset, CutAll, SlowStatement, Held, NetworkBack, SecondRefused, RowHeld, LateCancel };
 enum class CutAt { Outside, Inside, Commit };
 enum class PathTo { Direct, SessionPooler, TransactionPooler };
@@ -795,15 +795,16 @@ TEST_P(SqlDataCut, AConnectionGivenUpIsEndedOnTheServerOnlyInsideItsOwnTransacti
           : wxString::Format("SELECT name FROM %s WHERE id = 1 AND SLEEP(IF(@obok = 1, %d, 0)) = 0", table_,
                              slowSeconds);
   if (row.by == CutBy::SlowStatement && row.at == CutAt::Commit) SlowCommits(slowSeconds);
-  // Counts its runs, then hashes past the bound: a hash checks for no cancel.
+  // Counts its runs, then hears the cancel and answers a second past the give-up's
+  // bound all the same, on any machine.
   const wxString late = table_ + "_late";
   if (row.by == CutBy::LateCancel) {
     ASSERT_NE(observer_->DeleteData("CREATE SEQUENCE " + late), -1) << observer_->lastError;
     ASSERT_NE(observer_->DeleteData(wxString::Format(
-                  "CREATE FUNCTION %s() RETURNS text LANGUAGE plpgsql AS $$DECLARE v text; BEGIN PERFORM nextval('%s'); "
-                  "v := repeat('x', 100000000); PERFORM pg_sleep_until(statement_timestamp() + interval '%d ms'); "
-                  "RETURN md5(v) || md5(v) || md5(v) || md5(v) || md5(v) || md5(v) || md5(v) || md5(v); END$$",
-                  late, late, ShortWaits().answerMs - 500)),
+                  "CREATE FUNCTION %s() RETURNS text LANGUAGE plpgsql AS $$BEGIN PERFORM nextval('%s'); LOOP BEGIN "
+                  "PERFORM pg_sleep_until(statement_timestamp() + interval '%d ms'); RETURN 'late'; "
+                  "EXCEPTION WHEN query_canceled THEN NULL; END; END LOOP; END$$",
+                  late, late, ShortWaits().answerMs + CutCancelMs(ShortWaits().answerMs) + 1000)),
               -1)
         << observer_->lastError;
   }

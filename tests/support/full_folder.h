@@ -1,6 +1,7 @@
 // A folder on a small tmpfs mounted over it where the test may (as root; none for an
-// empty path), unmounted at the end. Fill takes the room left there (so that the next write fails with ENOSPC);
-// options may bound the inodes too, as a real full disk refuses a new folder.
+// empty path), unmounted at the end. Fill takes the room left there but `leave` bytes
+// (so that a write past them fails with ENOSPC); options may bound the inodes too, as a
+// real full disk refuses a new folder.
 #pragma once
 
 #include <fcntl.h>
@@ -16,9 +17,10 @@ struct FullFolder {
       : folder(path),
         mounted(!path.empty() && ::mount("tmpfs", path.c_str(), "tmpfs", 0, (options + ",mode=777").c_str()) == 0) {}
   ~FullFolder() { mounted && ::umount2(folder.c_str(), MNT_DETACH); }
-  void Fill() const {
+  void Fill(off_t leave = 0) const {
     const int fd = mounted ? ::open((folder + "/.filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600) : -1;
     for (const char block[512] = {}; fd >= 0 && ::write(fd, block, sizeof block) > 0;) continue;
+    if (fd >= 0 && leave > 0) (void)::ftruncate(fd, ::lseek(fd, 0, SEEK_END) - leave);
     if (fd >= 0) ::close(fd);
   }
   const std::string folder;

@@ -91,6 +91,12 @@ wxString FailureOnPath(const wxString& format, const wxString& path, int code) {
   return wxString::Format(format, path, wxString::FromUTF8(std::strerror(code)));
 }
 
+wxString NoRoomText(const wxString& what, const wxString& folder) {
+  return wxString::Format(_("%s, bo na dysku z katalogiem „%s” nie ma wolnego miejsca. Zwolnij miejsce na tym dysku "
+                            "(usuń lub przenieś zbędne pliki) i spróbuj ponownie."),
+                          what, folder);
+}
+
 std::vector<wxString> SortedFolderEntries(const wxString& folder, int flags, const wxString& pattern) {
   std::vector<wxString> names;
   wxDir dir;

@@ -39,6 +39,11 @@ bool EnsureFolder(const wxString& folder, wxString* error = nullptr, int* failur
 // path and the system's message for the errno value `code`.
 wxString FailureOnPath(const wxString& format, const wxString& path, int code);
 
+// A write refused for want of room, as the user is told it: `what` (a translated
+// sentence without its end, what did not happen), the disk holding `folder` being
+// full, and how to free room on it.
+wxString NoRoomText(const wxString& what, const wxString& folder);
+
 // Replaces the program folder (tests run the code against a temporary folder).
 // An empty text restores the executable's folder.
 void SetProgramFolderOverride(const wxString& folder);

@@ -15,7 +15,7 @@ namespace veldrix {
 // Creates "<folder>/<prefix><host>.<pid>.XXXXXX" for the owner only (0600), never
 // over an existing entry, after removing those of this prefix that killed processes
 // left (RemoveAbandonedWorkFiles; their paths into `removed` when given). The open
-// descriptor (close-on-exec), or -1.
+// descriptor (close-on-exec), or -1 with errno set.
 int CreateWorkFile(const wxString& folder, const wxString& prefix, wxString* path,
                    std::vector<wxString>* removed = nullptr);
 
