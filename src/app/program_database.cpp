@@ -76,10 +76,19 @@ bool PrepareProgramDatabaseFor(const wxString& connection, const DbConnectionInf
 
   // Read with every digit: the list shows a SQLite REAL rounded to two decimals.
   double version = 0.0;
+  bool noVersion = false;
   db->ClearError();
-  if (structureOk) ReadDatabaseVersion(db, &version);
+  if (structureOk) ReadDatabaseVersion(db, &version, &noVersion);
   // Read as 0, the version would ask for an upgrade the database does not need.
   if (db->errorFlag) return Fail(ReadFailureText(*db, _("Nie udało się otworzyć bazy programu.")), error);
+  // Nor is a base table without its row one to upgrade or log in to: its create
+  // never finished.
+  if (noVersion) {
+    return Fail(_("Tworzenie struktury bazy programu nie zostało dokończone: baza nie ma zapisanej wersji (na przykład "
+                  "po przerwanym tworzeniu). Aby je dokończyć, kliknij w oknie „Konfiguracja bazy danych” przycisk "
+                  "„Połącz”, a potem „Utwórz” z nazwą tej bazy w polu „Baza:”."),
+                error);
+  }
 
   if (!structureOk) {
     // Only a database without the program's tables is told as one: a connection

@@ -259,7 +259,8 @@ void DatabaseConfigDialog::UpdateControlStates() {
   }
   duplicateButton_->Enable(editable && hasEntry);
   deleteButton_->Enable(editable && hasEntry && profiles_.size() > 1);
-  // A database found without the program's tables may still be given them.
+  // A database found without the program's tables, or some of them only, may
+  // still be given them.
   createButton_->Enable(editable && (!databaseExists_ || structureMissing_) &&
                         !TrimmedText(databaseField_->GetValue()).empty());
   archiveButton_->Enable(editable && databaseExists_ &&
@@ -321,7 +322,8 @@ void DatabaseConfigDialog::ShowProbeResult(const DatabaseProbeResult& result) {
   probedConnectionString_ = FormToConnection(&form, nullptr) ? BuildConnectionString(form.info) : wxString();
   upgradeRequired_ = result.status == _("Wymagana aktualizacja");
   databaseExists_ = result.exists;
-  structureMissing_ = result.exists && result.status == _("Brak tabel programu");
+  structureMissing_ = result.exists && (result.status == _("Brak tabel programu") ||
+                                        result.status == _("Niedokończona struktura programu"));
   UpdateControlStates();
   Layout();
 }

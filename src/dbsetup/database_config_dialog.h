@@ -145,11 +145,13 @@ class DatabaseConfigDialog : public wxDialog {
   void ShowWorkerWait(long kind, const wxString& text);
   void EndWorkerWait();
   void OnStopOperation(wxCommandEvent& event);
-  // Whether an existing database holds no program tables and its structure may be
-  // built in it (a server database left empty by a failed create). *heldElsewhere
-  // gets the failure where its file could not be read for another program's lock.
-  bool MayCompleteExistingDatabase(const DbConnectionInfo& connection, const wxString& name,
-                                   wxString* heldElsewhere);
+  // Whether the program's structure may be built in an existing database that
+  // holds none or part of it (left so by a create that failed or was cut), the user
+  // asked; *logLine then says which. *refused gets why it may not, where the
+  // database may not be given it: its file held by another program, or another's
+  // objects under the program's table names.
+  bool MayCompleteExistingDatabase(const DbConnectionInfo& connection, const wxString& name, wxString* logLine,
+                                   wxString* refused);
   void StartCreate(const DbConnectionInfo& connection, const wxString& logLine);
 
   AdministratorCheckFunction verifyAdministrator_;

@@ -51,6 +51,12 @@ wxString WithCreatedDatabase(const wxString& text, const wxString& name, bool em
   return end == wxNOT_FOUND ? text + " " + kept : text.Left(end) + " " + kept + text.Mid(end);
 }
 
+// What a failure text holds below its lead (veldrix::FailureText): the cause.
+wxString CauseBelowLead(const wxString& text) {
+  const int end = text.Find("\n\n");
+  return end == wxNOT_FOUND ? wxString() : text.Mid(static_cast<size_t>(end) + 2);
+}
+
 wxString ChooseArchivePath(wxWindow* parent, const wxString& proposedName) {
   wxFileDialog chooser(parent, _("Zapisz archiwum bazy danych"), wxString(), proposedName,
                        _("Archiwa ZIP (*.zip)|*.zip"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -102,14 +108,14 @@ void DatabaseConfigDialog::OnCreateDatabase(wxCommandEvent&) {
     StartCreate(connection, _("Utworzono bazę fizyczną lub przygotowano plik. Tworzenie struktury programu..."));
     return;
   }
-  wxString held;
-  if (ensured && MayCompleteExistingDatabase(connection, name, &held)) {
-    StartCreate(connection, _("Baza istnieje bez tabel programu. Tworzenie struktury programu..."));
+  wxString logLine, refused;
+  if (ensured && MayCompleteExistingDatabase(connection, name, &logLine, &refused)) {
+    StartCreate(connection, logLine);
     return;
   }
   progressGauge_->SetValue(progressGauge_->GetRange());
-  if (!held.empty()) error = held;
-  if (ensured && held.empty()) {
+  if (!refused.empty()) error = refused;
+  if (ensured && refused.empty()) {
     SetBusy(false, _("Baza już istnieje."));
     databaseExists_ = true;
     UpdateControlStates();
@@ -125,7 +131,7 @@ void DatabaseConfigDialog::OnCreateDatabase(wxCommandEvent&) {
 }
 
 bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& connection, const wxString& name,
-                                                       wxString* heldElsewhere) {
+                                                       wxString* logLine, wxString* refused) {
   DatabaseProbeResult result;
   wxString failure;
   bool probed = false;
@@ -135,18 +141,32 @@ bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& c
     probed = probe_(connection, &result, &failure);
   }
   if (!probed || !result.exists) return false;
-  // Unread is no answer: the file may be the empty one a create left.
+  // Unread is no answer: the file may be the empty one a create left. The lead says
+  // the file is in use; below it only the cause, not the probe's own sentence of it.
   if (result.status == _("Plik bazy używany przez inny program")) {
-    *heldElsewhere = veldrix::FailureText(HeldFileFailureLead(false), failure);
+    *refused = veldrix::FailureText(HeldFileFailureLead(false), CauseBelowLead(failure));
     return false;
   }
-  if (result.status != _("Brak tabel programu")) return false;
-  const int answer = veldrix::ShowMessageBox(
-      wxString::Format(_("Baza „%s” istnieje, ale nie zawiera tabel programu (na przykład po przerwanym tworzeniu). "
-                         "Czy utworzyć w niej strukturę programu?"),
-                       name),
-      _("Tworzenie bazy"), wxYES_NO | wxICON_QUESTION, this);
-  return answer == wxYES;
+  // Refused before the user is asked anything: the run would refuse it too.
+  if (result.status == _("Obce obiekty w miejscu tabel programu")) {
+    *refused = veldrix::FailureText(_("Nie utworzono struktury programu i niczego w bazie nie zmieniono."), failure);
+    return false;
+  }
+  wxString question;
+  if (result.status == _("Brak tabel programu")) {
+    question = _("Baza „%s” istnieje, ale nie zawiera tabel programu (na przykład po przerwanym tworzeniu). Czy "
+                 "utworzyć w niej strukturę programu?");
+    *logLine = _("Baza istnieje bez tabel programu. Tworzenie struktury programu...");
+  } else if (result.status == _("Niedokończona struktura programu")) {
+    question = _("Baza „%s” ma niedokończoną strukturę programu: są w niej tabele programu, ale nie ma zapisanej "
+                 "wersji bazy (na przykład po przerwanym tworzeniu). Czy dokończyć w niej strukturę programu? Tabele, "
+                 "które już są, zostaną bez zmian.");
+    *logLine = _("Baza ma niedokończoną strukturę programu. Dokańczanie struktury programu...");
+  } else {
+    return false;
+  }
+  return veldrix::ShowMessageBox(wxString::Format(question, name), _("Tworzenie bazy"), wxYES_NO | wxICON_QUESTION,
+                                 this) == wxYES;
 }
 
 void DatabaseConfigDialog::StartCreate(const DbConnectionInfo& connection, const wxString& logLine) {

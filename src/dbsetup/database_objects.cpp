@@ -68,8 +68,9 @@ bool ReadDatabaseObjects(SQLData* db, DatabaseObjects* objects, wxString* error)
   return true;
 }
 
-wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const DatabaseObjects& objects) {
+wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const DatabaseObjects& objects, wxArrayString* present) {
   wxArrayString foreign;
+  if (present) present->clear();
   for (size_t i = 0; i < script.GetCount(); ++i) {
     if (script.kinds[i] != ScriptStatementTable) continue;
     const auto found = objects.find(TrimmedText(script.names[i]).Lower());
@@ -86,7 +87,10 @@ wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const DatabaseObje
       const wxArrayString expected = CreatedTableColumns(script.sql[i]);
       bool shared = expected.empty();
       for (const wxString& column : expected) shared = shared || object.columns.Index(column.Lower()) != wxNOT_FOUND;
-      if (shared) continue;
+      if (shared) {
+        if (present && present->Index(object.name) == wxNOT_FOUND) present->Add(object.name);
+        continue;
+      }
       what = _("tabela bez kolumn tej tabeli programu");
     }
     const wxString item = object.name + " (" + what + ")";
@@ -95,8 +99,13 @@ wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const DatabaseObje
   return foreign;
 }
 
+wxString JoinNames(const wxArrayString& names) {
+  wxString text;
+  for (const wxString& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
 wxString ForeignObjectsText(const wxArrayString& foreign) {
-  wxString list;
-  for (const wxString& item : foreign) list += (list.empty() ? "" : ", ") + item;
-  return wxString::Format(_("W bazie są obiekty o nazwach tabel programu, które nie są tymi tabelami: %s."), list);
+  return wxString::Format(_("W bazie są obiekty o nazwach tabel programu, które nie są tymi tabelami: %s."),
+                          JoinNames(foreign));
 }

@@ -29,8 +29,13 @@ bool ReadDatabaseObjects(SQLData* db, DatabaseObjects* objects, wxString* error)
 
 // The objects that hold a name of one of the script's tables without being that
 // table: a view or any other kind, or a table with none of the columns the script
-// gives it. Each as its name with what it is.
-wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const DatabaseObjects& objects);
+// gives it. Each as its name with what it is. *present, where given, gets the
+// script's tables that are there and are the program's.
+wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const DatabaseObjects& objects,
+                                    wxArrayString* present = nullptr);
+
+// Names as a list to read: "a, b, c".
+wxString JoinNames(const wxArrayString& names);
 
 // The sentence that names them.
 wxString ForeignObjectsText(const wxArrayString& foreign);

@@ -27,10 +27,12 @@ bool Unreadable(const wxString& failure, wxString* error) {
 }
 
 // The objects that hold a name of the program's or a module's tables without being
-// that table. None where the create scripts cannot be read: then nothing tells
-// which tables are the program's. false with *error when the catalogue read failed.
-bool FindForeignProgramObjects(SQLData* db, wxArrayString* foreign, wxString* error) {
+// that table, and the program's tables that are there. None where the create
+// scripts cannot be read: then nothing tells which tables are the program's. false
+// with *error when the catalogue read failed.
+bool FindProgramObjects(SQLData* db, wxArrayString* foreign, wxArrayString* present, wxString* error) {
   foreign->clear();
+  present->clear();
   const wxString program = veldrix::ProgramFolder();
   BazaSkrypt script;
   if (LoadCreateScript(db->GetEngine(), veldrix::JoinPath(program, "baza.json"), &script) != ScriptLoaded ||
@@ -40,8 +42,39 @@ bool FindForeignProgramObjects(SQLData* db, wxArrayString* foreign, wxString* er
   }
   DatabaseObjects objects;
   if (!ReadDatabaseObjects(db, &objects, error)) return false;
-  *foreign = ForeignProgramObjects(script, objects);
+  *foreign = ForeignProgramObjects(script, objects, present);
   return true;
+}
+
+wxString ForeignObjectsStatus(const wxArrayString& foreign, wxString* error) {
+  if (error) {
+    *error = ForeignObjectsText(foreign) +
+             _(" Program nie może pracować na tej bazie: usuń te obiekty albo wybierz inną bazę.");
+  }
+  return _("Obce obiekty w miejscu tabel programu");
+}
+
+// The status of a database that holds no version of the program's structure:
+// another's objects under the program's table names, the program's tables of a
+// create that never finished (on MySQL every CREATE stays, whatever became of the
+// run), or none of them: noneStatus.
+wxString StatusWithoutVersion(SQLData* db, const wxString& noneStatus, wxString* error) {
+  wxArrayString foreign, present;
+  wxString failure;
+  if (!FindProgramObjects(db, &foreign, &present, &failure)) {
+    if (error) *error = failure;
+    return _("Nie udało się odczytać tabel programu");
+  }
+  if (!foreign.empty()) return ForeignObjectsStatus(foreign, error);
+  if (present.empty()) return noneStatus;
+  if (error) {
+    *error = wxString::Format(_("W bazie są tabele programu (%s), ale nie ma w niej zapisanej wersji bazy: tworzenie "
+                                "struktury programu nie zostało dokończone (na przykład przerwane w połowie). Aby je "
+                                "dokończyć, kliknij „Utwórz” z nazwą tej bazy w polu „Baza:”; tabele, które już są, "
+                                "zostaną bez zmian."),
+                              JoinNames(present));
+  }
+  return _("Niedokończona struktura programu");
 }
 
 }  // namespace
@@ -145,9 +178,13 @@ bool IsDatabaseUpgradeRequired(SQLData* db, wxString* error, double bazaVersion)
   return false;
 }
 
-bool ReadDatabaseVersion(SQLData* db, double* version) {
+bool ReadDatabaseVersion(SQLData* db, double* version, bool* noRow) {
+  if (noRow) *noRow = false;
   if (!db) return false;
-  const wxArrayString cells = db->FrameData("select " + VersionColumnSql(db->GetEngine(), "wersja") + " from baza");
+  wxArrayString cells;
+  const bool read = CheckedRead(
+      db, nullptr, [&] { cells = db->FrameData("select " + VersionColumnSql(db->GetEngine(), "wersja") + " from baza"); });
+  if (noRow) *noRow = read && cells.empty();
   return !cells.empty() && ParseSchemaVersion(cells[0], version);
 }
 
@@ -205,7 +242,9 @@ bool ProbeDatabaseWithin(const ServerWaits& waits, const DbConnectionInfo& info,
     // says why in short, the error text in full, and nothing is offered to be created.
     switch (check) {
       case DatabaseCheck::StructureMissing:
-        result->status = _("Brak tabel programu");
+        db.IniciujBazeDanych();
+        result->status = StatusWithoutVersion(&db, _("Brak tabel programu"), error);
+        db.ZamknijBazeDanych();
         return true;
       case DatabaseCheck::ReadRefused:
         result->status = _("Brak uprawnień do odczytu tabel programu");
@@ -225,8 +264,10 @@ bool ProbeDatabaseWithin(const ServerWaits& waits, const DbConnectionInfo& info,
   }
   db.IniciujBazeDanych();
   double databaseVersion = 0;
-  if (!ReadDatabaseVersion(&db, &databaseVersion)) {
-    result->status = _("Nie udało się odczytać wersji");
+  bool noRow = false;
+  if (!ReadDatabaseVersion(&db, &databaseVersion, &noRow)) {
+    result->status = noRow ? StatusWithoutVersion(&db, _("Nie udało się odczytać wersji"), error)
+                           : _("Nie udało się odczytać wersji");
     db.ZamknijBazeDanych();
     return true;
   }
@@ -248,20 +289,16 @@ bool ProbeDatabaseWithin(const ServerWaits& waits, const DbConnectionInfo& info,
 
   wxString upgradeError;
   const bool upgrade = IsDatabaseUpgradeRequired(&db, &upgradeError, databaseVersion);
-  wxArrayString foreign;
+  wxArrayString foreign, present;
   wxString objectsError;
   if (!upgradeError.empty()) {
     result->status = _("Nie udało się odczytać wersji");
-  } else if (!FindForeignProgramObjects(&db, &foreign, &objectsError)) {
+  } else if (!FindProgramObjects(&db, &foreign, &present, &objectsError)) {
     result->status = _("Nie udało się odczytać tabel programu");
     if (error) *error = objectsError;
   } else if (!foreign.empty()) {
     // Every screen would fail on such an object, whatever the version says.
-    result->status = _("Obce obiekty w miejscu tabel programu");
-    if (error) {
-      *error = ForeignObjectsText(foreign) +
-               _(" Program nie może pracować na tej bazie: usuń te obiekty albo wybierz inną bazę.");
-    }
+    result->status = ForeignObjectsStatus(foreign, error);
   } else if (scriptVersion > 0 && VersionAbove(databaseVersion, scriptVersion)) {
     result->status = _("Baza jest nowsza niż program");
   } else if (upgrade) {

@@ -63,4 +63,5 @@ double ModuleBaseVersion(SQLData* db, const wxString& moduleKey, const ModuleVer
                          double bazaVersion, wxString* error = nullptr);
 
 // Reads baza.wersja of an open database; false when there is no readable value.
-bool ReadDatabaseVersion(SQLData* db, double* version);
+// *noRow, where given, says that the read went through and baza holds no row.
+bool ReadDatabaseVersion(SQLData* db, double* version, bool* noRow = nullptr);

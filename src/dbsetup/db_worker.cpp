@@ -24,8 +24,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -135,25 +138,102 @@ int LoadAllUpdateScripts(const wxString& engine, UpdateScriptList* steps, int* s
   return code;
 }
 
+// What a statement changes, as the user is told it: a column, a table, a view, or
+// the statement by its name in the script.
+wxString ChangeDescription(const wxString& name, const wxString& sql) {
+  wxString table, column;
+  if (AddedColumn(sql, &table, &column)) return wxString::Format(_("kolumna %s.%s"), table, column);
+  bool view = false;
+  const wxString created = CreatedObjectName(sql, &view);
+  if (!created.empty()) return wxString::Format(view ? _("widok %s") : _("tabela %s"), created);
+  return wxString::Format(_("polecenie „%s”"), name);
+}
+
+// The statements of an upgrade run that stay in the database whatever becomes of
+// the run: on MySQL a CREATE, ALTER, DROP, RENAME or TRUNCATE commits at once, with
+// everything the run did before it; on SQLite the foreign-key switch commits what
+// came before it. A self-committing statement whose answer was lost may have done so.
+class LastingChanges {
+ public:
+  explicit LastingChanges(const wxString& engine) : mysql_(SameEngine(engine, "MySQL")) {}
+
+  // changed: the statement changed the database (a CREATE IF NOT EXISTS of a table
+  // that is there changes nothing, but commits all the same).
+  void Ran(const wxString& name, const wxString& sql, bool changed) {
+    if (changed) done_.Add(ChangeDescription(name, sql));
+    if (CommitsItself(sql)) stored_ = done_.size();
+  }
+  void Committed() { stored_ = done_.size(); }
+  void Lost(const wxString& name, const wxString& sql) {
+    if (!CommitsItself(sql)) return;
+    for (size_t i = stored_; i < done_.size(); ++i) maybe_.Add(done_[i]);
+    maybe_.Add(ChangeDescription(name, sql));
+  }
+
+  // What stays and what to do; empty where nothing does.
+  wxString Text() const {
+    if (stored_ == 0 && maybe_.empty()) return wxString();
+    wxString text;
+    if (stored_ > 0) {
+      wxArrayString stored(done_.begin(), done_.begin() + static_cast<std::ptrdiff_t>(stored_));
+      text = wxString::Format(_("To, co ta próba już zmieniła, zostało w bazie: %s."), JoinNames(stored));
+    }
+    if (!maybe_.empty()) {
+      text += (text.empty() ? "" : " ") +
+              wxString::Format(_("Mogło w niej zostać także (serwer nie potwierdził ostatniego polecenia): %s."),
+                               JoinNames(maybe_));
+    }
+    return text + " " + _("„Aktualizuj” uruchomione ponownie pominie to, co już jest w bazie, i dokończy aktualizację.");
+  }
+
+ private:
+  bool CommitsItself(const wxString& sql) const {
+    if (!mysql_) return false;
+    size_t at = 0;
+    while (at < sql.length() && wxIsspace(sql[at])) ++at;
+    size_t end = at;
+    while (end < sql.length() && wxIsalpha(sql[end])) ++end;
+    const wxString word = sql.Mid(at, end - at).Lower();
+    return word == "create" || word == "alter" || word == "drop" || word == "rename" || word == "truncate";
+  }
+
+  bool mysql_;
+  wxArrayString done_;
+  size_t stored_ = 0;  // the first of done_ that stay
+  wxArrayString maybe_;
+};
+
 // Runs statement i of an upgrade step: placeholders filled, the SQLite
 // foreign-key switch run between transactions, an ADD COLUMN of a column that is
 // there skipped. false with *error when it failed. errorLog and skipLog begin
-// the log lines of a failure and of a skipped column.
+// the log lines of a failure and of a skipped column. lasting, where given, learns
+// what the statement made.
 bool RunUpgradeStatement(SQLData& db, StructureGuard& guard, const BazaSkrypt& step, size_t i, bool* transactionOpen,
-                         const wxString& errorLog, const wxString& skipLog, wxString* error) {
+                         const wxString& errorLog, const wxString& skipLog, wxString* error,
+                         LastingChanges* lasting = nullptr) {
   const wxString& name = step.names[i];
   const wxString text =
       guard.Prepare(FillStatementPlaceholders(name, step.sql[i], ScriptStatementUpdate, step.version, step.module));
   wxString failure;
   bool handled = false;
-  if (ExecuteForeignKeysPragma(&db, text, transactionOpen, &handled, &failure) && handled) return true;
+  if (ExecuteForeignKeysPragma(&db, text, transactionOpen, &handled, &failure) && handled) {
+    if (lasting) lasting->Committed();
+    return true;
+  }
   if (!handled) {
     wxString table, column;
     if (AddColumnAlreadyExists(&db, text, &table, &column)) {
       AppendDbLog(skipLog + table + "." + column + "'");
       return true;
     }
-    if (guard.BeforeSend(&db, &failure) && db.InsertData(failure, text) >= 0) return true;
+    const wxString created = lasting ? CreatedObjectName(text) : wxString();
+    const bool wasThere = !created.empty() && TableExists(&db, created);
+    const bool sent = guard.BeforeSend(&db, &failure);
+    if (sent && db.InsertData(failure, text) >= 0) {
+      if (lasting) lasting->Ran(name, text, !wasThere);
+      return true;
+    }
+    if (sent && lasting && db.LastConnectionFailure() != ConnectionFailure::None) lasting->Lost(name, text);
   }
   guard.Failed(db);
   *error = StatementErrorText(name, failure, text);
@@ -285,12 +365,16 @@ void MyThread::Send(int progress, const wxString& text, long kind) {
   PostDbWorkerEvent(sink_, progress, text, kind);
 }
 
-wxString MyThread::FailureOf(const SQLData& db, const wxString& error) const {
+wxString MyThread::FailureOf(const SQLData& db, const wxString& error, const wxString& lasting) const {
   const wxString text = RunFailureText(db, update_, error);
-  if (!control_->StopRequested()) return text;
-  return veldrix::FailureText(update_ ? _("Aktualizację bazy przerwano, bo serwer bazy danych nie odpowiadał.")
-                                      : _("Tworzenie struktury bazy przerwano, bo serwer bazy danych nie odpowiadał."),
-                              text);
+  const wxString after = lasting.empty() ? wxString() : " " + lasting;
+  if (!control_->StopRequested()) {
+    return lasting.empty() ? text : veldrix::FailureText(_("Aktualizacji bazy nie dokończono.") + after, text);
+  }
+  return veldrix::FailureText(
+      (update_ ? _("Aktualizację bazy przerwano, bo serwer bazy danych nie odpowiadał.")
+               : _("Tworzenie struktury bazy przerwano, bo serwer bazy danych nie odpowiadał.")) + after,
+      text);
 }
 
 void MyThread::RunCreate() {
@@ -308,7 +392,11 @@ void MyThread::RunCreate() {
     if (check.IniciujBazeDanych()) {
       bool hasBase = false;
       wxString probeError;
-      const bool probed = ProbeTable(&check, "baza", &hasBase, &probeError);
+      // A base table without its row is a create that never finished (every CREATE
+      // of a MySQL run stays): completed as a database without the table.
+      const bool probed = ProbeTable(&check, "baza", &hasBase, &probeError) &&
+                          (!hasBase || CheckedRead(&check, &probeError,
+                                                   [&] { hasBase = check.IsExistsData("select 1 from baza"); }));
       check.ZamknijBazeDanych();
       if (!probed) {
         // Unknown is not "no table": nothing is created over the database or reset in it.
@@ -349,6 +437,16 @@ void MyThread::RunCreate() {
     Send(DbWorkerProgressEnd, text, DbWorkerError);
     return;
   }
+  // Every table and view before any row, the modules' too: on MySQL each CREATE
+  // commits the rows before it, so a run cut among the modules' tables would leave
+  // the version row of a structure that is not whole. So a database whose base
+  // table holds no row is one a later run completes.
+  std::vector<size_t> order(script.GetCount());
+  std::iota(order.begin(), order.end(), size_t{0});
+  const auto rank = [&script](size_t i) {
+    return script.kinds[i] == ScriptStatementTable ? 0 : script.kinds[i] == ScriptStatementView ? 1 : 2;
+  };
+  std::stable_sort(order.begin(), order.end(), [&rank](size_t a, size_t b) { return rank(a) < rank(b); });
 
   if (resetNeeded) {
     SQLData resetDb(database_);
@@ -405,14 +503,15 @@ void MyThread::RunCreate() {
     const int count = static_cast<int>(script.GetCount());
     const int step = DbWorkerProgressEnd / count;
     int acc = 0;
-    for (int i = 0; i < count && !failed; ++i) {
+    for (int n = 0; n < count && !failed; ++n) {
+      const size_t i = order[static_cast<size_t>(n)];
       if (StopRequested()) {
         AppendDbLog("Create interrupted (shutdown/TestDestroy). Rolling back.");
         error = _("Operacja przerwana.");
         failed = true;
         break;
       }
-      acc = (i == count - 1) ? DbWorkerProgressEnd - 1 : acc + step;
+      acc = (n == count - 1) ? DbWorkerProgressEnd - 1 : acc + step;
       Send(acc, wxString(), DbWorkerStatus);
 
       const wxString& name = script.names[i];
@@ -613,6 +712,7 @@ void MyThread::RunUpdate() {
 
   bool transactionOpen = BeginRunTransaction(db, "Update: ", &error);
   bool failed = !transactionOpen;
+  LastingChanges lasting(engine_);
   const int step = DbWorkerProgressEnd / pending;
   int done = 0;
   int acc = 0;
@@ -641,7 +741,7 @@ void MyThread::RunUpdate() {
       Send(acc, progressText, DbWorkerStatus);
 
       if (!RunUpgradeStatement(db, guard, upgrade, i, &transactionOpen, "Update: SQL error in '",
-                               "Update: column already exists, skipping '", &error)) {
+                               "Update: column already exists, skipping '", &error, &lasting)) {
         // A failed foreign-key switch has left no transaction to roll back.
         if (transactionOpen) db.RollbackTransaction();
         transactionOpen = false;
@@ -655,7 +755,7 @@ void MyThread::RunUpdate() {
 
   if (failed) {
     if (error.empty()) error = _("Wystąpił błąd podczas aktualizacji bazy.");
-    Send(DbWorkerProgressEnd, FailureOf(db, error), DbWorkerError);
+    Send(DbWorkerProgressEnd, FailureOf(db, error, lasting.Text()), DbWorkerError);
     return;
   }
   AppendDbLog("Update success.");

@@ -80,8 +80,9 @@ class MyThread : public veldrix::WorkerThread {
  private:
   bool StopRequested();
   void Send(int progress, const wxString& text, long kind);
-  // A failure's text, led by the user's stop where there was one.
-  wxString FailureOf(const SQLData& db, const wxString& error) const;
+  // A failure's text, led by the user's stop where there was one, and by what of
+  // the run stays in the database (lasting) where something does.
+  wxString FailureOf(const SQLData& db, const wxString& error, const wxString& lasting = wxString()) const;
   void RunCreate();
   void RunUpdate();
 

@@ -53,12 +53,6 @@ size_t PastClosingParen(const wxString& sql, size_t open) {
   return wxString::npos;
 }
 
-wxString JoinNames(const wxArrayString& names) {
-  wxString text;
-  for (const wxString& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
-
 }  // namespace
 
 wxString CreatedObjectName(const wxString& sql, bool* view, size_t* columnsEnd, wxString* plain) {
@@ -438,7 +432,7 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   }
   if (!kept_.empty()) {
     lead += " " + wxString::Format(_("Tabele programu, które baza miała przed tą próbą (%s), zostały bez zmian; "
-                                     "jeśli zostały po przerwanym tworzeniu, usuń je i uruchom „Utwórz” ponownie."),
+                                     "„Utwórz” uruchomione ponownie dokończy przy nich strukturę programu."),
                                    JoinNames(kept_));
   }
   return lead;

@@ -34,7 +34,8 @@ TEST_P(PreparationOnServer, ADatabaseOfAnOlderSchemaAsksForTheUpdate) {
 
 // A login that may not read the program's tables is told so with the server's
 // reason, at start-up and in the configuration window's test, which offers nothing to
-// be created over them; a database without the tables is still told as one.
+// be created over them; a database without its base table is told as one whose
+// structure is not whole.
 TEST_P(PreparationOnServer, ALoginThatMayNotReadTheTablesIsToldSoAndOfferedNoCreate) {
   DbConnectionInfo info;
   const wxString connection = CreateProgramDatabase(&info);
@@ -73,7 +74,7 @@ TEST_P(PreparationOnServer, ALoginThatMayNotReadTheTablesIsToldSoAndOfferedNoCre
   EXPECT_FALSE(PrepareProgramDatabaseFor(connection, info, &prepared, &error));
   EXPECT_TRUE(error.Contains("Brak wymaganych struktur bazy danych")) << error;
   ASSERT_TRUE(ProbeDatabase(info, &probe, &probeError)) << probeError;
-  EXPECT_EQ(probe.status, "Brak tabel programu");
+  EXPECT_EQ(probe.status, wxString::FromUTF8("Niedokończona struktura programu"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PreparationOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),

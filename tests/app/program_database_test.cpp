@@ -87,6 +87,14 @@ TEST(ProgramDatabase, ComparesTheStoredVersionWithEveryDecimal) {
   }
   ASSERT_TRUE(PrepareProgramDatabaseFor(connection, info, &prepared, &error)) << error;
   EXPECT_TRUE(prepared.upgradeRequired);
+  // Without a version at all it is no database to upgrade, but one to complete.
+  {
+    SQLData db(file);
+    ASSERT_TRUE(db.IniciujBazeDanych());
+    ASSERT_EQ(db.DeleteData("DELETE FROM baza"), 1);
+  }
+  EXPECT_FALSE(PrepareProgramDatabaseFor(connection, info, &prepared, &error));
+  EXPECT_TRUE(error.Contains(wxString::FromUTF8("„Utwórz”"))) << error;
 }
 
 // A file that is no SQLite database is told as such, naming it, and stays as it

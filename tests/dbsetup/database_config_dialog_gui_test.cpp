@@ -11,6 +11,7 @@
 #include "app/connection_settings.h"
 #include "app/program_config.h"
 #include "auth/auth_service.h"
+#include "dbsetup/baza_skrypt.h"
 #include "dbsetup/database_probe.h"
 #include "dbsetup/db_worker_relay.h"
 #include "dbsetup/schema_checks.h"
@@ -627,8 +628,9 @@ TEST_F(DatabaseConfigDialogTest, WaitsForAHeldFileSayWhatTheyWaitFor) {
     }
     EXPECT_GE(BarMovesBeside(drawn), 3) << file << ": the waiting text not drawn, or the bar still beside it";
     ASSERT_EQ(boxes.shown().size(), 1u) << file;
-    const wxString lead = boxes.shown()[0].message.BeforeFirst('\n');
+    const wxString told = boxes.shown()[0].message, lead = told.BeforeFirst('\n');
     EXPECT_TRUE(lead.Contains(U8("używany przez inny program"))) << lead;
+    EXPECT_EQ(told.find(U8("używany przez")), told.rfind(U8("używany przez"))) << told;
     EXPECT_FALSE(lead.Contains(U8("już istnieje"))) << lead;
   }
 }
@@ -753,8 +755,10 @@ TEST_P(DatabaseConfigOnServer, CreatesTheProgramDatabaseOnTheServer) {
   EXPECT_EQ(store_.ReadConnectionProfiles()[store_.FindActiveSavedConnection()].name, copy);
 }
 
-// A view that holds a program table's name is named instead of a success, and nothing
-// is built around it; once it is gone the structure is built.
+// A view that holds a program table's name is named at the test, and "Utwórz" is
+// refused before it asks anything. Once it is gone, the first tables a create cut
+// midway left (the base table without its row) are named at the test, and "Utwórz"
+// completes them, once its first run has failed too.
 TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
   const wxString name = veldrix::test::UniqueServerName("pusta");
   created_.push_back(name);
@@ -764,22 +768,38 @@ TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
   Open();
   EnterServerConnection(name);
   Click("connectButton");
-  EXPECT_EQ(Text("statusLabel"), "Status bazy: Brak tabel programu");
-  EXPECT_FALSE(Enabled("archiveButton"));
-  ASSERT_TRUE(Enabled("createButton"));
-  Screenshot(wxString("dbconfig_14_empty_on_") + GetParam().engine);
-  Click("createButton");
-  ASSERT_TRUE(WaitUntilIdle());
-  ASSERT_EQ(boxes.shown().size(), 2u) << Log();
-  EXPECT_TRUE(boxes.shown()[1].message.Contains("platnosc")) << boxes.shown()[1].message;
-  EXPECT_FALSE(Log().Contains("Sukces")) << Log();
+  EXPECT_TRUE(Text("statusLabel").Contains("Obce obiekty")) << Text("statusLabel");
+  EXPECT_TRUE(Log().Contains("platnosc (widok)")) << Log();
+  EXPECT_FALSE(Enabled("createButton"));
+  Command(kDbConfigCreate);
+  ASSERT_EQ(boxes.shown().size(), 1u) << Log();
+  EXPECT_TRUE(boxes.shown()[0].message.Contains("platnosc")) << boxes.shown()[0].message;
   Screenshot(wxString("dbconfig_14_view_refused_on_") + GetParam().engine);
 
   InDatabase(name, "drop view platnosc");
-  Click("createButton");
-  ASSERT_TRUE(WaitUntilIdle());
-  ASSERT_EQ(boxes.shown().size(), 3u);
-  EXPECT_TRUE(boxes.shown()[2].message.Contains(U8("nie zawiera tabel programu")));
+  DbConnectionInfo info = server_;
+  info.database = name;
+  SQLData db(BuildConnectionString(info));
+  ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+  BazaSkrypt script;
+  ASSERT_EQ(LoadCreateScript(db.GetEngine(), JoinPath(folders_.programFolder(), "baza.json"), &script), ScriptLoaded);
+  for (size_t i = 0; script.names[i] != "stawka_vat"; ++i) ASSERT_GE(db.InsertData(script.sql[i]), 0) << db.lastError;
+  // A module table the server refuses fails the first run before any row is written:
+  // on MySQL its CREATE would have committed the version row of a structure not whole.
+  const wxString module = JoinPath(JoinPath(folders_.programFolder(), "Moduly", "Zepsuty"), "baza.json");
+  veldrix::test::WriteText(module, R"J({"version":"1","tables":[{"name":"a","sql":"CREATE TABLE zepsuty_a (id INTEGER)"},
+                                     {"name":"b","sql":"CREATE TABLE zepsuty_b (id NIE_MA_TYPU)"}]})J");
+  for (int run = 0; run < 2; ++run) {
+    Click("connectButton");
+    EXPECT_EQ(Text("statusLabel"), U8("Status bazy: Niedokończona struktura programu")) << run;
+    EXPECT_TRUE(Log().Contains("dokument_numeracja") && Log().Contains(U8("„Utwórz”"))) << Log();
+    Screenshot(wxString("dbconfig_14_unfinished_on_") + GetParam().engine);
+    Click("createButton");
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(boxes.shown()[1].message.Contains(U8("niedokończoną"))) << boxes.shown()[1].message;
+    wxRemoveFile(module);
+  }
+  EXPECT_EQ(boxes.shown().size(), 4u) << Log();
   EXPECT_EQ(Text("statusLabel"), "Status bazy: Baza poprawna") << Log();
 }
 
@@ -905,6 +925,45 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
     EXPECT_EQ(dialog_->IsShown(), !closeBox);
     EXPECT_EQ(TablesIn(name), "") << told;
   }
+}
+
+// An upgrade stopped while the server keeps its third ALTER: on MySQL, where each
+// ALTER commits at once, the box names the columns already added, and "Aktualizuj"
+// again completes the upgrade; on PostgreSQL the rollback took them back.
+TEST_P(DatabaseConfigOnServer, AStoppedUpgradeNamesWhatItAlreadyChanged) {
+  const wxString name = veldrix::test::UniqueServerName("starsza");
+  created_.push_back(name);
+  RunOnServer("CREATE DATABASE " + name);
+  DbConnectionInfo info = server_;
+  info.database = name;
+  ASSERT_EQ(veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back().kind, DbWorkerInformation);
+  InDatabase(name, "update baza set wersja=0.9");
+  for (const char* column : {"logo_base64", "logo_format", "logo_size"}) {
+    InDatabase(name, wxString("alter table firma drop column ") + column);
+  }
+  veldrix::test::TcpRelay relay(server_.server, server_.port);
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  dialog_->SetServerSilenceBoundMs(2000);
+  EnterServerConnection(name, relay.port());
+  Click("connectButton");
+  ASSERT_EQ(Text("statusLabel"), "Status bazy: Wymagana aktualizacja");
+  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "ADD COLUMN logo_size");
+  Click("upgradeButton");
+  ASSERT_TRUE(WaitFor([&] { return Control<wxButton>("stopButton")->IsShown(); }, 30000)) << Log();
+  Click("stopButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_EQ(boxes.shown().size(), 1u) << Log();
+  const wxString told = boxes.shown()[0].message.BeforeFirst('\n');
+  const bool mysql = SameEngine(GetParam().engine, "MySQL");
+  EXPECT_EQ(told.Contains("firma.logo_base64") && told.Contains("firma.logo_format"), mysql) << told;
+  EXPECT_EQ(told.Contains(U8("„Aktualizuj”")), mysql) << told;
+  Screenshot(wxString("dbconfig_18_upgrade_stopped_on_") + GetParam().engine);
+  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "");
+  Click("upgradeButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(boxes.shown().size(), 1u) << boxes.shown().back().message;
+  EXPECT_EQ(Text("statusLabel"), "Status bazy: Baza poprawna") << Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DatabaseConfigOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),

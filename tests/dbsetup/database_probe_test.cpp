@@ -74,6 +74,19 @@ TEST_F(ProbeTest, FileWithoutProgramTables) {
   // the test fails naming it, and nothing is offered to be created over it.
   veldrix::test::WriteFileBytes(info_.server, "");
   EXPECT_EQ(Probe().status, "Brak tabel programu");
+  // Known by the scripts: the program's tables without a version are a create never
+  // finished; a base table with a row it cannot read is not; another's view is named.
+  WriteText(JoinPath(folders_.programFolder(), "baza.json"), R"J({"version":"1","tables":[
+    {"name":"baza","sql":"create table baza(wersja real)"},{"name":"firma","sql":"create table firma(nazwa)"}]})J");
+  Run("create table firma(nazwa text)");
+  EXPECT_EQ(Probe().status, wxString::FromUTF8("Niedokończona struktura programu"));
+  Run("create table baza(wersja real)");
+  EXPECT_EQ(Probe().status, wxString::FromUTF8("Niedokończona struktura programu"));
+  Run("insert into baza values('x')");
+  EXPECT_EQ(Probe().status, wxString::FromUTF8("Nie udało się odczytać wersji"));
+  veldrix::test::WriteFileBytes(info_.server, "");
+  Run("create view firma as select 1 as nazwa");
+  EXPECT_EQ(Probe().status, "Obce obiekty w miejscu tabel programu");
   veldrix::test::WriteFileBytes(info_.server, "Lista firm do wpisania\n");
   DatabaseProbeResult text;
   wxString error;

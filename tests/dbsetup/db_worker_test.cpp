@@ -229,10 +229,13 @@ TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
     wxString error;
     ASSERT_EQ(db.InsertData(error, "create table firma(id_firmy integer primary key autoincrement, nazwa text)"), 0);
     ASSERT_EQ(db.InsertData(error, "insert into firma(nazwa) values('Stara firma')"), 0);
+    // The base table without its row, as a create that never finished leaves it.
+    ASSERT_EQ(db.InsertData(error, "create table baza(id_bazy integer primary key autoincrement, wersja real)"), 0);
   }
   const auto events = Create(DatabaseFile());
   EXPECT_EQ(events.back().kind, DbWorkerInformation) << events.back().text;
   ExpectEveryProgramTable();
+  EXPECT_DOUBLE_EQ(Version(), 1.0);
   EXPECT_EQ(Cell("select nazwa from firma"), "Stara firma");
   const wxString log = veldrix::test::DbLogText();
   EXPECT_TRUE(log.Contains("Create: DB file exists without base table; completing schema."));
