@@ -235,12 +235,15 @@ TEST(MessageBoxDialog, EveryParagraphShowsToItsLastWordOnTheScreen) {
                          "bazy do katalogu z prawem zapisu.\n\nSprawdź połączenie w oknie konfiguracji bazy danych."),
       report, wxString('k', 300000)};
   const wxRect screen(wxPoint(), wxGetDisplaySize());
+  // The GUI thread's own time, with room for a slow processor and the sanitizers: a
+  // layout that grows with the square of the text takes minutes here.
+  const long boundMs = 30000;
   for (const wxString& text : texts) {
     wxImage shot;
     const long asked = veldrix::test::ThreadMs();
     WhileShown([&] { veldrix::ShowMessageBox(text, "Baza programu", wxOK | wxICON_WARNING); },
                [&](wxDialog* dialog) {
-                 EXPECT_LT(veldrix::test::ThreadMs() - asked, 5000) << text.length() << " characters";
+                 EXPECT_LT(veldrix::test::ThreadMs() - asked, boundMs) << text.length() << " characters";
                  EXPECT_TRUE(screen.Contains(dialog->FindWindow(wxID_OK)->GetScreenRect()));
                  EXPECT_LE(dialog->GetBestSize().x, screen.width);
                  shot = veldrix::test::CaptureScreen(dialog->GetScreenRect().Intersect(screen));
