@@ -308,6 +308,8 @@ void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text, bool
       progressLabel_->SetLabelText(finalText);
     } else {
       TakeInStoredList();
+      // The operation itself went through: the line tells both.
+      progressLabel_->SetLabelText(finalText + " " + _("Nie zapisano zmian połączeń."));
     }
   }
   ConnectionProfile entry;

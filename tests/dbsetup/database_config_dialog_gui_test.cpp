@@ -540,6 +540,25 @@ TEST_F(DatabaseConfigDialogTest, AnotherCopysSavedConnectionsStayAndAnEntryBothC
   EXPECT_EQ(again[1].info.server, "magazyn-c");
 }
 
+// A create that goes through while the save of its connection is refused: the line
+// tells both.
+TEST_F(DatabaseConfigDialogTest, ACreateWhoseConnectionSaveIsRefusedStillTellsTheCreate) {
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  Type("nameField", "Biuro");
+  Click("saveButton");
+  std::unique_ptr<wxFileConfig> other(OpenProgramConfig());
+  other->Write("/AppDatabase/History/0/Name", "Biuro inne");
+  ASSERT_TRUE(other->Flush());
+  Type("databaseField", "nowa");
+  Click("createButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_TRUE(wxFileExists(JoinPath(folders_.programFolder(), "nowa.db")));
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  const wxString line = Text("progressLabel");
+  EXPECT_TRUE(line.Contains("utworzona") && line.Contains("Nie zapisano")) << line;
+}
+
 TEST_F(DatabaseConfigDialogTest, AnArchiveIsWrittenWhereTheUserChoseIt) {
   CreateDatabaseWithAdministrator();
   MessageBoxRecorder boxes(wxID_OK);
