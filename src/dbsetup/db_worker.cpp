@@ -586,13 +586,14 @@ void MyThread::RunCreate() {
       failed = !Commit(db, guard, "Create: commit failed: ", &error);
     }
     if (failed) {
+      const bool connectionLost = db.LastConnectionFailure() != ConnectionFailure::None;
       error = FailureOf(db, error);
       db.ZamknijBazeDanych();
       // Where each CREATE committed at once the rollback took none of it away, and
       // where an answer was lost only the server knows what it made.
       wxString dropFailure;
       watch_->NoteCleaningUp(true);
-      const wxString lead = guard.Undo(database_, &dropFailure);
+      const wxString lead = guard.Undo(database_, connectionLost, &dropFailure);
       watch_->NoteCleaningUp(false);
       if (guard.LeftDatabaseEmpty()) control_->NoteLeftEmpty();
       // The clean-up often meets what failed the run: a failure with the server's

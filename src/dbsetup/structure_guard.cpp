@@ -331,7 +331,7 @@ StructureGuard::Drop StructureGuard::DropOwnTable(SQLData& db, const wxString& s
   return outcome;
 }
 
-wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
+wxString StructureGuard::Undo(const wxString& database, bool runConnectionLost, wxString* dropFailure) {
   leftEmpty_ = false;
   if (!record_ || (made_.empty() && kept_.empty())) return wxString();
   wxArrayString left;
@@ -349,12 +349,23 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   // may be lost or held by a statement it gave up, and a server that stopped
   // answering must not hold the end of the run.
   SQLData db(database);
-  if (!made_.empty() && !db.IniciujBazeDanych()) {
-    AppendDbLog("Create rollback: cannot connect to drop what the run made: " + db.lastError);
+  if (left.empty() && runConnectionLost) {
+    // Nothing to drop, only a look at what stands there: not worth a long wait for a
+    // server that may be out of reach, as the run's lost connection suggests.
+    ServerWaits glance = SQLData::ScreenWaits();
+    glance.connectSeconds = 2;
+    glance.answerMs = 2000;
+    db.SetServerWaits(glance);
+  }
+  const bool open = !made_.empty() && db.IniciujBazeDanych();
+  if (!made_.empty() && !open) {
+    AppendDbLog("Create rollback: cannot connect to look at what the run made: " + db.lastError);
     if (dropFailure && !left.empty()) *dropFailure = db.ErrorReason();
   }
   bool neverStarted = false;
-  const bool settled = !db.IsOpen() || SessionSettled(db, &neverStarted);
+  // With nothing left to drop no COMMIT of the run was lost: nothing of it can
+  // still appear, whatever its session still runs.
+  const bool settled = left.empty() || (open && SessionSettled(db, &neverStarted));
   if (!settled) AppendDbLog("Create rollback: the run's session may still be running a statement");
   wxArrayString foreign;
   // What the lost statement would have made is not the run's; a view of its name
@@ -366,7 +377,7 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   // On PostgreSQL in the schema the run made it in: a bare name it no longer holds
   // would be found further along the search path, in a table that was never the run's.
   const wxString schema = mysql_ || schema_.empty() ? wxString() : QuoteIdentifier(schema_, engine_) + ".";
-  for (bool dropped = db.IsOpen() && (mysql_ || !schema.empty()); dropped && !left.empty();) {
+  for (bool dropped = open && (mysql_ || !schema.empty()); dropped && !left.empty();) {
     dropped = false;
     wxArrayString still;
     for (const wxString& name : left) {
@@ -392,12 +403,12 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   // Whatever stands under a name the run noted and did not drop is not the run's.
   DatabaseObjects now;
   wxString failure;
-  if (!made_.empty() && db.IsOpen() && ReadDatabaseObjects(&db, &now, &failure)) {
+  if (open && ReadDatabaseObjects(&db, &now, &failure)) {
     for (const wxString& name : made_) {
       if (!Holds(left, name) && (now.count(name) > 0 || now.count(name.Lower()) > 0)) foreign.Add(name);
     }
     leftEmpty_ = settled && now.empty();
-  } else if (!made_.empty()) {
+  } else if (open) {
     AppendDbLog("Create rollback: cannot read what the database holds: " + failure);
   }
   db.ZamknijBazeDanych();
