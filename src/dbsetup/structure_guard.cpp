@@ -252,16 +252,25 @@ void StructureGuard::CommitFailed(const SQLData& db) {
 bool StructureGuard::SessionSettled(SQLData& db, bool* neverStarted) const {
   *neverStarted = false;
   if (session_.empty()) return false;
-  const wxString sql = mysql_ ? "select command, query_id from information_schema.processlist where id=" + session_
-                              : "select state from pg_stat_activity where pid=" + session_;
+  bool queryIds = mysql_ && !withoutQueryIds_;
   // Idle for a while: a statement that has just reached the server shows its
   // session idle only until the server reads it.
   const auto idleLongEnough = std::chrono::milliseconds(500);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SQLData::ScreenWaits().answerMs);
   std::chrono::steady_clock::time_point idleSince{};
   for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+    const wxString sql =
+        !mysql_ ? "select state from pg_stat_activity where pid=" + session_
+                : wxString("select command") + (queryIds ? ", query_id" : "") +
+                      " from information_schema.processlist where id=" + session_;
     wxArrayString state;
-    if (!CheckedRead(&db, nullptr, [&] { state = db.FrameData(sql); })) return false;
+    if (!CheckedRead(&db, nullptr, [&] { state = db.FrameData(sql); })) {
+      // MySQL lists no query ids: its command alone tells an idle session.
+      if (!queryIds || db.LastConnectionFailure() != ConnectionFailure::None) return false;
+      queryIds = false;
+      db.ClearError();
+      continue;
+    }
     if (state.empty()) return true;
     const bool idle = mysql_ ? state[0] == "Sleep" : state[0].StartsWith("idle");
     if (!idle) {
@@ -271,7 +280,7 @@ bool StructureGuard::SessionSettled(SQLData& db, bool* neverStarted) const {
     } else if (now - idleSince >= idleLongEnough) {
       // Nothing ran on it since the read just before the statement went: the
       // statement never reached it.
-      *neverStarted = mysql_ && !sentAfter_.empty() && state.size() > 1 && state[1] == sentAfter_;
+      *neverStarted = queryIds && !sentAfter_.empty() && state.size() > 1 && state[1] == sentAfter_;
       return true;
     }
     wxMilliSleep(100);
@@ -383,10 +392,15 @@ wxString StructureGuard::Undo(const wxString& database, bool runConnectionLost, 
     for (const wxString& name : left) {
       wxString failure;
       Drop outcome = Drop::Failed;
-      if (!Holds(views_, name)) {
+      // A table whose CREATE MySQL answered is the run's (it committed at once),
+      // whatever the run's later steps changed in it: only the columns of one
+      // whose answer was lost, or made under an uncommitted CREATE, tell.
+      const bool answered = Holds(views_, name) || (mysql_ && name != lost_);
+      const wxString drop = Holds(views_, name) ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ";
+      if (!answered) {
         outcome = DropOwnTable(db, schema, name, &failure);
-      } else if (db.InsertData(failure, "DROP VIEW IF EXISTS " + schema + QuoteIdentifier(name, engine_)) >= 0) {
-        outcome = Drop::Dropped;  // its CREATE was answered: the run made it
+      } else if (db.InsertData(failure, drop + schema + QuoteIdentifier(name, engine_)) >= 0) {
+        outcome = Drop::Dropped;
       }
       if (outcome == Drop::Failed) {
         AppendDbLog("Create rollback: cannot drop '" + name + "': " + failure);

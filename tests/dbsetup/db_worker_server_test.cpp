@@ -304,6 +304,34 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
   }
 }
 
+// A create that fails at a module's upgrade step drops the module's table, whatever
+// the run's own steps did to its columns, and says that nothing of the run is left,
+// also where the server's process list tells no query ids (as MySQL's).
+TEST_P(WorkerOnServer, TheCleanUpDropsATableTheRunsOwnStepsChanged) {
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
+  const char* const rows[][3] = {{"(id INTEGER)", "ADD COLUMN a INTEGER, ADD COLUMN b INTEGER", nullptr},
+                                 {"(id INTEGER)", "RENAME COLUMN id TO ident", nullptr},
+                                 {"AS SELECT 1 AS id", "ADD COLUMN c INTEGER", "without query ids"}};
+  for (const auto& row : rows) {
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[{"name":"z_tab",
+                             "sql":"CREATE TABLE z_tab )J" + std::string(row[0]) + "\"}]}");
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[
+                             {"version":"1.1","statements":[{"name":"s","sql":"ALTER TABLE z_tab )J" +
+                                 std::string(row[1]) + R"J("},{"name":"zly","sql":"nonsense"}]}]})J");
+    DbConnectionInfo info = NewDatabase();
+    SQLData observer(BuildConnectionString(info));
+    veldrix::test::TcpRelay relay(info.server, info.port);
+    if (row[2]) relay.RewriteSent("query_id from", "query_ix from");
+    info.server = "127.0.0.1";
+    info.port = relay.port();
+    const wxString lead = veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back().text;
+    ASSERT_TRUE(observer.IniciujBazeDanych()) << observer.lastError;
+    EXPECT_FALSE(TableExists(&observer, "z_tab")) << lead;
+    EXPECT_FALSE(lead.BeforeFirst('\n').Contains("z_tab") || lead.Contains(wxString::FromUTF8("mogą"))) << lead;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, WorkerOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
                          veldrix::test::TestServerName);
 
