@@ -157,6 +157,11 @@ bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& c
     question = _("Baza „%s” istnieje, ale nie zawiera tabel programu (na przykład po przerwanym tworzeniu). Czy "
                  "utworzyć w niej strukturę programu?");
     *logLine = _("Baza istnieje bez tabel programu. Tworzenie struktury programu...");
+  } else if (result.status == _("Niedokończona struktura programu") && result.resetsTables) {
+    question = _("Baza „%s” ma niedokończoną strukturę programu: są w niej tabele programu, ale nie ma tabeli wersji "
+                 "bazy. Czy utworzyć w niej strukturę programu od nowa? Tabele programu, które już są, zostaną "
+                 "usunięte razem z ich danymi.");
+    *logLine = _("Baza ma niedokończoną strukturę programu. Tworzenie struktury programu od nowa...");
   } else if (result.status == _("Niedokończona struktura programu")) {
     question = _("Baza „%s” ma niedokończoną strukturę programu: są w niej tabele programu, ale nie ma zapisanej "
                  "wersji bazy (na przykład po przerwanym tworzeniu). Czy dokończyć w niej strukturę programu? Tabele, "

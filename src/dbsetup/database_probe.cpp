@@ -57,8 +57,9 @@ wxString ForeignObjectsStatus(const wxArrayString& foreign, wxString* error) {
 // The status of a database that holds no version of the program's structure:
 // another's objects under the program's table names, the program's tables of a
 // create that never finished (on MySQL every CREATE stays, whatever became of the
-// run), or none of them: noneStatus.
-wxString StatusWithoutVersion(SQLData* db, const wxString& noneStatus, wxString* error) {
+// run), or none of them: noneStatus. With resets, the create run drops the
+// program's tables there and makes them anew.
+wxString StatusWithoutVersion(SQLData* db, const wxString& noneStatus, bool resets, wxString* error) {
   wxArrayString foreign, present;
   wxString failure;
   if (!FindProgramObjects(db, &foreign, &present, &failure)) {
@@ -67,7 +68,13 @@ wxString StatusWithoutVersion(SQLData* db, const wxString& noneStatus, wxString*
   }
   if (!foreign.empty()) return ForeignObjectsStatus(foreign, error);
   if (present.empty()) return noneStatus;
-  if (error) {
+  if (error && resets) {
+    *error = wxString::Format(_("W bazie są tabele programu (%s), ale nie ma w niej tabeli wersji bazy: tworzenie "
+                                "struktury programu nie zostało dokończone. „Utwórz” z nazwą tej bazy w polu „Baza:” "
+                                "usunie te tabele razem z ich danymi i utworzy strukturę programu od nowa; jeśli te "
+                                "dane są potrzebne, najpierw je zabezpiecz."),
+                              JoinNames(present));
+  } else if (error) {
     *error = wxString::Format(_("W bazie są tabele programu (%s), ale nie ma w niej zapisanej wersji bazy: tworzenie "
                                 "struktury programu nie zostało dokończone (na przykład przerwane w połowie). Aby je "
                                 "dokończyć, kliknij „Utwórz” z nazwą tej bazy w polu „Baza:”; tabele, które już są, "
@@ -243,7 +250,9 @@ bool ProbeDatabaseWithin(const ServerWaits& waits, const DbConnectionInfo& info,
     switch (check) {
       case DatabaseCheck::StructureMissing:
         db.IniciujBazeDanych();
-        result->status = StatusWithoutVersion(&db, _("Brak tabel programu"), error);
+        // Without its base table a SQL Server database is reset by the create run.
+        result->resetsTables = SameEngine(engine, "SQL Server");
+        result->status = StatusWithoutVersion(&db, _("Brak tabel programu"), result->resetsTables, error);
         db.ZamknijBazeDanych();
         return true;
       case DatabaseCheck::ReadRefused:
@@ -266,7 +275,7 @@ bool ProbeDatabaseWithin(const ServerWaits& waits, const DbConnectionInfo& info,
   double databaseVersion = 0;
   bool noRow = false;
   if (!ReadDatabaseVersion(&db, &databaseVersion, &noRow)) {
-    result->status = noRow ? StatusWithoutVersion(&db, _("Nie udało się odczytać wersji"), error)
+    result->status = noRow ? StatusWithoutVersion(&db, _("Nie udało się odczytać wersji"), false, error)
                            : _("Nie udało się odczytać wersji");
     db.ZamknijBazeDanych();
     return true;

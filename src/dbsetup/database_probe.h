@@ -21,6 +21,7 @@ struct DatabaseProbeResult {
   wxString databaseVersion;   // baza.wersja as FormatSchemaVersion writes it
   wxString scriptVersion;     // the highest version of the program's own upgrade steps
   wxString status;            // translated status text; empty when the probe failed
+  bool resetsTables = false;  // "Utwórz" drops the program's tables there and makes them anew
 };
 
 using DatabaseProbeFunction = std::function<bool(const DbConnectionInfo&, DatabaseProbeResult*, wxString*)>;

@@ -391,12 +391,13 @@ void MyThread::RunCreate() {
     SQLData check(database_);
     if (check.IniciujBazeDanych()) {
       bool hasBase = false;
+      bool hasVersion = false;
       wxString probeError;
       // A base table without its row is a create that never finished (every CREATE
-      // of a MySQL run stays): completed as a database without the table.
+      // of a MySQL run stays): completed, the tables that are there kept.
       const bool probed = ProbeTable(&check, "baza", &hasBase, &probeError) &&
                           (!hasBase || CheckedRead(&check, &probeError,
-                                                   [&] { hasBase = check.IsExistsData("select 1 from baza"); }));
+                                                   [&] { hasVersion = check.IsExistsData("select 1 from baza"); }));
       check.ZamknijBazeDanych();
       if (!probed) {
         // Unknown is not "no table": nothing is created over the database or reset in it.
@@ -406,13 +407,16 @@ void MyThread::RunCreate() {
              DbWorkerError);
         return;
       }
-      if (hasBase) {
+      if (hasVersion) {
         AppendDbLog("Create skipped: DB already contains base table.");
         Send(DbWorkerProgressEnd, _("Baza danych już istnieje. Pomijam tworzenie."), DbWorkerInformation);
         return;
       }
       if (sqlite) {
         AppendDbLog("Create: DB file exists without base table; completing schema.");
+      } else if (hasBase) {
+        // Under a base table nothing is reset: the tables there may hold rows.
+        AppendDbLog("Create: SQL Server database has a base table without its row; completing schema.");
       } else {
         AppendDbLog("Create: SQL Server database exists without base table; resetting known Veldrix tables.");
         resetNeeded = true;
@@ -582,13 +586,14 @@ void MyThread::RunCreate() {
       failed = !Commit(db, guard, "Create: commit failed: ", &error);
     }
     if (failed) {
+      const bool connectionLost = db.LastConnectionFailure() != ConnectionFailure::None;
       error = FailureOf(db, error);
       db.ZamknijBazeDanych();
       // Where each CREATE committed at once the rollback took none of it away, and
       // where an answer was lost only the server knows what it made.
       wxString dropFailure;
       watch_->NoteCleaningUp(true);
-      const wxString lead = guard.Undo(database_, &dropFailure);
+      const wxString lead = guard.Undo(database_, connectionLost, &dropFailure);
       watch_->NoteCleaningUp(false);
       if (guard.LeftDatabaseEmpty()) control_->NoteLeftEmpty();
       // The clean-up often meets what failed the run: a failure with the server's

@@ -252,16 +252,25 @@ void StructureGuard::CommitFailed(const SQLData& db) {
 bool StructureGuard::SessionSettled(SQLData& db, bool* neverStarted) const {
   *neverStarted = false;
   if (session_.empty()) return false;
-  const wxString sql = mysql_ ? "select command, query_id from information_schema.processlist where id=" + session_
-                              : "select state from pg_stat_activity where pid=" + session_;
+  bool queryIds = mysql_ && !withoutQueryIds_;
   // Idle for a while: a statement that has just reached the server shows its
   // session idle only until the server reads it.
   const auto idleLongEnough = std::chrono::milliseconds(500);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SQLData::ScreenWaits().answerMs);
   std::chrono::steady_clock::time_point idleSince{};
   for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+    const wxString sql =
+        !mysql_ ? "select state from pg_stat_activity where pid=" + session_
+                : wxString("select command") + (queryIds ? ", query_id" : "") +
+                      " from information_schema.processlist where id=" + session_;
     wxArrayString state;
-    if (!CheckedRead(&db, nullptr, [&] { state = db.FrameData(sql); })) return false;
+    if (!CheckedRead(&db, nullptr, [&] { state = db.FrameData(sql); })) {
+      // MySQL lists no query ids: its command alone tells an idle session.
+      if (!queryIds || db.LastConnectionFailure() != ConnectionFailure::None) return false;
+      queryIds = false;
+      db.ClearError();
+      continue;
+    }
     if (state.empty()) return true;
     const bool idle = mysql_ ? state[0] == "Sleep" : state[0].StartsWith("idle");
     if (!idle) {
@@ -271,7 +280,7 @@ bool StructureGuard::SessionSettled(SQLData& db, bool* neverStarted) const {
     } else if (now - idleSince >= idleLongEnough) {
       // Nothing ran on it since the read just before the statement went: the
       // statement never reached it.
-      *neverStarted = mysql_ && !sentAfter_.empty() && state.size() > 1 && state[1] == sentAfter_;
+      *neverStarted = queryIds && !sentAfter_.empty() && state.size() > 1 && state[1] == sentAfter_;
       return true;
     }
     wxMilliSleep(100);
@@ -331,7 +340,7 @@ StructureGuard::Drop StructureGuard::DropOwnTable(SQLData& db, const wxString& s
   return outcome;
 }
 
-wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
+wxString StructureGuard::Undo(const wxString& database, bool runConnectionLost, wxString* dropFailure) {
   leftEmpty_ = false;
   if (!record_ || (made_.empty() && kept_.empty())) return wxString();
   wxArrayString left;
@@ -349,12 +358,23 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   // may be lost or held by a statement it gave up, and a server that stopped
   // answering must not hold the end of the run.
   SQLData db(database);
-  if (!made_.empty() && !db.IniciujBazeDanych()) {
-    AppendDbLog("Create rollback: cannot connect to drop what the run made: " + db.lastError);
+  if (left.empty() && runConnectionLost) {
+    // Nothing to drop, only a look at what stands there: not worth a long wait for a
+    // server that may be out of reach, as the run's lost connection suggests.
+    ServerWaits glance = SQLData::ScreenWaits();
+    glance.connectSeconds = 2;
+    glance.answerMs = 2000;
+    db.SetServerWaits(glance);
+  }
+  const bool open = !made_.empty() && db.IniciujBazeDanych();
+  if (!made_.empty() && !open) {
+    AppendDbLog("Create rollback: cannot connect to look at what the run made: " + db.lastError);
     if (dropFailure && !left.empty()) *dropFailure = db.ErrorReason();
   }
   bool neverStarted = false;
-  const bool settled = !db.IsOpen() || SessionSettled(db, &neverStarted);
+  // With nothing left to drop no COMMIT of the run was lost: nothing of it can
+  // still appear, whatever its session still runs.
+  const bool settled = left.empty() || (open && SessionSettled(db, &neverStarted));
   if (!settled) AppendDbLog("Create rollback: the run's session may still be running a statement");
   wxArrayString foreign;
   // What the lost statement would have made is not the run's; a view of its name
@@ -366,16 +386,21 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   // On PostgreSQL in the schema the run made it in: a bare name it no longer holds
   // would be found further along the search path, in a table that was never the run's.
   const wxString schema = mysql_ || schema_.empty() ? wxString() : QuoteIdentifier(schema_, engine_) + ".";
-  for (bool dropped = db.IsOpen() && (mysql_ || !schema.empty()); dropped && !left.empty();) {
+  for (bool dropped = open && (mysql_ || !schema.empty()); dropped && !left.empty();) {
     dropped = false;
     wxArrayString still;
     for (const wxString& name : left) {
       wxString failure;
       Drop outcome = Drop::Failed;
-      if (!Holds(views_, name)) {
+      // A table whose CREATE MySQL answered is the run's (it committed at once),
+      // whatever the run's later steps changed in it: only the columns of one
+      // whose answer was lost, or made under an uncommitted CREATE, tell.
+      const bool answered = Holds(views_, name) || (mysql_ && name != lost_);
+      const wxString drop = Holds(views_, name) ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ";
+      if (!answered) {
         outcome = DropOwnTable(db, schema, name, &failure);
-      } else if (db.InsertData(failure, "DROP VIEW IF EXISTS " + schema + QuoteIdentifier(name, engine_)) >= 0) {
-        outcome = Drop::Dropped;  // its CREATE was answered: the run made it
+      } else if (db.InsertData(failure, drop + schema + QuoteIdentifier(name, engine_)) >= 0) {
+        outcome = Drop::Dropped;
       }
       if (outcome == Drop::Failed) {
         AppendDbLog("Create rollback: cannot drop '" + name + "': " + failure);
@@ -392,12 +417,12 @@ wxString StructureGuard::Undo(const wxString& database, wxString* dropFailure) {
   // Whatever stands under a name the run noted and did not drop is not the run's.
   DatabaseObjects now;
   wxString failure;
-  if (!made_.empty() && db.IsOpen() && ReadDatabaseObjects(&db, &now, &failure)) {
+  if (open && ReadDatabaseObjects(&db, &now, &failure)) {
     for (const wxString& name : made_) {
       if (!Holds(left, name) && (now.count(name) > 0 || now.count(name.Lower()) > 0)) foreign.Add(name);
     }
     leftEmpty_ = settled && now.empty();
-  } else if (!made_.empty()) {
+  } else if (open) {
     AppendDbLog("Create rollback: cannot read what the database holds: " + failure);
   }
   db.ZamknijBazeDanych();

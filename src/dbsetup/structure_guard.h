@@ -82,11 +82,14 @@ class StructureGuard {
   // leads the run's failure: that no table of the run is in the database, or what is
   // or may be left and what to do. Empty where nothing was noted. *dropFailure gets
   // the server's reason where a drop or the connection failed.
-  // A table is dropped only where it has exactly the columns the run gave it: one
-  // of its name that another session made is left and named, as is anything of the
-  // name of a statement whose answer was lost where the run's session shows that it
-  // never started, and a view of that name.
-  wxString Undo(const wxString& database, wxString* dropFailure);
+  // A table that may not be the run's (its CREATE's answer lost, or on PostgreSQL
+  // its commit's) is dropped only where it has exactly the columns the run gave it:
+  // one of its name that another session made is left and named, as is anything of
+  // the name of a statement whose answer was lost where the run's session shows that
+  // it never started, and a view of that name. Where nothing can be left, the
+  // database is only looked at, and after runConnectionLost (the run's own failure
+  // lost its connection) not waited for long.
+  wxString Undo(const wxString& database, bool runConnectionLost, wxString* dropFailure);
 
   // After Undo: the database was found holding no table or view at all.
   bool LeftDatabaseEmpty() const { return leftEmpty_; }

@@ -91,6 +91,20 @@ inline Bytes Rows(const std::vector<Column>& columns, const std::vector<std::vec
   return out + Done(0x10, static_cast<uint32_t>(rows.size()));
 }
 
+// One result set of VARCHAR columns.
+inline Bytes TextRows(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& rows) {
+  std::vector<Column> columns;
+  for (const std::string& name : names) columns.push_back({name, std::string("\xA7\x80\x00\x09\x04\xD0\x00\x34", 8)});
+  std::vector<std::vector<Bytes>> cells(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (const std::string& value : rows[i]) {
+      PutU16(cells[i].emplace_back(), static_cast<unsigned>(value.size()));
+      cells[i].back() += value;
+    }
+  }
+  return Rows(columns, cells);
+}
+
 // One result set of nullable INT columns; a value of INT32_MIN stands for NULL.
 inline Bytes IntRows(const std::vector<std::string>& names, const std::vector<std::vector<int32_t>>& rows) {
   Bytes out("\x81");

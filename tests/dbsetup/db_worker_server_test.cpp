@@ -204,7 +204,7 @@ TEST_P(WorkerOnServer, ATableAnotherSessionMadeMeanwhileIsNeverDropped) {
       ASSERT_GE(other.InsertData(make), 0) << other.lastError;
     }
     wxString dropFailure;
-    guard.Undo(connectionString, &dropFailure);
+    guard.Undo(connectionString, false, &dropFailure);
     EXPECT_TRUE(TableExists(&other, "firma")) << afterRollback << dropFailure;
   }
 }
@@ -213,12 +213,13 @@ TEST_P(WorkerOnServer, ATableAnotherSessionMadeMeanwhileIsNeverDropped) {
 // statement for it (on PostgreSQL its COMMIT) is lost on the way, and the run is
 // then reset or stopped: that table keeps its row and the clean-up names it, even
 // with the program's own columns. A table the run made, its answer lost, goes; and
-// a server out of reach for the clean-up too has its text told once.
+// a server out of reach for the clean-up too has its text told once. On PostgreSQL
+// a run held at a CREATE left nothing, and the clean-up waits for no server to say so.
 TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
   using veldrix::test::TcpRelay;
   const bool mysql = GetParam().engine == std::string("MySQL");
   const wxString table = mysql ? "stawka_vat" : "firma";
-  enum class Then { Reset, Stop, AnswerLost, StopOutOfReach };
+  enum class Then { Reset, Stop, AnswerLost, StopOutOfReach, StopAtCreate, ResetAtCreate };
   const struct {
     Then then;
     const char* columns;  // of the other client's table, with its row's values
@@ -228,9 +229,13 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
               // On MySQL, where the run's stawka_vat has these, only its session tells.
               {Then::Reset, "id_stawki_vat integer, nazwa varchar(50), wartosc integer, domyslna integer", "1,'x',0,0"},
               {Then::AnswerLost, nullptr, nullptr},
-              {Then::StopOutOfReach, nullptr, nullptr}};
+              {Then::StopOutOfReach, nullptr, nullptr},
+              {Then::StopAtCreate, nullptr, nullptr},
+              {Then::ResetAtCreate, nullptr, nullptr}};  // out of reach too
   veldrix::test::CopyShippedScripts(folders_.programFolder());
   for (const auto& row : rows) {
+    const bool atCreate = row.then >= Then::StopAtCreate;
+    if (atCreate && mysql) continue;  // as the rows held at stawka_vat above
     DbConnectionInfo info = NewDatabase();
     const wxString direct = BuildConnectionString(info);
     TcpRelay relay(info.server, info.port);
@@ -239,7 +244,7 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
     if (row.then == Then::AnswerLost) {
       relay.CutOnceSent("stawka_vat (id_stawki_vat", TcpRelay::AfterMarker::Reset);
     } else {
-      relay.HoldOnceSent(TcpRelay::Sender::Client, mysql ? "stawka_vat (id_stawki_vat" : "COMMIT");
+      relay.HoldOnceSent(TcpRelay::Sender::Client, mysql || atCreate ? "stawka_vat (id_stawki_vat" : "COMMIT");
     }
     veldrix::test::WorkerEventRecorder sink;
     auto control = std::make_shared<DbWorkerControl>(1000);
@@ -265,10 +270,11 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
         });
         WaitUntilBlocked(observer, [&] { return done.load(); });
       }
-      if (row.then == Then::StopOutOfReach) relay.SetAccepting(false);
-      if (row.then == Then::Reset) relay.ResetConnections();
-      if (row.then != Then::Reset) control->Stop();
+      if (row.then >= Then::StopOutOfReach) relay.SetAccepting(false);
+      if (row.then == Then::Reset || row.then == Then::ResetAtCreate) relay.ResetConnections();
+      if (row.then != Then::Reset && row.then != Then::ResetAtCreate) control->Stop();
     }
+    const auto stopped = std::chrono::steady_clock::now();
     ASSERT_TRUE(sink.WaitForEnd());
     if (other.joinable()) other.join();
     workers_.WaitUntilIdle();
@@ -281,6 +287,8 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
         EXPECT_FALSE(lines[j].length() > 30 && (lines[j].Contains(lines[i]) || lines[i].Contains(lines[j]))) << told;
       }
     }
+    EXPECT_FALSE(atCreate && (told.BeforeFirst('\n').Contains(wxString::FromUTF8("mogą")) ||
+                              veldrix::test::SecondsSince(stopped) > 10)) << told;
     if (row.then == Then::AnswerLost) {
       const wxString schema = mysql ? "database()" : "current_schema()";
       EXPECT_EQ(observer.FrameData("select count(*) from information_schema.tables where table_schema=" + schema)[0],
@@ -293,6 +301,34 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
     if (mysql) {
       EXPECT_TRUE(told.BeforeFirst('\n').Contains(table)) << told;
     }
+  }
+}
+
+// A create that fails at a module's upgrade step drops the module's table, whatever
+// the run's own steps did to its columns, and says that nothing of the run is left,
+// also where the server's process list tells no query ids (as MySQL's).
+TEST_P(WorkerOnServer, TheCleanUpDropsATableTheRunsOwnStepsChanged) {
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
+  const char* const rows[][3] = {{"(id INTEGER)", "ADD COLUMN a INTEGER, ADD COLUMN b INTEGER", nullptr},
+                                 {"(id INTEGER)", "RENAME COLUMN id TO ident", nullptr},
+                                 {"AS SELECT 1 AS id", "ADD COLUMN c INTEGER", "without query ids"}};
+  for (const auto& row : rows) {
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[{"name":"z_tab",
+                             "sql":"CREATE TABLE z_tab )J" + std::string(row[0]) + "\"}]}");
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[
+                             {"version":"1.1","statements":[{"name":"s","sql":"ALTER TABLE z_tab )J" +
+                                 std::string(row[1]) + R"J("},{"name":"zly","sql":"nonsense"}]}]})J");
+    DbConnectionInfo info = NewDatabase();
+    SQLData observer(BuildConnectionString(info));
+    veldrix::test::TcpRelay relay(info.server, info.port);
+    if (row[2]) relay.RewriteSent("query_id from", "query_ix from");
+    info.server = "127.0.0.1";
+    info.port = relay.port();
+    const wxString lead = veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back().text;
+    ASSERT_TRUE(observer.IniciujBazeDanych()) << observer.lastError;
+    EXPECT_FALSE(TableExists(&observer, "z_tab")) << lead;
+    EXPECT_FALSE(lead.BeforeFirst('\n').Contains("z_tab") || lead.Contains(wxString::FromUTF8("mogą"))) << lead;
   }
 }
 

@@ -2,6 +2,7 @@
 // the server refuses a step that the rest of the run depends on.
 #include "../db/fake_tds_server.h"
 #include "db/connection_info.h"
+#include "dbsetup/database_probe.h"
 #include "dbsetup/db_worker.h"
 #include "worker_test_support.h"
 
@@ -52,13 +53,15 @@ class WorkerOnSqlServer : public ::testing::Test {
     WriteText(veldrix::JoinPath(folders_.programFolder(), "baza_aktualizacja.json"), R"J({"updates":[]})J");
   }
 
-  // Creates the database on the server and returns the run's final event.
-  veldrix::test::RecordedWorkerEvent Create(const faketds::Server& server) {
+  // Creates the database on the server and returns the run's final event; *used
+  // gets the connection, where given.
+  veldrix::test::RecordedWorkerEvent Create(const faketds::Server& server, DbConnectionInfo* used = nullptr) {
     DbConnectionInfo info;
     EXPECT_TRUE(ParseConnectionInfo("Driver=SQL Server (FreeTDS);Server=127.0.0.1;Database=veldrix", &info, nullptr));
     info.port = server.port();
     info.user = "sa";
     info.password = "secret";
+    if (used) *used = info;
     return veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back();
   }
 
@@ -97,4 +100,25 @@ TEST_F(WorkerOnSqlServer, StopsWhenTheTransactionCannotBegin) {
   EXPECT_EQ(end.kind, DbWorkerError);
   EXPECT_TRUE(end.text.Contains("read-only")) << end.text;
   EXPECT_FALSE(Received(server, "create table")) << "no statement may run outside the transaction";
+}
+
+// A database holding the program's tables is completed where its base table stands
+// without a row, nothing dropped; without the base table "Utwórz" drops them and
+// makes them anew, and the test says so, never that they stay.
+TEST_F(WorkerOnSqlServer, ResetsOnlyADatabaseWithoutItsBaseTableAsItsTestTells) {
+  const faketds::Bytes none = IntRows({"x"}, {}), one = IntRows({"x"}, {{1}});
+  for (const bool base : {true, false}) {
+    faketds::Server server(Answering(
+        {{"TABLE_NAME=N'baza'", base ? one : none}, {"INFORMATION_SCHEMA.TABLES", one}, {"sys.", one},
+         {"from baza", base ? none : Refusal(208, "Invalid object name 'baza'.")}, {"INFORMATION_SCHEMA.COLUMNS", none},
+         {"information_schema.tables", faketds::TextRows({"a", "b"}, {{"firma", "table"}})},
+         {"information_schema.columns", faketds::TextRows({"a", "b"}, {{"firma", "id"}})}}));
+    DbConnectionInfo info;
+    EXPECT_EQ(Create(server, &info).kind, DbWorkerInformation);
+    EXPECT_EQ(Received(server, "drop "), !base);
+    DatabaseProbeResult probe;
+    wxString error;
+    ASSERT_TRUE(ProbeDatabase(info, &probe, &error)) << error;
+    EXPECT_TRUE(error.Contains("firma") && error.Contains("bez zmian") == base && probe.resetsTables != base) << error;
+  }
 }

@@ -28,15 +28,6 @@ namespace {
 
 bool Has(const std::string& batch, const char* text) { return batch.find(text) != std::string::npos; }
 
-// One VARCHAR cell.
-faketds::Bytes TextRow(const std::string& name, const std::string& value) {
-  const std::string collation("\x09\x04\xD0\x00\x34", 5);
-  faketds::Bytes cell;
-  faketds::PutU16(cell, static_cast<unsigned>(value.size()));
-  cell += value;
-  return faketds::Rows({{name, std::string("\xA7\x80\x00", 3) + collation}}, {{cell}});
-}
-
 // The path inside the first N'...' of a statement, quotes undoubled.
 std::string QuotedPath(const std::string& batch) {
   const std::size_t start = batch.find("N'");
@@ -70,7 +61,7 @@ Reply Answer(const ServerScript& script, const std::string& batch) {
   if (batch == faketds::kLogin) return reply;
   if (Has(batch, "SERVERPROPERTY('MachineName')")) {
     reply.tokens = script.machineNameFails ? Message(true, 195, 15, "Not a recognized function.") + Done(0x02)
-                                           : TextRow("", script.machineName);
+                                           : faketds::TextRows({""}, {{script.machineName}});
   } else if (Has(batch, "xp_fileexist")) {
     reply.tokens = Done(0x11, 1) + faketds::IntRows({"IsDirectory"}, {{script.isDirectory}});
   } else if (Has(batch, "BACKUP DATABASE")) {

@@ -310,6 +310,12 @@ void TcpRelay::ResetConnections() {
   TakeUp(guard);
 }
 
+void TcpRelay::RewriteSent(const std::string& from, const std::string& to) {
+  std::unique_lock<std::mutex> guard(lock_);
+  rewrite_ = {from, to};
+  TakeUp(guard);
+}
+
 void TcpRelay::CutOnceSent(const std::string& marker, AfterMarker what) {
   std::unique_lock<std::mutex> guard(lock_);
   cutMarker_ = marker;
@@ -328,6 +334,7 @@ void TcpRelay::Run() {
     std::string cutMarker;
     AfterMarker cutAfter;
     std::string marker;
+    std::pair<std::string, std::string> rewrite;
     Sender markerSender;
     std::string passMarker;
     bool front;
@@ -349,6 +356,7 @@ void TcpRelay::Run() {
       cutMarker = cutMarker_;
       cutAfter = cutAfter_;
       marker = holdMarker_;
+      rewrite = rewrite_;
       markerSender = holdSender_;
       passMarker = passMarker_;
       front = front_;
@@ -393,6 +401,10 @@ void TcpRelay::Run() {
           const std::size_t before = other.out.size();
           alive = Pass(*side, other);
           const bool byServer = side == &pair.server;
+          for (auto at = byServer || rewrite.first.empty() ? std::string::npos : other.out.find(rewrite.first, before);
+               at != std::string::npos; at = other.out.find(rewrite.first, at + 1)) {
+            other.out.replace(at, rewrite.first.size(), rewrite.second);
+          }
           if (front && !byServer) {
             int statements = 0;
             const std::string forward = FrontClientBytes(pair, other.out.substr(before), rules, &statements);

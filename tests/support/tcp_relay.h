@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace veldrix::test {
 
@@ -52,6 +53,9 @@ class TcpRelay {
   // never reaches the client. Once: the next connection's marker passes.
   enum class AfterMarker { Reset, Silence, CutAll };
   void CutOnceSent(const std::string& marker, AfterMarker what);
+  // A client's text `from` reaches the server as `to`, of the same length (as a
+  // server that knows another name).
+  void RewriteSent(const std::string& from, const std::string& to);
   // The next connection gets these bytes from the relay itself and is closed
   // without reaching the server, as from a front that refuses a login.
   void AnswerNextConnection(const std::string& bytes);
@@ -104,6 +108,7 @@ class TcpRelay {
   std::string holdMarker_;
   std::string passMarker_;
   std::string answerNext_;
+  std::pair<std::string, std::string> rewrite_;
   Sender holdSender_ = Sender::Server;
   std::chrono::steady_clock::time_point heldSince_{};
   bool front_ = false;
