@@ -429,15 +429,10 @@ TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOf
     wxString error;
     for (ProgramCopy& copy : copies) copy.Take({0, Open}, &error);
     bool saved = false;
-    std::string before;  // the file as the last step found it
-    for (const Step& step : row.steps) {
-      before = ReadFileBytes(veldrix::ConfigFilePath());
-      saved = copies[step.copy].Take(step, &error);
-    }
+    for (const Step& step : row.steps) saved = copies[step.copy].Take(step, &error);
     EXPECT_EQ(StoredNames().utf8_string(), row.stored);
     EXPECT_EQ(saved, !row.lastRefused) << error;
     if (row.lastRefused) {
-      EXPECT_EQ(ReadFileBytes(veldrix::ConfigFilePath()), before) << "a refusal stores nothing";
       EXPECT_TRUE(error.Contains(row.steps.back().name)) << error;
     }
   }

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -254,11 +253,8 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
     std::atomic<bool> done{false};
     std::thread other;
     if (row.then != Then::AnswerLost) {
-      for (const auto start = std::chrono::steady_clock::now(); veldrix::test::SecondsSince(start) < 60;) {
-        const auto events = sink.events();
-        if (std::any_of(events.begin(), events.end(), [](auto& e) { return e.kind == DbWorkerServerSilent; })) break;
-        wxMilliSleep(50);
-      }
+      const auto held = std::chrono::steady_clock::now();
+      while (sink.last().kind != DbWorkerServerSilent && veldrix::test::SecondsSince(held) < 60) wxMilliSleep(50);
       // On PostgreSQL its CREATE waits for the run's transaction to end.
       if (row.columns) {
         other = std::thread([&] {
@@ -289,18 +285,13 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
     }
     EXPECT_FALSE(atCreate && (told.BeforeFirst('\n').Contains(wxString::FromUTF8("mogą")) ||
                               veldrix::test::SecondsSince(stopped) > 10)) << told;
-    if (row.then == Then::AnswerLost) {
-      const wxString schema = mysql ? "database()" : "current_schema()";
-      EXPECT_EQ(observer.FrameData("select count(*) from information_schema.tables where table_schema=" + schema)[0],
-                "0")
-          << told;
-    }
+    const wxString tables = wxString("select count(*) from information_schema.tables where table_schema=") +
+                            (mysql ? "database()" : "current_schema()");
+    if (row.then == Then::AnswerLost) EXPECT_EQ(observer.FrameData(tables), wxArrayString(1, "0")) << told;
     if (!row.columns) continue;
     EXPECT_EQ(wxJoin(observer.FrameData("select count(*) from " + table), ' '), "1") << told;
     // On PostgreSQL the other CREATE may end only after the clean-up has looked.
-    if (mysql) {
-      EXPECT_TRUE(told.BeforeFirst('\n').Contains(table)) << told;
-    }
+    if (mysql) EXPECT_TRUE(told.BeforeFirst('\n').Contains(table)) << told;
   }
 }
 
