@@ -279,8 +279,14 @@ bool StructureGuard::SessionSettled(SQLData& db, bool* neverStarted) const {
       idleSince = now;
     } else if (now - idleSince >= idleLongEnough) {
       // Nothing ran on it since the read just before the statement went: the
-      // statement never reached it.
+      // statement has not reached it, but the network may still bring it. Ended, the
+      // session never runs it; one that will not end concludes nothing.
       *neverStarted = queryIds && !sentAfter_.empty() && state.size() > 1 && state[1] == sentAfter_;
+      wxString failure;
+      if (*neverStarted && db.InsertData(failure, "KILL CONNECTION " + session_) < 0) {
+        AppendDbLog("Create rollback: cannot end the run's session: " + failure);
+        *neverStarted = false;
+      }
       return true;
     }
     wxMilliSleep(100);
