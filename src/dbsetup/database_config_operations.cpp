@@ -39,14 +39,10 @@ wxString NewSqliteFilePath(const wxString& name, const wxString& currentFile) {
 // A failed create keeps the server database it made before the structure; the box
 // says so beside what the run left in it.
 wxString WithCreatedDatabase(const wxString& text, const wxString& name, bool empty) {
-  const wxString kept =
-      wxString::Format(empty ? _("Pusta baza „%s”, którą ta próba utworzyła na serwerze, została na nim: „Utwórz” "
-                                 "z tą samą nazwą utworzy w niej strukturę programu, a jeśli jest zbędna, usuń ją "
-                                 "(DROP DATABASE).")
-                             : _("Baza „%s”, którą ta próba utworzyła na serwerze, została na nim: „Utwórz” z tą "
-                                 "samą nazwą utworzy w niej strukturę programu, a jeśli jest zbędna, usuń ją (DROP "
-                                 "DATABASE)."),
-                       name);
+  const wxString kept = wxString::Format(_("%s „%s”, którą ta próba utworzyła na serwerze, została na nim: „Utwórz” "
+                                           "z tą samą nazwą utworzy w niej strukturę programu, a jeśli jest zbędna, "
+                                           "usuń ją (DROP DATABASE)."),
+                                         empty ? _("Pusta baza") : _("Baza"), name);
   const int end = text.Find("\n\n");
   return end == wxNOT_FOUND ? text + " " + kept : text.Left(end) + " " + kept + text.Mid(end);
 }

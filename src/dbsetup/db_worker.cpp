@@ -226,8 +226,10 @@ bool RunUpgradeStatement(SQLData& db, StructureGuard& guard, const BazaSkrypt& s
       AppendDbLog(skipLog + table + "." + column + "'");
       return true;
     }
-    const wxString created = lasting ? CreatedObjectName(text) : wxString();
-    const bool wasThere = !created.empty() && TableExists(&db, created);
+    // Only a CREATE that passes over what is there may change nothing.
+    wxString plain;
+    const wxString created = lasting ? CreatedObjectName(text, nullptr, nullptr, &plain) : wxString();
+    const bool wasThere = !created.empty() && plain != text && TableExists(&db, created);
     const bool sent = guard.BeforeSend(&db, &failure);
     if (sent && db.InsertData(failure, text) >= 0) {
       if (lasting) lasting->Ran(name, text, !wasThere);
