@@ -25,8 +25,9 @@ ConnectionListMerge MergeConnectionList(const std::vector<ConnectionProfile>& lo
     const bool kept = mine >= 0 && SameStoredConnection(edited[mine], loaded[index]);
     const int found = match[index];
     if (found < 0) {
-      // Changed or removed by another copy: kept here, theirs stays as it is.
-      if (kept) continue;
+      // Changed or removed by another copy: kept here, theirs stays as it is; removed
+      // here too, there is nothing to remove.
+      if (kept || (mine < 0 && StoredEntryOf(loaded, static_cast<int>(index), stored) < 0)) continue;
       merge.conflict = ConnectionDisplayLabel(loaded[index]);
       return merge;
     }

@@ -421,6 +421,9 @@ TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOf
       {"one copy removes what the other moves, then saves again",
        {{0, Add, "X1"}, {1, Open}, {1, Remove, "X1"}, {0, Move, "X1", "a"}, {0, Again}}, "X1@a", false},
       {"both add one name", {{0, Add, "X:85"}, {1, Add, "x:85"}}, "X:85", true},
+      {"both remove one entry", {{0, Add, "X:85"}, {1, Open}, {1, Remove, "X:85"}, {0, Remove, "X:85"}}, "", false},
+      {"one copy removes what the other renamed",
+       {{0, Add, "X:85"}, {1, Open}, {1, Rename, "X:85", "X:86"}, {0, Remove, "X:85"}}, "X:86@X:85", true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
