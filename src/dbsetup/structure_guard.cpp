@@ -370,6 +370,7 @@ wxString StructureGuard::Undo(const wxString& database, bool runConnectionLost, 
     ServerWaits glance = SQLData::ScreenWaits();
     glance.connectSeconds = 2;
     glance.answerMs = 2000;
+    glance.rowLockMs = 1000;  // below the answer bound, as every connection's
     db.SetServerWaits(glance);
   }
   const bool open = !made_.empty() && db.IniciujBazeDanych();
