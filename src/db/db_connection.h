@@ -71,6 +71,10 @@ class IDbConnection {
     (void)reason;
     return false;
   }
+  // The session holds a lock of its own (a named lock, not a transaction's) until
+  // it ends: given up anywhere, it is ended on the server as one given up inside a
+  // transaction is, where the session is provably this one, so that the lock goes.
+  virtual void noteSessionLock() {}
 };
 
 class IDatabaseDriver {

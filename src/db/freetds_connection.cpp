@@ -204,11 +204,12 @@ class TdsConnection : public IDbConnection {
   bool lost(wxString* reason) override;
 
   void appendMessage(const wxString& text);
-  void markServerError(bool deadlock, bool lockTimeout) {
+  void markServerError(bool deadlock, bool lockTimeout, bool duplicateKey) {
     std::lock_guard<std::mutex> guard(messageLock_);
     serverError_ = true;
     if (deadlock) deadlock_ = true;
     if (lockTimeout) lockTimeout_ = true;
+    if (duplicateKey) duplicateKey_ = true;
   }
   // db-lib gave up on the server's answer (the query time-out): the connection is
   // in an unknown state and is not used again.
@@ -225,6 +226,7 @@ class TdsConnection : public IDbConnection {
     serverError_ = false;
     deadlock_ = false;
     lockTimeout_ = false;
+    duplicateKey_ = false;
   }
   bool serverErrorSeen() {
     std::lock_guard<std::mutex> guard(messageLock_);
@@ -247,6 +249,7 @@ class TdsConnection : public IDbConnection {
     {
       std::lock_guard<std::mutex> guard(messageLock_);
       result->lockTimeout = lockTimeout_;
+      result->duplicateKey = duplicateKey_;
     }
     result->answerTimedOut = answerTimedOut_;
     result->connectionLost = answerTimedOut_ || dbdead(dbproc_) != 0;
@@ -265,6 +268,7 @@ class TdsConnection : public IDbConnection {
   bool serverError_ = false;
   bool deadlock_ = false;
   bool lockTimeout_ = false;
+  bool duplicateKey_ = false;
   std::atomic<bool> answerTimedOut_{false};
   const SqlServerLookup lookup_;
 };
@@ -607,8 +611,10 @@ int TdsMessageHandler(DBPROCESS* proc, DBINT msgno, int msgstate, int severity, 
   if (!procedure.empty()) text << "\nProcedure: " << procedure;
   connection->appendMessage(text);
   // Msg 1205: chosen as the deadlock victim, the transaction rolled back; Msg 1222:
-  // a lock wait cut by SET LOCK_TIMEOUT.
-  if (severity >= 11 || msgno == 3606) connection->markServerError(msgno == 1205, msgno == 1222);
+  // a lock wait cut by SET LOCK_TIMEOUT; Msg 2627 and 2601: a unique key taken.
+  if (severity >= 11 || msgno == 3606) {
+    connection->markServerError(msgno == 1205, msgno == 1222, msgno == 2627 || msgno == 2601);
+  }
   return 0;
 }
 

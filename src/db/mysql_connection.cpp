@@ -610,6 +610,11 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     return answered;
   }
 
+  void noteSessionLock() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    sessionLock_ = handle_ != nullptr;
+  }
+
   bool lost(wxString* reason) override {
     std::lock_guard<std::mutex> guard(lock_);
     if (!handle_ && lostReason_.empty()) return false;
@@ -621,7 +626,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
         const wxString why = "MySQL server has gone away: it closed the idle connection.";
         // Found broken between the statements of a transaction: given up like a
         // statement that broke.
-        if (inTransaction_) {
+        if (inTransaction_ || sessionLock_) {
           DbQueryResult ignored;
           giveUp(GiveUpCause::Loss, GiveUpPoint::InTransaction, false, std::string(), &ignored);
         }
@@ -849,6 +854,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     const unsigned int code = mysql_errno(handle_);
     result->deadlock = code == ER_LOCK_DEADLOCK;
     result->lockTimeout = code == ER_LOCK_WAIT_TIMEOUT;
+    result->duplicateKey = code == ER_DUP_ENTRY || code == ER_DUP_ENTRY_WITH_KEY_NAME;
     const auto waited = std::chrono::steady_clock::now() - started_;
     const wxString reason =
         stopped ? wxString::Format("MySQL server sent no answer for %lld s; the statement was given up and the "
@@ -871,8 +877,11 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     // Connector/C says "gone" only where it could not send: a COMMIT that never left
     // stored nothing, and its session is still inside the transaction.
     const bool commitNotSent = point == GiveUpPoint::AtCommit && code == CR_SERVER_GONE_ERROR;
-    giveUp(silence ? GiveUpCause::Silence : GiveUpCause::Loss, commitNotSent ? GiveUpPoint::InTransaction : point,
-           sessionEnded, sent, result);
+    // A session holding a lock of its own keeps it, as one inside a transaction keeps
+    // the transaction's, until the server's idle bound.
+    const bool ends = commitNotSent || (point == GiveUpPoint::Outside && sessionLock_);
+    giveUp(silence ? GiveUpCause::Silence : GiveUpCause::Loss, ends ? GiveUpPoint::InTransaction : point, sessionEnded,
+           sent, result);
     if (commitNotSent) result->commitFate = CommitFate::NotStored;
     lostReason_ = reason;
     return false;
@@ -887,6 +896,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
     leaveTransaction();
     session_ = ServerSession();
     sessionRefused_ = false;
+    sessionLock_ = false;
   }
 
   // Why the connection is known to be gone; empty while it is not.
@@ -895,6 +905,7 @@ class MySqlConnection : public LockedConnection<MYSQL> {
   ConnectValues values_;  // of the open, for the second connection of a give-up
   bool ssl_ = false;
   bool inTransaction_ = false;  // a transaction begun with begin runs
+  bool sessionLock_ = false;    // the session holds a lock of its own (noteSessionLock)
   // The id, server and run read on the session, where they name this very session.
   ServerSession session_;
   bool sessionRefused_ = false;  // not MariaDB, or it refused that read: not asked (again)

@@ -192,6 +192,7 @@ class OracleConnection : public LockedConnection<OdpiConn> {
     // ORA-00054: a row lock not granted within FOR UPDATE WAIT (or NOWAIT).
     result->deadlock = errorInfo_.code == 60;
     result->lockTimeout = errorInfo_.code == 30006 || errorInfo_.code == 54;
+    result->duplicateKey = errorInfo_.code == 1;  // ORA-00001: unique constraint violated
     // DPI-1067: the call time-out; the session is in an unknown state.
     result->answerTimedOut = reason.StartsWith("DPI-1067");
     if (result->answerTimedOut || EndsSession(errorInfo_.code, reason)) {

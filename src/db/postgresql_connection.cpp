@@ -1082,6 +1082,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     const char* state = api_->PQresultErrorField(pgResult, kLibpqDiagSqlState);
     result->deadlock = state && std::strcmp(state, "40P01") == 0;
     result->lockTimeout = state && std::strcmp(state, "55P03") == 0;
+    result->duplicateKey = state && std::strcmp(state, "23505") == 0;  // unique_violation
     // 57014: query_canceled, by the server's statement_timeout (the program sets
     // none) or an administrator's cancel; the program's own cancel closes the
     // connection before any answer is read.

@@ -187,6 +187,10 @@ struct DbQueryResult {
   // no server session answered it either: every session of its pool is busy, or
   // the server behind it is silent; which one, nothing tells.
   bool poolerWithoutSession = false;
+  // Set with a failure when the statement would have put a second row under a
+  // unique key: nothing of it was done, and the transaction goes on (on PostgreSQL
+  // from a savepoint taken before it).
+  bool duplicateKey = false;
 
   void clear() {
     resultSets.clear();
@@ -204,6 +208,7 @@ struct DbQueryResult {
     statementTimeLimit = false;
     poolFull = false;
     poolerWithoutSession = false;
+    duplicateKey = false;
   }
 };
 

@@ -17,10 +17,11 @@ using nlohmann::json;
 
 BazaSkrypt::~BazaSkrypt() = default;
 
-void BazaSkrypt::Add(const wxString& name, const wxString& sqlText, int kind) {
+void BazaSkrypt::Add(const wxString& name, const wxString& sqlText, int kind, const wxString& owner) {
   kinds.Add(kind);
   names.Add(name);
   sql.Add(sqlText);
+  owners.Add(owner);
 }
 
 namespace {
@@ -143,10 +144,12 @@ int LoadModuleCreateScripts(const wxString& engine, const wxString& modulesFolde
     BazaSkrypt moduleScript;
     const int code = LoadCreateScript(engine, path, &moduleScript);
     if (code != ScriptLoaded) return code;
+    const wxString key = folder.Lower();
     for (size_t i = 0; i < moduleScript.GetCount(); ++i) {
-      target->Add(moduleScript.names[i], moduleScript.sql[i], moduleScript.kinds[i]);
+      target->Add(moduleScript.names[i], moduleScript.sql[i], moduleScript.kinds[i], key);
     }
-    target->Add("baza_modul", SetModuleVersionSql(engine, folder.Lower(), moduleScript.version), ScriptStatementInsert);
+    target->Add("baza_modul", SetModuleVersionSql(engine, key, moduleScript.version), ScriptStatementInsert, key);
+    target->moduleVersions[key] = moduleScript.version;
     AppendDbLog("DB: loaded module create script '" + path + "'");
   }
   return ScriptLoaded;

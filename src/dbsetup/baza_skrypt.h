@@ -10,6 +10,7 @@
 #include <wx/object.h>
 #include <wx/string.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,12 +30,16 @@ class BazaSkrypt : public wxObject {
   BazaSkrypt() = default;
   ~BazaSkrypt() override;
 
-  void Add(const wxString& name, const wxString& sqlText, int kind);
+  // owner: the key of the module whose create script the statement comes from.
+  void Add(const wxString& name, const wxString& sqlText, int kind, const wxString& owner = wxString());
   size_t GetCount() const { return names.GetCount(); }
 
   wxArrayInt kinds;
   wxArrayString names;
   wxArrayString sql;
+  wxArrayString owners;  // empty for the program's own statements
+  // By module key, the version each module's create script registers.
+  std::map<wxString, double> moduleVersions;
   double version = 0;
   wxString module;  // empty for the program itself
 };

@@ -262,7 +262,7 @@ void DatabaseConfigDialog::UpdateControlStates() {
   // A database found without the program's tables, or some of them only, may
   // still be given them.
   createButton_->Enable(editable && (!databaseExists_ || structureMissing_) &&
-                        !TrimmedText(databaseField_->GetValue()).empty());
+                        (!TrimmedText(databaseField_->GetValue()).empty() || SqliteCompletionOffered()));
   archiveButton_->Enable(editable && databaseExists_ &&
                          (type.IsSameAs("SQLite", false) || sqlServer));
   upgradeButton_->Enable(editable && upgradeRequired_);
@@ -311,6 +311,10 @@ void DatabaseConfigDialog::ResetDatabaseStatus() {
   structureMissing_ = false;
   UpdateControlStates();
   Layout();
+}
+
+bool DatabaseConfigDialog::SqliteCompletionOffered() const {
+  return structureMissing_ && SelectedServerType().IsSameAs("SQLite", false);
 }
 
 void DatabaseConfigDialog::ShowProbeResult(const DatabaseProbeResult& result) {

@@ -139,7 +139,11 @@ class DatabaseConfigDialog : public wxDialog {
   void OnThreadEvent(wxThreadEvent& event);
   // The end of a create or upgrade: told, the connection saved and probed again.
   // leftEmpty: a failed create left the database without any table or view.
-  void FinishOperation(long kind, const wxString& text, bool leftEmpty);
+  // refusedBusy: refused, another workstation changing the structure now.
+  void FinishOperation(long kind, const wxString& text, bool leftEmpty, bool refusedBusy);
+  // SQLite: the test found the file's structure unfinished, and "Utwórz" completes
+  // it where it is.
+  bool SqliteCompletionOffered() const;
   // The worker waits (a held file, a silent server, its clean-up): said, the bar
   // pulsing, "Przerwij" offered where the server may be given up.
   void ShowWorkerWait(long kind, const wxString& text);

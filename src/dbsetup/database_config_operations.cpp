@@ -9,6 +9,7 @@
 #include "dbsetup/db_worker.h"
 #include "dbsetup/db_worker_relay.h"
 #include "dbsetup/sql_server_backup.h"
+#include "dbsetup/structure_lock.h"
 #include "sqldata/sqlite_lock_wait.h"
 
 #include <wx/app.h>
@@ -63,15 +64,17 @@ wxString ChooseArchivePath(wxWindow* parent, const wxString& proposedName) {
 
 void DatabaseConfigDialog::OnCreateDatabase(wxCommandEvent&) {
   if (!RequireAdmin(_("utworzenie bazy programu"))) return;
-  const wxString name = TrimmedText(databaseField_->GetValue());
-  if (name.empty()) {
+  wxString name = TrimmedText(databaseField_->GetValue());
+  // A SQLite file the test found unfinished is completed where it is, as a server's
+  // database is: "Baza" names only a new file.
+  if (name.empty() && !SqliteCompletionOffered()) {
     veldrix::ShowMessageBox(_("Podaj nazwę nowej bazy programu."), _("Tworzenie bazy"), wxOK | wxICON_EXCLAMATION,
                             this);
     return;
   }
   // The name becomes part of the saved connection (for SQLite, of its file path).
   wxString error;
-  if (!FitsConnectionString(name, "Baza", &error)) {
+  if (!name.empty() && !FitsConnectionString(name, "Baza", &error)) {
     veldrix::ShowMessageBox(error, _("Tworzenie bazy"), wxOK | wxICON_EXCLAMATION, this);
     return;
   }
@@ -82,10 +85,12 @@ void DatabaseConfigDialog::OnCreateDatabase(wxCommandEvent&) {
   }
   DbConnectionInfo& connection = entry.info;
   const bool sqlite = IsSqlite(connection);
-  if (sqlite) {
+  if (sqlite && !name.empty()) {
     const wxString path = NewSqliteFilePath(name, connection.server);
     connection.server = path;
     connection.options["server_input"] = path;
+  } else if (sqlite) {
+    name = connection.server;
   } else {
     connection.database = name;
   }
@@ -148,26 +153,36 @@ bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& c
     *refused = veldrix::FailureText(_("Nie utworzono struktury programu i niczego w bazie nie zmieniono."), failure);
     return false;
   }
-  wxString question;
+  if (result.status == StructureBusyStatus()) {
+    *refused = StructureBusyRefusal(false, failure);
+    return false;
+  }
+  // Each question's buttons say what they do.
+  wxString question, yes;
+  long icon = wxICON_INFORMATION;
   if (result.status == _("Brak tabel programu")) {
     question = _("Baza „%s” istnieje, ale nie zawiera tabel programu (na przykład po przerwanym tworzeniu). Czy "
                  "utworzyć w niej strukturę programu?");
+    yes = _("Utwórz strukturę");
     *logLine = _("Baza istnieje bez tabel programu. Tworzenie struktury programu...");
   } else if (result.status == _("Niedokończona struktura programu") && result.resetsTables) {
     question = _("Baza „%s” ma niedokończoną strukturę programu: są w niej tabele programu, ale nie ma tabeli wersji "
                  "bazy. Czy utworzyć w niej strukturę programu od nowa? Tabele programu, które już są, zostaną "
                  "usunięte razem z ich danymi.");
+    yes = _("Usuń tabele i utwórz od nowa");
+    icon = wxICON_EXCLAMATION;
     *logLine = _("Baza ma niedokończoną strukturę programu. Tworzenie struktury programu od nowa...");
   } else if (result.status == _("Niedokończona struktura programu")) {
     question = _("Baza „%s” ma niedokończoną strukturę programu: są w niej tabele programu, ale nie ma zapisanej "
                  "wersji bazy (na przykład po przerwanym tworzeniu). Czy dokończyć w niej strukturę programu? Tabele, "
                  "które już są, zostaną bez zmian.");
+    yes = _("Dokończ strukturę");
     *logLine = _("Baza ma niedokończoną strukturę programu. Dokańczanie struktury programu...");
   } else {
     return false;
   }
-  return veldrix::ShowMessageBox(wxString::Format(question, name), _("Tworzenie bazy"), wxYES_NO | wxICON_QUESTION,
-                                 this) == wxYES;
+  return veldrix::AskWithLabels(wxString::Format(question, name), _("Tworzenie bazy"), wxYES_NO | icon, this, yes,
+                                _("Anuluj"), wxString()) == wxYES;
 }
 
 void DatabaseConfigDialog::StartCreate(const DbConnectionInfo& connection, const wxString& logLine) {
@@ -245,9 +260,10 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
   // The relay deletes itself once this returns.
   relay_ = nullptr;
   const bool leftEmpty = workerControl_ && workerControl_->LeftEmpty();
+  const bool refusedBusy = workerControl_ && workerControl_->RefusedBusy();
   workerControl_.reset();
   EndWorkerWait();
-  FinishOperation(kind, text, leftEmpty);
+  FinishOperation(kind, text, leftEmpty, refusedBusy);
   if (closeWhenDone_) {
     closeWhenDone_ = false;
     wxCommandEvent close(wxEVT_BUTTON, wxID_CLOSE);
@@ -288,7 +304,7 @@ void DatabaseConfigDialog::OnStopOperation(wxCommandEvent&) {
   AppendLog(_("Przerwano oczekiwanie na odpowiedź serwera bazy danych."));
 }
 
-void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text, bool leftEmpty) {
+void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text, bool leftEmpty, bool refusedBusy) {
   wxString finalText = !text.empty()       ? text
                        : upgradeOperation_ ? _("Aktualizacja zakończona pomyślnie.")
                                            : _("Baza danych została utworzona.");
@@ -301,9 +317,10 @@ void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text, bool
   AppendLog((failed ? _("Błąd: ") : _("Sukces: ")) + finalText);
   if (failed) {
     veldrix::ShowMessageBox(finalText, _("Operacja na bazie danych"), wxOK | wxICON_ERROR, this);
-    return;
-  }
-  if (!newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size())) {
+    // Refused for another workstation's run: the window shows the database as it
+    // is now, not as the test found it before.
+    if (!refusedBusy) return;
+  } else if (!newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size())) {
     StoreFormInCurrentEntry();
     if (SaveConnections(_("Zapisywanie połączenia"))) {
       progressLabel_->SetLabelText(finalText);

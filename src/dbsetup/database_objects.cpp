@@ -4,7 +4,7 @@
 #include "dbsetup/baza_skrypt.h"
 #include "dbsetup/connection_profile.h"
 #include "dbsetup/schema_checks.h"
-#include "dbsetup/structure_guard.h"
+#include "dbsetup/script_statements.h"
 #include "sqldata/sql_data.h"
 
 namespace {
@@ -68,7 +68,32 @@ bool ReadDatabaseObjects(SQLData* db, DatabaseObjects* objects, wxString* error)
   return true;
 }
 
-wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const DatabaseObjects& objects, wxArrayString* present) {
+AddedColumns ColumnsAddedBy(const UpdateScriptList& steps) {
+  AddedColumns added;
+  for (const auto& step : steps) {
+    for (size_t i = 0; i < step->GetCount(); ++i) {
+      wxString table, column;
+      if (AddedColumn(step->sql[i], &table, &column)) added[table.Lower()].Add(column.Lower());
+    }
+  }
+  return added;
+}
+
+wxArrayString MissingProgramColumns(const DatabaseObject& table, const wxString& createSql,
+                                    const AddedColumns& added) {
+  wxArrayString missing;
+  const auto later = added.find(TrimmedText(CreatedObjectName(createSql)).Lower());
+  for (const wxString& column : CreatedTableColumns(createSql)) {
+    const wxString name = column.Lower();
+    if (table.columns.Index(name) != wxNOT_FOUND) continue;
+    if (later != added.end() && later->second.Index(name) != wxNOT_FOUND) continue;
+    missing.Add(column);
+  }
+  return missing;
+}
+
+wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const AddedColumns& added,
+                                    const DatabaseObjects& objects, wxArrayString* present) {
   wxArrayString foreign;
   if (present) present->clear();
   for (size_t i = 0; i < script.GetCount(); ++i) {
@@ -82,16 +107,18 @@ wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const DatabaseObje
     } else if (object.kind != "table") {
       what = _("obiekt innego rodzaju niż tabela");
     } else {
-      // A table with some of its columns is the program's, from an older version or
-      // an interrupted run; one with none of them is another's.
-      const wxArrayString expected = CreatedTableColumns(script.sql[i]);
-      bool shared = expected.empty();
-      for (const wxString& column : expected) shared = shared || object.columns.Index(column.Lower()) != wxNOT_FOUND;
-      if (shared) {
+      // Every screen reads the columns the program gave its table: one without them
+      // is another program's, whatever name or columns it shares.
+      wxArrayString missing = MissingProgramColumns(object, script.sql[i], added);
+      if (missing.empty()) {
         if (present && present->Index(object.name) == wxNOT_FOUND) present->Add(object.name);
         continue;
       }
-      what = _("tabela bez kolumn tej tabeli programu");
+      if (missing.size() > 4) {
+        missing.resize(4);
+        missing.Add(L"\u2026");
+      }
+      what = wxString::Format(_("tabela bez kolumn tej tabeli programu: %s"), JoinNames(missing));
     }
     const wxString item = object.name + " (" + what + ")";
     if (foreign.Index(item) == wxNOT_FOUND) foreign.Add(item);

@@ -10,6 +10,7 @@
 #include "dbsetup/schema_checks.h"
 #include "dbsetup/schema_version.h"
 #include "dbsetup/server_database.h"
+#include "dbsetup/structure_lock.h"
 #include "sqldata/sql_data.h"
 
 #include <wx/filename.h>
@@ -34,15 +35,24 @@ bool FindProgramObjects(SQLData* db, wxArrayString* foreign, wxArrayString* pres
   foreign->clear();
   present->clear();
   const wxString program = veldrix::ProgramFolder();
+  const wxString modules = veldrix::JoinPath(program, "Moduly");
   BazaSkrypt script;
+  UpdateScriptList steps;
+  int statements = 0;
   if (LoadCreateScript(db->GetEngine(), veldrix::JoinPath(program, "baza.json"), &script) != ScriptLoaded ||
-      LoadModuleCreateScripts(db->GetEngine(), veldrix::JoinPath(program, "Moduly"), "baza.json", &script) !=
-          ScriptLoaded) {
+      LoadModuleCreateScripts(db->GetEngine(), modules, "baza.json", &script) != ScriptLoaded) {
+    return true;
+  }
+  // Unread steps would hold a table to columns a step adds later.
+  const int read = LoadUpdateScript(db->GetEngine(), veldrix::JoinPath(program, "baza_aktualizacja.json"), &steps,
+                                    &statements);
+  if ((read != ScriptLoaded && read != ScriptFileMissing) ||
+      LoadModuleUpdateScripts(db->GetEngine(), modules, &steps, &statements) != ScriptLoaded) {
     return true;
   }
   DatabaseObjects objects;
   if (!ReadDatabaseObjects(db, &objects, error)) return false;
-  *foreign = ForeignProgramObjects(script, objects, present);
+  *foreign = ForeignProgramObjects(script, ColumnsAddedBy(steps), objects, present);
   return true;
 }
 
@@ -235,6 +245,21 @@ bool ProbeDatabaseWithin(const ServerWaits& waits, const DbConnectionInfo& info,
 
   SQLData db(connectionString);
   db.SetServerWaits(waits);
+  // While another workstation changes the structure, what the tables say is half
+  // of its work.
+  if (HasStructureLock(engine) && db.IniciujBazeDanych()) {
+    bool busy = false;
+    wxString holder, failure;
+    if (ReadStructureLockHolder(db, &busy, &holder, &failure) && busy) {
+      result->status = StructureBusyStatus();
+      if (error) *error = StructureBusyText(holder);
+      // The version stored now, where there is one: the other run's is not yet.
+      double version = 0;
+      if (ReadDatabaseVersion(&db, &version)) result->databaseVersion = FormatSchemaVersion(version);
+      db.ZamknijBazeDanych();
+      return true;
+    }
+  }
   wxString message;
   DatabaseCheck check = DatabaseCheck::Usable;
   if (!db.SprawdzBazeDanych(message, &check)) {

@@ -42,22 +42,31 @@ wxString HeldFileFailureLead(bool update);
 class DbWorkerControl {
  public:
   DbWorkerControl();  // the screens' answer bound
-  explicit DbWorkerControl(int silentAfterMs) : silentAfterMs_(silentAfterMs) {}
+  // sessionIdleSeconds: how long the server keeps the run's session, and with it
+  // the structure lock, once its workstation has gone without a word.
+  explicit DbWorkerControl(int silentAfterMs, int sessionIdleSeconds = 60)
+      : silentAfterMs_(silentAfterMs), sessionIdleSeconds_(sessionIdleSeconds) {}
 
   // Gives up the statement that waits and any later one of the run that waits
   // longer than the bound, as the answer bound would; the run then fails.
   void Stop() { stop_ = true; }
   bool StopRequested() const { return stop_; }
   int SilentAfterMs() const { return silentAfterMs_; }
+  int SessionIdleSeconds() const { return sessionIdleSeconds_; }
   // Set by a failed create whose clean-up found the database holding no table or
   // view, before its final event.
   void NoteLeftEmpty() { leftEmpty_ = true; }
   bool LeftEmpty() const { return leftEmpty_; }
+  // Set by a run refused because another workstation changes the structure now.
+  void NoteRefusedBusy() { refusedBusy_ = true; }
+  bool RefusedBusy() const { return refusedBusy_; }
 
  private:
   std::atomic<bool> stop_{false};
   std::atomic<bool> leftEmpty_{false};
+  std::atomic<bool> refusedBusy_{false};
   const int silentAfterMs_;
+  const int sessionIdleSeconds_ = 60;
 };
 
 class DbWorkerWatch;
@@ -80,9 +89,9 @@ class MyThread : public veldrix::WorkerThread {
  private:
   bool StopRequested();
   void Send(int progress, const wxString& text, long kind);
-  // A failure's text, led by the user's stop where there was one, and by what of
-  // the run stays in the database (lasting) where something does.
-  wxString FailureOf(const SQLData& db, const wxString& error, const wxString& lasting = wxString()) const;
+  // A failure's text, led by the user's stop where there was one, and by lead (what
+  // happened, what stays in the database and what to do) where given.
+  wxString FailureOf(const SQLData& db, const wxString& error, const wxString& lead = wxString()) const;
   void RunCreate();
   void RunUpdate();
 

@@ -186,7 +186,17 @@ bool EnsureProgramDatabase(const DbConnectionInfo& info, bool* existed, wxString
     if (!ServerDatabaseExists(info, &exists, error)) return false;
     if (existed) *existed = exists;
     if (exists) return true;
-    return sqlServer ? CreateSqlServerDatabase(info, error) : CreateServerDatabase(info, error);
+    if (sqlServer ? CreateSqlServerDatabase(info, error) : CreateServerDatabase(info, error)) return true;
+    // Another workstation made it meanwhile: it is there, and the caller goes on as
+    // with any database that is (where that workstation is creating its structure
+    // now, the structure lock tells).
+    wxString ignored;
+    if (ServerDatabaseExists(info, &exists, &ignored) && exists) {
+      if (existed) *existed = true;
+      if (error) error->clear();
+      return true;
+    }
+    return false;
   }
   if (error) {
     *error = wxString::Format(_("Tworzenie struktury Veldrix dla silnika %s nie jest jeszcze obsługiwane przez "

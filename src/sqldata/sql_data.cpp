@@ -543,10 +543,15 @@ bool SQLData::SprawdzBazeDanych(wxString& message, DatabaseCheck* found) {
   return fail(asked ? FailedReadCause(engine, answer) : DatabaseCheck::Unreadable, select, error);
 }
 
+void SQLData::NoteSessionLock() {
+  if (connection) connection->noteSessionLock();
+}
+
 void SQLData::ClearError() {
   errorFlag = false;
   lastError.clear();
   deadlockFailure_ = false;
+  duplicateKeyFailure_ = false;
   connectionFailure_ = ConnectionFailure::None;
   rowLockFailure_ = false;
   connectionFailureText_.clear();
@@ -586,6 +591,10 @@ bool SQLData::LastFailureWasRowLock() const {
 
 bool SQLData::LastFailureWasDeadlock() const {
   return errorFlag && lastError == connectionFailureText_ && deadlockFailure_;
+}
+
+bool SQLData::LastFailureWasDuplicateKey() const {
+  return errorFlag && lastError == connectionFailureText_ && duplicateKeyFailure_;
 }
 
 FailureCause SQLData::LastFailureCause() const {

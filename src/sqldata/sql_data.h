@@ -249,9 +249,17 @@ class SQLData : public wxObject {
   long InsertData(wxString sql);
   // 0 done, -1 failed with the reason in blad.
   int InsertData(wxString& blad, wxString sql);
+  // The same inside the open transaction for a row that may be there already: where
+  // the row's unique key is taken, the statement alone is undone (on PostgreSQL
+  // back to a savepoint), the transaction goes on and *present is set.
+  int InsertUnlessPresent(wxString& blad, const wxString& sql, bool* present);
   // Runs the statement with its "?" parameters: bound on SQLite, written in as
   // literals on the other engines. newRowId is set when rows changed.
   SqlExecResult ExecPrepared(const wxString& sql, const std::vector<SqlValue>& params);
+
+  // The server session of the connection now open holds a lock of its own until it
+  // ends (IDbConnection::noteSessionLock); a connection that replaces it holds none.
+  void NoteSessionLock();
 
   // Forgets the last failure, so that errorFlag then tells about what runs next.
   void ClearError();
@@ -273,6 +281,8 @@ class SQLData : public wxObject {
   // Whether the last failure was the server ending the transaction to break a
   // deadlock (after RunTransaction's second run too).
   bool LastFailureWasDeadlock() const;
+  // Whether the last failure was a row whose unique key another row holds.
+  bool LastFailureWasDuplicateKey() const;
   // What caused the last failure, where it was one of FailureCause's.
   FailureCause LastFailureCause() const;
   // The last failure's reason without the method name before " | "; "DB not open"
@@ -361,6 +371,7 @@ class SQLData : public wxObject {
 
   // The last failure was the server ending the transaction to break a deadlock.
   bool deadlockFailure_ = false;
+  bool duplicateKeyFailure_ = false;
   // A transaction has begun on the connection and not yet ended: its connection
   // is never replaced while it runs.
   bool inTransaction_ = false;

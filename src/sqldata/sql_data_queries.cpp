@@ -90,6 +90,7 @@ wxSQLite3Exception SQLData::NoteSqliteFailure(const wxString& context, const wxS
   lastError = FormatSqliteError(context, told);
   rowLockFailure_ = gaveUp || code == SQLITE_BUSY || code == SQLITE_LOCKED;
   const int extended = exception.GetExtendedErrorCode();
+  duplicateKeyFailure_ = extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY;
   failureCause_ = FailureCause::None;
   if (!rowLockFailure_ && code == SQLITE_FULL) failureCause_ = FailureCause::DiskFull;
   if (!rowLockFailure_ && (code == SQLITE_CANTOPEN || extended == SQLITE_READONLY_DBMOVED ||
@@ -114,6 +115,7 @@ void SQLData::RecordDbFailure(const wxString& context, const wxString& sql, cons
 void SQLData::NoteDbFailure(const wxString& context, const wxString& error, ConnectionFailure failure) {
   errorFlag = true;
   deadlockFailure_ = false;
+  duplicateKeyFailure_ = false;
   lastError = FormatDbError(context, error);
   connectionFailure_ = failure;
   rowLockFailure_ = false;
@@ -143,6 +145,7 @@ void SQLData::RecordDriverFailure(const wxString& context, const wxString& sql, 
   lostCommit_ = failure == ConnectionFailure::Unknown && role == StatementRole::Commit ? result.lostCommit
                                                                                        : std::string();
   deadlockFailure_ = result.deadlock;
+  duplicateKeyFailure_ = result.duplicateKey;
   rowLockFailure_ = result.lockTimeout;
   if (result.statementTimeLimit) failureCause_ = FailureCause::ServerTimeLimit;
   if (result.poolFull) failureCause_ = FailureCause::PoolFull;
@@ -388,6 +391,25 @@ int SQLData::InsertData(wxString& blad, wxString sql) {
   return ExecuteOnConnection("InsertData(blad)", "InsertData(blad)", sql, StatementRole::Change, &result, &blad)
              ? 0
              : -1;
+}
+
+int SQLData::InsertUnlessPresent(wxString& blad, const wxString& sql, bool* present) {
+  *present = false;
+  // A failed statement aborts the whole transaction on PostgreSQL: a savepoint
+  // keeps what came before it. The others undo the statement alone.
+  const bool savepoint = engine.IsSameAs("PostgreSQL", false);
+  if (savepoint && InsertData(blad, "SAVEPOINT veldrix_wiersz") < 0) return -1;
+  const wxString before = transactionFailure_;
+  if (InsertData(blad, sql) >= 0) return savepoint ? InsertData(blad, "RELEASE SAVEPOINT veldrix_wiersz") : 0;
+  if (!LastFailureWasDuplicateKey()) return -1;
+  const wxString duplicate = blad;
+  if (savepoint && InsertData(blad, "ROLLBACK TO SAVEPOINT veldrix_wiersz") < 0) return -1;
+  LogDbMessage("InsertUnlessPresent | the row is there already: " + duplicate);
+  transactionFailure_ = before;
+  ClearError();
+  blad.clear();
+  *present = true;
+  return 0;
 }
 
 SqlExecResult SQLData::ExecPrepared(const wxString& sql, const std::vector<SqlValue>& params) {

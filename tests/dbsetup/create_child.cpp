@@ -3,7 +3,7 @@
 // as "<progress> <kind>" so that the parent can kill it half-way, or stops at the
 // crash point named third.
 //
-//   dbsetup_create_child <program folder> <database file> [<crash point>]
+//   dbsetup_create_child <program folder> <database> [<crash point> [<occurrence>]]
 #include "app/common/paths.h"
 #include "app/common/worker_registry.h"
 #include "dbsetup/db_worker.h"
@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -49,8 +50,8 @@ class PrintingSink : public wxEvtHandler {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) return 2;
-  if (argc == 4) veldrix::test::StopAtCrashPoint(argv[3]);
+  if (argc < 3 || argc > 5) return 2;
+  if (argc >= 4) veldrix::test::StopAtCrashPoint(argv[3], argc == 5 ? std::atoi(argv[4]) : 1);
   wxInitializer initializer(argc, argv);
   if (!initializer.IsOk()) return 2;
   veldrix::SetProgramFolderOverride(wxString::FromUTF8(argv[1]));

@@ -817,7 +817,8 @@ TEST_P(DatabaseConfigOnServer, CompletesADatabaseThatWasLeftWithoutTables) {
 
 // The answer to a CREATE lost with its connection: what the run made is found and
 // dropped on a new connection, and the box names the database the attempt made,
-// which stays empty.
+// which stays empty on PostgreSQL. On MySQL, whose CREATE committed itself, the
+// table of the lost answer stays and is named: nothing proves it the run's.
 TEST_P(DatabaseConfigOnServer, ACreateWhoseAnswerIsLostLeavesNothingOfItsRun) {
   veldrix::test::TcpRelay relay(server_.server, server_.port);
   relay.CutOnceSent("stawka_vat (id_stawki_vat", veldrix::test::TcpRelay::AfterMarker::Reset);
@@ -831,8 +832,10 @@ TEST_P(DatabaseConfigOnServer, ACreateWhoseAnswerIsLostLeavesNothingOfItsRun) {
   ASSERT_TRUE(WaitUntilIdle());
   ASSERT_EQ(boxes.shown().size(), 1u) << Log();
   const wxString lead = boxes.shown()[0].message.BeforeFirst('\n');
-  EXPECT_TRUE(lead.Contains(name) && lead.Lower().Contains("pusta") && !lead.Contains("niczego")) << lead;
-  EXPECT_EQ(TablesIn(name), "") << boxes.shown()[0].message;
+  const bool mysql = SameEngine(GetParam().engine, "MySQL");
+  EXPECT_TRUE(lead.Contains(name) && lead.Lower().Contains("pusta") != mysql && !lead.Contains("niczego")) << lead;
+  EXPECT_EQ(lead.Contains("stawka_vat"), mysql) << lead;
+  EXPECT_EQ(TablesIn(name), mysql ? "stawka_vat" : "") << boxes.shown()[0].message;
   Screenshot(wxString("dbconfig_16_answer_lost_on_") + GetParam().engine);
 }
 
@@ -885,6 +888,7 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
     const wxString name = veldrix::test::UniqueServerName(closeBox ? "zamknieta" : "przerwana");
     created_.push_back(name);
     boxes.Clear();
+    relay.DelayAnswers(std::chrono::milliseconds(0));
     relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "stawka_vat (id_stawki_vat");
     Type("databaseField", name);
     const auto start = std::chrono::steady_clock::now();
@@ -908,9 +912,9 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
     Screenshot(wxString("dbconfig_16_silent_create_") + GetParam().engine);
 
     // On MySQL, whose CREATEs commit themselves, the clean-up drops what the run
-    // made; its look at the run's session held, it takes a while.
+    // made; over a slow link it takes a while.
     if (mysql) {
-      relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "from information_schema.processlist");
+      relay.DelayAnswers(std::chrono::milliseconds(100));
       RecordProgress();
     }
     const auto stopped = std::chrono::steady_clock::now();

@@ -189,13 +189,13 @@ TEST_P(WorkerOnServer, ATableAnotherSessionMadeMeanwhileIsNeverDropped) {
     wxString error;
     ASSERT_TRUE(ReadDatabaseObjects(&run, &before, &error) && guard.Begin(&run, &before, &error)) << error;
     run.StartTransaction();
-    ASSERT_TRUE(guard.NoteSession(&run, &error)) << error;
     const wxString make = "create table firma (id integer)";
     if (!afterRollback) {
       ASSERT_GE(other.InsertData(make), 0) << other.lastError;
     }
     const bool made = run.InsertData(guard.Prepare("CREATE TABLE IF NOT EXISTS firma (id_firmy INTEGER)")) >= 0;
     EXPECT_EQ(made, afterRollback);
+    if (made) guard.Succeeded(run);
     if (!made) guard.Failed(run);
     run.RollbackTransaction();
     run.ZamknijBazeDanych();
@@ -203,7 +203,7 @@ TEST_P(WorkerOnServer, ATableAnotherSessionMadeMeanwhileIsNeverDropped) {
       ASSERT_GE(other.InsertData(make), 0) << other.lastError;
     }
     wxString dropFailure;
-    guard.Undo(connectionString, false, &dropFailure);
+    guard.Undo(run, true, connectionString, &dropFailure);
     EXPECT_TRUE(TableExists(&other, "firma")) << afterRollback << dropFailure;
   }
 }
@@ -211,9 +211,10 @@ TEST_P(WorkerOnServer, ATableAnotherSessionMadeMeanwhileIsNeverDropped) {
 // Another client makes a table under a program table's name while the run's
 // statement for it (on PostgreSQL its COMMIT) is lost on the way, and the run is
 // then reset or stopped: that table keeps its row and the clean-up names it, even
-// with the program's own columns. A table the run made, its answer lost, goes; and
-// a server out of reach for the clean-up too has its text told once. On PostgreSQL
-// a run held at a CREATE left nothing, and the clean-up waits for no server to say so.
+// with the program's own columns. A table the run made, its answer lost, stays too
+// and is named, as may be the run's or another's; and a server out of reach for the
+// clean-up too has its text told once. On PostgreSQL a run held at a CREATE left
+// nothing, and the clean-up waits for no server to say so.
 TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
   using veldrix::test::TcpRelay;
   const bool mysql = GetParam().engine == std::string("MySQL");
@@ -287,7 +288,10 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
                               veldrix::test::SecondsSince(stopped) > 10)) << told;
     const wxString tables = wxString("select count(*) from information_schema.tables where table_schema=") +
                             (mysql ? "database()" : "current_schema()");
-    if (row.then == Then::AnswerLost) EXPECT_EQ(observer.FrameData(tables), wxArrayString(1, "0")) << told;
+    if (row.then == Then::AnswerLost) {
+      EXPECT_EQ(observer.FrameData(tables)[0] == "0", !mysql) << told;
+      if (mysql) EXPECT_TRUE(told.BeforeFirst('\n').Contains("tabela stawka_vat")) << told;
+    }
     if (!row.columns) continue;
     EXPECT_EQ(wxJoin(observer.FrameData("select count(*) from " + table), ' '), "1") << told;
     // On PostgreSQL the other CREATE may end only after the clean-up has looked.

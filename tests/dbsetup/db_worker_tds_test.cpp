@@ -114,7 +114,8 @@ TEST_F(WorkerOnSqlServer, ResetsOnlyADatabaseWithoutItsBaseTableAsItsTestTells) 
          {"information_schema.tables", faketds::TextRows({"a", "b"}, {{"firma", "table"}})},
          {"information_schema.columns", faketds::TextRows({"a", "b"}, {{"firma", "id"}})}}));
     DbConnectionInfo info;
-    EXPECT_EQ(Create(server, &info).kind, DbWorkerInformation);
+    const auto end = Create(server, &info);
+    EXPECT_EQ(end.kind, DbWorkerInformation) << end.text;
     EXPECT_EQ(Received(server, "drop "), !base);
     DatabaseProbeResult probe;
     wxString error;

@@ -166,7 +166,8 @@ TEST_F(WorkerTest, AFailureAtAnyStatementLeavesNoDatabaseFile) {
     const auto events = Create(DatabaseFile());
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().kind, DbWorkerError) << failAt;
-    EXPECT_TRUE(events.back().text.StartsWith("zly:\n")) << events.back().text;
+    // A Polish lead, the statement's failure below it.
+    EXPECT_TRUE(events.back().text.Contains("\n\nzly:\n") && !events.back().text.StartsWith("zly")) << events.back().text;
     EXPECT_TRUE(events.back().text.EndsWith("\n\ncreate tabel zly(x)"));
     EXPECT_FALSE(wxFileName::FileExists(DatabaseFile())) << failAt;
     EXPECT_TRUE(HasOnlyTheDatabaseFile());
@@ -227,10 +228,14 @@ TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
     SQLData db(DatabaseFile());
     ASSERT_TRUE(db.IniciujBazeDanych());
     wxString error;
-    ASSERT_EQ(db.InsertData(error, "create table firma(id_firmy integer primary key autoincrement, nazwa text)"), 0);
-    ASSERT_EQ(db.InsertData(error, "insert into firma(nazwa) values('Stara firma')"), 0);
     // The base table without its row, as a create that never finished leaves it.
-    ASSERT_EQ(db.InsertData(error, "create table baza(id_bazy integer primary key autoincrement, wersja real)"), 0);
+    BazaSkrypt script;
+    ASSERT_EQ(LoadCreateScript("SQLite", Program("baza.json"), &script), ScriptLoaded);
+    for (size_t i = 0; i < script.GetCount(); ++i) {
+      const bool table = script.kinds[i] == ScriptStatementTable;
+      if (table && (script.names[i] == "firma" || script.names[i] == "baza")) ASSERT_EQ(db.InsertData(error, script.sql[i]), 0);
+    }
+    ASSERT_EQ(db.InsertData(error, "insert into firma(nazwa) values('Stara firma')"), 0);
   }
   const auto events = Create(DatabaseFile());
   EXPECT_EQ(events.back().kind, DbWorkerInformation) << events.back().text;
@@ -420,7 +425,7 @@ TEST_F(WorkerTest, AFailedUpgradeStatementRollsTheRunBack) {
       {"name":"baza","sql":"update baza set wersja=@wersja"},{"name":"zly","sql":"alter tabel x"}]}]})J");
   const auto events = Update(DatabaseFile());
   EXPECT_EQ(events.back().kind, DbWorkerError);
-  EXPECT_TRUE(events.back().text.StartsWith("zly:\n"));
+  EXPECT_TRUE(events.back().text.Contains("\n\nzly:\n") && !events.back().text.StartsWith("zly")) << events.back().text;
   EXPECT_DOUBLE_EQ(Version(), 1.0);
   EXPECT_TRUE(veldrix::test::DbLogText().Contains("Update: SQL error in 'zly': "));
 }
@@ -458,7 +463,7 @@ TEST_F(WorkerTest, ShutdownStopsTheRunAndRollsBack) {
   workers_.registry().RequestShutdown();
   const auto created = Create(DatabaseFile());
   EXPECT_EQ(created.back().kind, DbWorkerError);
-  EXPECT_EQ(created.back().text, "Operacja przerwana.");
+  EXPECT_TRUE(created.back().text.EndsWith("\n\nOperacja przerwana.")) << created.back().text;
   EXPECT_FALSE(wxFileName::FileExists(DatabaseFile()));
   EXPECT_TRUE(HasOnlyTheDatabaseFile());
   EXPECT_TRUE(veldrix::test::DbLogText().Contains("Create interrupted (shutdown/TestDestroy). Rolling back."));
@@ -472,7 +477,7 @@ TEST_F(WorkerTest, ShutdownDuringAnUpgradeKeepsTheOldVersion) {
   workers_.registry().RequestShutdown();
   const auto events = Update(DatabaseFile());
   EXPECT_EQ(events.back().kind, DbWorkerError);
-  EXPECT_EQ(events.back().text, "Operacja przerwana.");
+  EXPECT_TRUE(events.back().text.EndsWith("\n\nOperacja przerwana.")) << events.back().text;
   EXPECT_DOUBLE_EQ(Version(), 1.0);
   EXPECT_TRUE(veldrix::test::DbLogText().Contains("Update interrupted (shutdown/TestDestroy). Rolling back."));
 }

@@ -18,15 +18,17 @@ namespace veldrix::test {
 namespace {
 
 const char* g_stopPoint = nullptr;
+int g_passesLeft = 0;
 
 void StopHere(const char* point) {
-  if (g_stopPoint && std::strcmp(point, g_stopPoint) == 0) ::raise(SIGSTOP);
+  if (g_stopPoint && std::strcmp(point, g_stopPoint) == 0 && --g_passesLeft == 0) ::raise(SIGSTOP);
 }
 
 }  // namespace
 
-void StopAtCrashPoint(const char* point) {
+void StopAtCrashPoint(const char* point, int occurrence) {
   g_stopPoint = point;
+  g_passesLeft = occurrence;
   SetCrashPointHandler(&StopHere);
 }
 

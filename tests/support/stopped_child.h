@@ -12,8 +12,9 @@
 
 namespace veldrix::test {
 
-// Makes this process stop at the crash point of that name; `point` must outlive it.
-void StopAtCrashPoint(const char* point);
+// Makes this process stop at the crash point of that name, the occurrence-th time
+// it passes it; `point` must outlive it.
+void StopAtCrashPoint(const char* point, int occurrence = 1);
 
 // The names of the files and folders in `folder` (hidden ones too) that the run of
 // `pid` writes or left: a work file's name carries ".<pid>." (app/common/work_files.h).

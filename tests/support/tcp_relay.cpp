@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,8 @@ struct Pair {
   std::string head;
   std::size_t bodyLeft = 0;
   bool closeOnceFlushed = false;
+  // DelayAnswers: the server's bytes not yet due at the client, with when they are.
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> late;
 };
 
 uint32_t BigEndian(const char* bytes) {
@@ -310,6 +313,12 @@ void TcpRelay::ResetConnections() {
   TakeUp(guard);
 }
 
+void TcpRelay::DelayAnswers(std::chrono::milliseconds delay) {
+  std::unique_lock<std::mutex> guard(lock_);
+  delay_ = delay;
+  TakeUp(guard);
+}
+
 void TcpRelay::RewriteSent(const std::string& from, const std::string& to) {
   std::unique_lock<std::mutex> guard(lock_);
   rewrite_ = {from, to};
@@ -335,6 +344,7 @@ void TcpRelay::Run() {
     AfterMarker cutAfter;
     std::string marker;
     std::pair<std::string, std::string> rewrite;
+    std::chrono::milliseconds delay;
     Sender markerSender;
     std::string passMarker;
     bool front;
@@ -357,6 +367,7 @@ void TcpRelay::Run() {
       cutAfter = cutAfter_;
       marker = holdMarker_;
       rewrite = rewrite_;
+      delay = delay_;
       markerSender = holdSender_;
       passMarker = passMarker_;
       front = front_;
@@ -373,6 +384,17 @@ void TcpRelay::Run() {
       if (pair.held && now - pair.heldSince > kHoldLimit) pair.held = false;
     }
     pairs.remove_if([](const Pair& pair) { return pair.closed; });
+    int waitMs = 200;
+    for (Pair& pair : pairs) {
+      while (!pair.late.empty() && pair.late.front().first <= now) {
+        pair.client.out += pair.late.front().second;
+        pair.late.pop_front();
+      }
+      if (!pair.late.empty()) {
+        const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(pair.late.front().first - now);
+        waitMs = std::min(waitMs, static_cast<int>(due.count()) + 1);
+      }
+    }
 
     std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {accepting ? listener_ : -1, POLLIN, 0}};
     for (Pair& pair : pairs) {
@@ -385,7 +407,7 @@ void TcpRelay::Run() {
         fds.push_back({forwarding && !pair.cut ? side->fd : -1, events, 0});
       }
     }
-    if (poll(fds.data(), fds.size(), 200) <= 0) continue;
+    if (poll(fds.data(), fds.size(), waitMs) <= 0) continue;
     if (fds[0].revents & POLLIN) {
       char bytes[64];
       (void)!read(wake_[0], bytes, sizeof bytes);
@@ -397,6 +419,7 @@ void TcpRelay::Run() {
         const short revents = fds[index++].revents;
         if (pair.closed || pair.cut) continue;
         bool alive = !(revents & (POLLERR | POLLNVAL));
+        const std::size_t fresh = other.out.size();
         if (alive && (revents & (POLLIN | POLLHUP))) {
           const std::size_t before = other.out.size();
           alive = Pass(*side, other);
@@ -458,6 +481,10 @@ void TcpRelay::Run() {
             std::lock_guard<std::mutex> guard(lock_);
             passMarker_.clear();
           }
+        }
+        if (side == &pair.server && delay.count() > 0 && other.out.size() > fresh) {
+          pair.late.emplace_back(std::chrono::steady_clock::now() + delay, other.out.substr(fresh));
+          other.out.resize(fresh);
         }
         if (alive && (revents & POLLOUT)) alive = Flush(*side);
         if (!alive || (pair.closeOnceFlushed && pair.client.out.empty())) Close(pair);

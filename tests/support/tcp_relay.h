@@ -56,6 +56,9 @@ class TcpRelay {
   // A client's text `from` reaches the server as `to`, of the same length (as a
   // server that knows another name).
   void RewriteSent(const std::string& from, const std::string& to);
+  // The server's bytes reach every client this much later, as over a slow link
+  // (zero: at once again).
+  void DelayAnswers(std::chrono::milliseconds delay);
   // The next connection gets these bytes from the relay itself and is closed
   // without reaching the server, as from a front that refuses a login.
   void AnswerNextConnection(const std::string& bytes);
@@ -109,6 +112,7 @@ class TcpRelay {
   std::string passMarker_;
   std::string answerNext_;
   std::pair<std::string, std::string> rewrite_;
+  std::chrono::milliseconds delay_{0};
   Sender holdSender_ = Sender::Server;
   std::chrono::steady_clock::time_point heldSince_{};
   bool front_ = false;

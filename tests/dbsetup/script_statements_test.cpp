@@ -1,4 +1,4 @@
-#include "dbsetup/structure_guard.h"
+#include "dbsetup/script_statements.h"
 
 #include <gtest/gtest.h>
 

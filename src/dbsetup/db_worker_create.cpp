@@ -1,0 +1,512 @@
+// The create run of the database worker: the structure of the program and of every
+// module from the create scripts, brought to the newest version by the upgrade
+// steps. Every table, view and column first; then the rows, in one transaction
+// with the version row last, so that a run cut anywhere never leaves a version row
+// over a structure or rows that are not whole, and a later run completes what a
+// cut one left, keeping the rows already there.
+#include "app/common/crash_point.h"
+#include "app/common/failure_notice.h"
+#include "app/common/i18n.h"
+#include "app/common/work_files.h"
+#include "app/common/private_file.h"
+#include "dbsetup/append_db_log.h"
+#include "dbsetup/database_objects.h"
+#include "dbsetup/database_probe.h"
+#include "dbsetup/db_worker.h"
+#include "dbsetup/db_worker_run.h"
+#include "dbsetup/db_worker_watch.h"
+#include "dbsetup/schema_checks.h"
+#include "dbsetup/schema_version.h"
+#include "dbsetup/script_statements.h"
+#include "dbsetup/structure_lock.h"
+#include "sqldata/sql_data.h"
+
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+wxString CreateLoadErrorText(int code) {
+  return code == ScriptFileMissing ? _("Nie znaleziono pliku skryptu tworzącego bazę danych (baza.json).")
+                                   : _("Błąd ładowania skryptu tworzącego bazę danych (baza.json).");
+}
+
+// Removes a SQLite file with the journal files SQLite may have left beside it.
+// true when the database file is gone.
+bool RemoveSqliteFiles(const wxString& path) {
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    const wxString side = path + suffix;
+    if (wxFileName::FileExists(side)) wxRemoveFile(side);
+  }
+  return !wxFileName::FileExists(path) || wxRemoveFile(path);
+}
+
+// A create run builds a new SQLite file beside the database under the name of a
+// work file (app/common/work_files.h) with this prefix, and moves it into place
+// after the commit.
+wxString CreationWorkPrefix(const wxString& databaseFile) {
+  return wxFileName(databaseFile).GetFullName() + ".tworzenie.";
+}
+
+// Reads what the database holds before the create run changes anything. false
+// with *error (and a log line) where the read failed, or where an object holds a
+// name of the script's tables without being that table: the run would pass over
+// it and leave a database that every screen fails on.
+bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, const AddedColumns& added, DatabaseObjects* objects,
+                       wxString* error) {
+  wxString failure;
+  if (!ReadDatabaseObjects(&db, objects, &failure)) {
+    AppendDbLog("Create: cannot read the database's tables and views: " + failure);
+    *error = veldrix::FailureText(
+        _("Nie udało się odczytać tabel i widoków bazy danych; niczego w niej nie zmieniono."), failure);
+    return false;
+  }
+  const wxArrayString foreign = ForeignProgramObjects(script, added, *objects);
+  if (foreign.empty()) return true;
+  AppendDbLog("Create refused: objects hold program table names without being those tables: " +
+              wxJoin(foreign, ',', 0));
+  *error = _("Nie utworzono struktury programu i niczego w bazie nie zmieniono. ") + ForeignObjectsText(foreign) +
+           _(" Usuń te obiekty albo zmień ich nazwy (lub wybierz inną bazę) i uruchom „Utwórz” ponownie.");
+  return false;
+}
+
+// Whether the database holds its version row. false with *error when it could not be read.
+bool HasVersionRow(SQLData& db, bool* has, wxString* error) {
+  *has = false;
+  bool baza = false;
+  return ProbeTable(&db, "baza", &baza, error) &&
+         (!baza || CheckedRead(&db, error, [&] { *has = db.IsExistsData("select 1 from baza"); }));
+}
+
+// One statement of a create run: of the create script (step null) or of a step.
+struct Planned {
+  const BazaSkrypt* step;
+  size_t index;
+};
+
+// The order of a create run: every table and view (the modules' too) and the due
+// steps' structure statements; then the rows: the create scripts', the steps'
+// (each in its order), and the version rows last.
+struct CreatePlan {
+  std::vector<Planned> structure;
+  std::vector<Planned> rows;
+};
+
+// A step is due where its version is above the module's recorded version (kept),
+// else the version the module's create script registers, else 0; the program's
+// above the create script's.
+CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, const ModuleVersionMap& recorded) {
+  CreatePlan plan;
+  for (const int kind : {ScriptStatementTable, ScriptStatementView}) {
+    for (size_t i = 0; i < script.GetCount(); ++i) {
+      if (script.kinds[i] == kind) plan.structure.push_back({nullptr, i});
+    }
+  }
+  std::vector<Planned> versions;
+  for (size_t i = 0; i < script.GetCount(); ++i) {
+    if (script.kinds[i] != ScriptStatementInsert) continue;
+    const bool programVersion = script.names[i] == "baza" && script.owners[i].empty();
+    const bool registration = script.names[i] == "baza_modul" && !script.owners[i].empty();
+    // A completion keeps the version a module has recorded.
+    if (registration && recorded.count(script.owners[i]) > 0) continue;
+    (programVersion || registration ? versions : plan.rows).push_back({nullptr, i});
+  }
+  for (const auto& step : steps) {
+    double base = script.version;
+    if (!step->module.empty()) {
+      const auto kept = recorded.find(step->module);
+      const auto registered = script.moduleVersions.find(step->module);
+      base = kept != recorded.end() ? kept->second : registered != script.moduleVersions.end() ? registered->second : 0;
+    }
+    if (!VersionAbove(step->version, base)) continue;
+    for (size_t i = 0; i < step->GetCount(); ++i) {
+      const Planned planned{step.get(), i};
+      if (IsVersionStatement(*step, i)) {
+        versions.push_back(planned);
+      } else if (EffectOf(step->sql[i]) == StatementEffect::Structure) {
+        plan.structure.push_back(planned);
+      } else {
+        plan.rows.push_back(planned);
+      }
+    }
+  }
+  plan.rows.insert(plan.rows.end(), versions.begin(), versions.end());
+  return plan;
+}
+
+enum class Outcome { Stored, NotStored, Unknown };
+
+// A create whose commit's answer was lost: once the structure lock can be had, the
+// run's transaction is over, and the version row, which it wrote last, tells
+// whether it was stored.
+Outcome SettleLostCommit(const wxString& database, int idleSeconds) {
+  SQLData db(database);
+  if (!db.IniciujBazeDanych()) return Outcome::Unknown;
+  const bool pg = SameEngine(db.GetEngine(), "PostgreSQL");
+  if (pg) db.StartTransaction();
+  wxString holder, failure;
+  StructureLockState lock = StructureLockState::Failed;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    lock = TakeStructureLock(db, pg ? 0 : 10, idleSeconds, &holder, &failure);
+    if (lock != StructureLockState::Busy || !pg || std::chrono::steady_clock::now() > deadline) break;
+    wxMilliSleep(250);
+  }
+  bool has = false;
+  const bool read = lock == StructureLockState::Held && HasVersionRow(db, &has, &failure);
+  if (pg) db.RollbackTransaction();
+  db.ZamknijBazeDanych();
+  if (!read) {
+    AppendDbLog("Create: what became of the lost commit cannot be told: " +
+                (lock == StructureLockState::Busy ? "the structure lock is held by " + holder : failure));
+    return Outcome::Unknown;
+  }
+  AppendDbLog(has ? "Create: the lost commit was stored." : "Create: the lost commit was not stored.");
+  return has ? Outcome::Stored : Outcome::NotStored;
+}
+
+}  // namespace
+
+void MyThread::RunCreate() {
+  const bool sqlite = SameEngine(engine_, "SQLite");
+  const bool mysql = SameEngine(engine_, "MySQL");
+  wxString file;
+  {
+    SQLData location(database_);
+    file = location.GetServer();
+  }
+  const bool fileExisted = sqlite && wxFileName::FileExists(file);
+
+  bool resetNeeded = false;
+  if (fileExisted || SameEngine(engine_, "SQL Server")) {
+    SQLData check(database_);
+    if (check.IniciujBazeDanych()) {
+      bool hasBase = false;
+      bool hasVersion = false;
+      wxString probeError;
+      // A base table without its row is a create that never finished: completed,
+      // the tables that are there kept.
+      const bool probed = ProbeTable(&check, "baza", &hasBase, &probeError) &&
+                          (!hasBase || CheckedRead(&check, &probeError,
+                                                   [&] { hasVersion = check.IsExistsData("select 1 from baza"); }));
+      check.ZamknijBazeDanych();
+      if (!probed) {
+        // Unknown is not "no table": nothing is created over the database or reset in it.
+        AppendDbLog("Create: cannot tell whether the database holds the base table: " + probeError);
+        Send(DbWorkerProgressEnd,
+             FailureOf(check, _("Nie udało się sprawdzić struktury bazy danych:\n") + probeError),
+             DbWorkerError);
+        return;
+      }
+      if (hasVersion) {
+        AppendDbLog("Create skipped: DB already contains base table.");
+        Send(DbWorkerProgressEnd, _("Baza danych już istnieje. Pomijam tworzenie."), DbWorkerInformation);
+        return;
+      }
+      if (sqlite) {
+        AppendDbLog("Create: DB file exists without base table; completing schema.");
+      } else if (hasBase) {
+        // Under a base table nothing is reset: the tables there may hold rows.
+        AppendDbLog("Create: SQL Server database has a base table without its row; completing schema.");
+      } else {
+        AppendDbLog("Create: SQL Server database exists without base table; resetting known Veldrix tables.");
+        resetNeeded = true;
+      }
+    }
+  }
+
+  const wxString createPath = ProgramScriptPath("baza.json");
+  AppendDbLog("Create: loading script '" + createPath + "'");
+  BazaSkrypt script;
+  int code = LoadCreateScript(engine_, createPath, &script);
+  if (code == ScriptLoaded) code = LoadModuleCreateScripts(engine_, ModulesFolder(), "baza.json", &script);
+  if (code != ScriptLoaded) {
+    const wxString text = CreateLoadErrorText(code);
+    AppendDbLog("Create: script load failed: " + text);
+    Send(DbWorkerProgressEnd, text, DbWorkerError);
+    return;
+  }
+  if (script.GetCount() == 0) {
+    const wxString text = _("Plik baza.json nie zawiera polecen SQL (GetCount()==0).");
+    AppendDbLog("Create: " + text);
+    Send(DbWorkerProgressEnd, text, DbWorkerError);
+    return;
+  }
+  // The steps too, before anything is touched: a create applies them.
+  AppendDbLog("Create: applying update script '" + ProgramScriptPath("baza_aktualizacja.json") + "'");
+  UpdateScriptList steps;
+  int stepStatements = 0;
+  code = LoadAllUpdateScripts(engine_, &steps, &stepStatements);
+  if (code != ScriptLoaded) {
+    const wxString text = UpdateLoadErrorText(code);
+    AppendDbLog("Create: update script load failed: " + text);
+    Send(DbWorkerProgressEnd, text, DbWorkerError);
+    return;
+  }
+
+  if (resetNeeded) {
+    SQLData resetDb(database_);
+    resetDb.SetServerWaits(ServerWaits());
+    wxString text;
+    bool reset = false;
+    if (resetDb.IniciujBazeDanych()) {
+      reset = ResetSqlServerPartialSchema(&resetDb, &script, &text);
+    }
+    if (!reset) {
+      if (text.empty()) text = resetDb.lastError;
+      if (text.empty()) text = _("Nie udało się wyczyścić niedokończonego schematu SQL Server.");
+      AppendDbLog("Create: SQL Server partial schema reset failed: " + text);
+      Send(DbWorkerProgressEnd, text, DbWorkerError);
+      return;
+    }
+    resetDb.ZamknijBazeDanych();
+    AppendDbLog("Create: SQL Server partial schema reset finished.");
+  }
+
+  // A new SQLite file is built under a name of this run's own and moved into place
+  // after the commit: a run that is killed half-way leaves no file the program
+  // would open as its database, only a leftover that a later run clears, and two
+  // runs at once never build in the same file.
+  const bool buildAside = sqlite && !fileExisted && !file.empty();
+  wxString workFile;
+  if (buildAside) {
+    const wxString folder = wxFileName(file).GetPath();
+    std::vector<wxString> leftovers;
+    const int fd = veldrix::CreateWorkFile(folder, CreationWorkPrefix(file), &workFile, &leftovers);
+    const int failure = errno;
+    for (const wxString& left : leftovers) AppendDbLog("Create: removed the work file of an earlier run: " + left);
+    if (fd < 0) {
+      AppendDbLog("Create: cannot create a work file beside " + file + ": " + std::strerror(failure));
+      Send(DbWorkerProgressEnd, DatabaseFileFailureText(file, failure), DbWorkerError);
+      return;
+    }
+    ::close(fd);
+  }
+
+  wxString error;
+  bool failed = false;
+  bool finishedElsewhere = false;  // another run completed the database before this one could start
+  {
+    SQLData db(buildAside ? workFile : database_);
+    db.SetServerWaits(RunWaits(engine_));  // as for an upgrade
+    db.IniciujBazeDanych();
+    StructureGuard guard;
+    DatabaseObjects before;
+    ModuleVersionMap recorded;
+    bool transactionOpen = false;
+    bool busy = false;
+    bool statementFailed = false;
+    bool commitUnknown = false;
+    bool commitFailed = false;
+    failed = !StartRun(db, false, control_->SessionIdleSeconds(), &transactionOpen, &busy, &error);
+    if (busy) control_->NoteRefusedBusy();
+    wxString failure;
+    if (!failed && !HasVersionRow(db, &finishedElsewhere, &failure)) {
+      error = veldrix::FailureText(_("Nie udało się sprawdzić struktury bazy danych; niczego w niej nie zmieniono."),
+                                   failure);
+      failed = true;
+    }
+    if (!failed && !finishedElsewhere) {
+      failed = !ReadObjectsBefore(db, script, ColumnsAddedBy(steps), &before, &error) ||
+               !BeginGuard(db, guard, &before, "Create: ", &error);
+    }
+    // Only modules have versions of their own to keep.
+    bool modules = !script.moduleVersions.empty();
+    for (const auto& each : steps) modules = modules || !each->module.empty();
+    if (!failed && !finishedElsewhere && modules && !ReadModuleVersions(&db, &recorded, &failure)) {
+      error = veldrix::FailureText(_("Nie udało się odczytać wersji modułów zapisanych w bazie danych; niczego w niej "
+                                     "nie zmieniono."),
+                                   failure);
+      failed = true;
+    }
+    const CreatePlan plan = PlanCreate(script, steps, recorded);
+    StepStatement stepRun{db, guard, &transactionOpen, nullptr, &before, "Create: ", "Create: SQL update error in '"};
+    const int count = static_cast<int>(plan.structure.size() + plan.rows.size());
+    const int step = DbWorkerProgressEnd / std::max(count, 1);
+    int done = 0;
+    auto next = [&]() {
+      if (StopRequested()) {
+        AppendDbLog("Create interrupted (shutdown/TestDestroy). Rolling back.");
+        error = _("Operacja przerwana.");
+        statementFailed = true;
+        return false;
+      }
+      ++done;
+      Send(done == count ? DbWorkerProgressEnd - 1 : done * step, wxString(), DbWorkerStatus);
+      return true;
+    };
+    auto statementError = [&](const wxString& name, const wxString& reason, const wxString& sql) {
+      error = StatementErrorText(name, reason, sql);
+      AppendDbLog("Create: SQL error in '" + name + "': " + reason);
+      statementFailed = true;
+      return false;
+    };
+
+    for (size_t n = 0; n < plan.structure.size() && !failed && !finishedElsewhere; ++n) {
+      const Planned& planned = plan.structure[n];
+      failed = !next();
+      if (failed) break;
+      if (planned.step) {
+        failed = !RunStepStatement(stepRun, *planned.step, planned.index, &error);
+        statementFailed = failed;
+      } else {
+        const size_t i = planned.index;
+        const wxString& name = script.names[i];
+        if (script.kinds[i] == ScriptStatementTable) {
+          bool exists = false;
+          if (!ProbeTable(&db, name, &exists, &failure)) {
+            failed = !statementError(name, failure, TableExistsSql(engine_, name));
+            break;
+          }
+          if (exists) {
+            AppendDbLog("Create: table already exists, skipping '" + name + "'");
+            guard.Kept(name);
+            continue;
+          }
+        }
+        const wxString text =
+            guard.Prepare(FillStatementPlaceholders(name, script.sql[i], script.kinds[i], script.version, wxString()));
+        if (db.InsertData(failure, text) < 0) {
+          guard.Failed(db);
+          failed = !statementError(name, failure, text);
+          break;
+        }
+        guard.Succeeded(db);
+      }
+      veldrix::CrashPoint("database creation statement");
+    }
+
+    // On MySQL the structure committed itself: the rows get a transaction of their
+    // own, on the session that still holds the lock.
+    if (!failed && !finishedElsewhere && mysql) {
+      db.errorFlag = false;
+      db.CommitTransaction();
+      transactionOpen = false;
+      failed = db.errorFlag;
+      if (!failed) {
+        db.StartTransaction();
+        failed = db.errorFlag;
+        transactionOpen = !failed;
+      }
+      if (failed) error = db.lastError;
+      if (!failed && !StillHoldsStructureLock(db, &failure)) {
+        error = failure;
+        failed = true;
+      }
+    }
+
+    for (size_t n = 0; n < plan.rows.size() && !failed && !finishedElsewhere; ++n) {
+      const Planned& planned = plan.rows[n];
+      failed = !next();
+      if (failed) break;
+      const BazaSkrypt& from = planned.step ? *planned.step : script;
+      const size_t i = planned.index;
+      const wxString& name = from.names[i];
+      const wxString text =
+          planned.step ? FillStatementPlaceholders(name, from.sql[i], ScriptStatementUpdate, from.version, from.module)
+                       : FillStatementPlaceholders(name, from.sql[i], from.kinds[i], from.version, wxString());
+      // A completion keeps a row that is there: a table of the database before the
+      // run may hold the rows of an earlier run's.
+      const wxString table = ChangedRowsTable(text);
+      const bool kept = !table.empty() && (before.count(table) > 0 || before.count(table.Lower()) > 0);
+      bool present = false;
+      const int ran = kept ? db.InsertUnlessPresent(failure, text, &present) : db.InsertData(failure, text);
+      if (ran < 0) {
+        failed = !statementError(name, failure, text);
+        break;
+      }
+      if (present) AppendDbLog("Create: row already there, kept: '" + name + "'");
+      veldrix::CrashPoint("database creation statement");
+    }
+
+    if (finishedElsewhere) {
+      db.RollbackTransaction();
+    } else if (!failed && transactionOpen) {
+      failed = !CommitRun(db, "Create: commit failed: ", &error, &commitUnknown);
+      commitFailed = failed;
+    } else if (failed && transactionOpen) {
+      db.RollbackTransaction();
+    }
+    // The statement that hit a full disk is not what the user can mend.
+    const bool diskFull = failed && db.LastFailureCause() == FailureCause::DiskFull;
+    if (diskFull) error = DatabaseFileFailureText(file, ENOSPC);
+    Outcome lostCommit = Outcome::NotStored;
+    if (failed && commitUnknown && HasStructureLock(engine_)) {
+      lostCommit = SettleLostCommit(database_, control_->SessionIdleSeconds());
+      failed = lostCommit != Outcome::Stored;
+    }
+    if (failed && !busy) {
+      const bool connectionLost = db.LastConnectionFailure() != ConnectionFailure::None;
+      const bool heldFile = db.IsSQLite() && db.LastFailureWasRowLock();
+      error = FailureOf(db, error);
+      wxString lead;
+      if (lostCommit == Outcome::Unknown) {
+        lead = _("Nie wiadomo, czy struktura programu została zapisana: serwer nie potwierdził zapisu, a nie udało się "
+                 "tego sprawdzić. Kliknij za chwilę „Test”: pokaże, w jakim stanie jest baza.");
+      } else if (mysql) {
+        // Every CREATE committed at once: the rollback took none of it away.
+        wxString dropFailure;
+        watch_->NoteCleaningUp(true);
+        lead = guard.Undo(db, connectionLost || commitUnknown, database_, &dropFailure);
+        watch_->NoteCleaningUp(false);
+        if (guard.LeftDatabaseEmpty()) control_->NoteLeftEmpty();
+        // The clean-up often meets what failed the run: a failure with the server's
+        // text already told (its last paragraph, below any lead) is not told again.
+        const size_t server = dropFailure.rfind("\n\n");
+        if (!error.Contains(server == wxString::npos ? dropFailure : dropFailure.Mid(server + 2))) {
+          error += "\n\n" + dropFailure;
+        }
+      } else if ((statementFailed || commitFailed) && !heldFile && !diskFull) {
+        // The run's one transaction went: what the database held before is all it holds.
+        lead = _("Nie utworzono struktury programu; w bazie nie została żadna tabela ani widok z tej próby. Usuń "
+                 "przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.");
+        if (before.empty() && !buildAside) control_->NoteLeftEmpty();
+      }
+      if (!lead.empty()) error = veldrix::FailureText(lead, error);
+    }
+    db.ZamknijBazeDanych();
+  }
+
+  if (finishedElsewhere) {
+    if (buildAside) RemoveSqliteFiles(workFile);
+    AppendDbLog("Create skipped: another run has completed the database meanwhile.");
+    Send(DbWorkerProgressEnd, _("Baza danych już istnieje. Pomijam tworzenie."), DbWorkerInformation);
+    return;
+  }
+
+  bool builtElsewhere = false;
+  if (!failed && buildAside) {
+    wxString moveError;
+    if (!veldrix::MoveWithoutReplacing(workFile, file, &builtElsewhere, &moveError)) {
+      AppendDbLog("Create: cannot move the new database file into place: " + moveError);
+      error = _("Nie udało się zapisać pliku bazy danych: ") + file;
+      failed = true;
+    }
+  }
+
+  if (builtElsewhere) {
+    // Another run finished first; its database stays, this run's copy goes.
+    RemoveSqliteFiles(workFile);
+    AppendDbLog("Create skipped: another run has created the database meanwhile.");
+    Send(DbWorkerProgressEnd, _("Baza danych już istnieje. Pomijam tworzenie."), DbWorkerInformation);
+    return;
+  }
+  if (failed) {
+    if (buildAside) {
+      AppendDbLog(RemoveSqliteFiles(workFile) ? "Create rollback: DB file removed."
+                                              : "Create rollback: failed to remove DB file.");
+    }
+    Send(DbWorkerProgressEnd, error.empty() ? _("Wystąpił błąd podczas tworzenia bazy.") : error, DbWorkerError);
+    return;
+  }
+  AppendDbLog("Create success.");
+  Send(DbWorkerProgressEnd, _("Baza danych została utworzona."), DbWorkerInformation);
+}

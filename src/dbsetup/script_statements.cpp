@@ -1,0 +1,196 @@
+#include "dbsetup/script_statements.h"
+
+#include "app/common/i18n.h"
+#include "dbsetup/schema_checks.h"
+
+namespace {
+
+bool IsBlank(wxUniChar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The word that starts at *at (blanks before it skipped), a quoted name whole; it
+// ends at a blank, "(" or ";". *at is left just past it.
+wxString NextWord(const wxString& sql, size_t* at) {
+  size_t i = *at;
+  while (i < sql.length() && IsBlank(sql[i])) ++i;
+  const size_t start = i;
+  while (i < sql.length() && !IsBlank(sql[i]) && sql[i] != '(' && sql[i] != ';') {
+    if (sql[i] == '`' || sql[i] == '"') {
+      const wxUniChar quote = sql[i];
+      for (++i; i < sql.length() && sql[i] != quote; ++i) {
+      }
+    }
+    if (i < sql.length()) ++i;
+  }
+  *at = i;
+  return sql.Mid(start, i - start);
+}
+
+// The index just past the ")" that closes the "(" at open; quoted texts and
+// names are passed over whole. npos when it is never closed.
+size_t PastClosingParen(const wxString& sql, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < sql.length(); ++i) {
+    const wxUniChar c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      for (++i; i < sql.length() && sql[i] != c; ++i) {
+        if (c == '\'' && sql[i] == '\\') ++i;
+      }
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return wxString::npos;
+}
+
+bool IsOneOf(const wxString& word, std::initializer_list<const char*> words) {
+  for (const char* each : words) {
+    if (word.CmpNoCase(each) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+wxString CreatedObjectName(const wxString& sql, bool* view, size_t* columnsEnd, wxString* plain) {
+  if (view) *view = false;
+  if (columnsEnd) *columnsEnd = wxString::npos;
+  size_t at = 0;
+  if (NextWord(sql, &at).CmpNoCase("create") != 0) return wxString();
+  // Between CREATE and TABLE or VIEW: OR REPLACE, a view's ALGORITHM, DEFINER and
+  // SQL SECURITY clauses.
+  size_t from = at;
+  size_t orFrom = wxString::npos;
+  size_t orTo = wxString::npos;
+  wxString word = NextWord(sql, &at);
+  for (int skipped = 0; !word.empty() && word.CmpNoCase("table") != 0 && word.CmpNoCase("view") != 0; ++skipped) {
+    if (skipped == 8 || word.CmpNoCase("temporary") == 0) return wxString();
+    if (word.CmpNoCase("or") == 0) orFrom = from;
+    if (word.CmpNoCase("replace") == 0 && orFrom != wxString::npos) orTo = at;
+    from = at;
+    word = NextWord(sql, &at);
+  }
+  if (word.empty()) return wxString();
+  const bool isView = word.CmpNoCase("view") == 0;
+  size_t afterName = at;
+  wxString name = NextWord(sql, &afterName);
+  size_t ifTo = at;
+  if (name.CmpNoCase("if") == 0) {
+    if (NextWord(sql, &afterName).CmpNoCase("not") != 0 || NextWord(sql, &afterName).CmpNoCase("exists") != 0) {
+      return wxString();
+    }
+    ifTo = afterName;
+    name = NextWord(sql, &afterName);
+  }
+  name = CleanSqlIdentifier(name);
+  if (name.empty() || name.Contains(".")) return wxString();
+  if (view) *view = isView;
+  if (plain) {
+    *plain = sql.Left(at) + sql.Mid(ifTo);
+    if (orTo != wxString::npos) *plain = plain->Left(orFrom) + plain->Mid(orTo);
+  }
+  while (afterName < sql.length() && IsBlank(sql[afterName])) ++afterName;
+  if (!isView && columnsEnd && afterName < sql.length() && sql[afterName] == '(') {
+    *columnsEnd = PastClosingParen(sql, afterName);
+  }
+  return name;
+}
+
+wxArrayString CreatedTableColumns(const wxString& sql) {
+  wxArrayString columns;
+  bool view = false;
+  size_t end = wxString::npos;
+  if (CreatedObjectName(sql, &view, &end).empty() || view || end == wxString::npos) return columns;
+  const size_t open = sql.find('(');
+  if (open == wxString::npos || PastClosingParen(sql, open) != end) return columns;
+  static const char* const constraints[] = {"constraint", "primary", "unique", "foreign", "check",
+                                            "key",        "index",   "fulltext", "spatial", "exclude"};
+  size_t from = open + 1;
+  int depth = 0;
+  for (size_t i = from; i < end; ++i) {
+    const wxUniChar c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      for (++i; i < end && sql[i] != c; ++i) {
+      }
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')' && depth > 0 && i + 1 < end) --depth;
+    if ((c != ',' || depth > 0) && i + 1 < end) continue;
+    const wxString element = sql.Mid(from, i - from);
+    from = i + 1;
+    size_t at = 0;
+    const wxString word = NextWord(element, &at);
+    bool constraint = false;
+    for (const char* keyword : constraints) constraint = constraint || word.CmpNoCase(keyword) == 0;
+    const wxString name = CleanSqlIdentifier(word);
+    if (!constraint && !name.empty()) columns.Add(name);
+  }
+  return columns;
+}
+
+wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOption) {
+  wxString plain;
+  if (CreatedObjectName(sql, nullptr, nullptr, &plain).empty()) return sql;
+  const wxString text = fresh ? plain : sql;
+  bool view = false;
+  size_t end = wxString::npos;
+  CreatedObjectName(text, &view, &end);
+  if (view || tableOption.empty() || end == wxString::npos) return text;
+  // A character set or a collation of its own is the statement's choice; utf8mb4
+  // beside another's collation would fail it.
+  const wxString options = text.Mid(end).Lower();
+  if (options.Contains("charset") || options.Contains("character set") || options.Contains("collate")) return text;
+  return text.Left(end) + tableOption + text.Mid(end);
+}
+
+StatementEffect EffectOf(const wxString& sql) {
+  size_t at = 0;
+  const wxString word = NextWord(sql, &at);
+  // What MySQL commits at once, with everything before it; SQLite's switches too.
+  if (IsOneOf(word, {"create", "alter", "drop", "rename", "truncate", "grant", "revoke", "lock", "unlock", "analyze",
+                     "optimize", "repair", "flush", "pragma"})) {
+    return StatementEffect::Structure;
+  }
+  if (IsOneOf(word, {"select", "show", "explain", "describe", "desc", "set", "do", "values"})) {
+    return StatementEffect::Nothing;
+  }
+  return StatementEffect::Rows;
+}
+
+wxString ChangedRowsTable(const wxString& sql) {
+  size_t at = 0;
+  const wxString verb = NextWord(sql, &at);
+  const bool insert = verb.CmpNoCase("insert") == 0;
+  if (!insert && verb.CmpNoCase("replace") != 0 && verb.CmpNoCase("update") != 0 && verb.CmpNoCase("delete") != 0) {
+    return wxString();
+  }
+  wxString word = NextWord(sql, &at);
+  // INSERT OR REPLACE INTO, INSERT IGNORE INTO, UPDATE ONLY, DELETE FROM ...
+  for (int skipped = 0; skipped < 3 && IsOneOf(word, {"or", "replace", "ignore", "abort", "fail", "rollback", "into",
+                                                      "from", "only", "low_priority", "delayed", "high_priority"});
+       ++skipped) {
+    if (word.CmpNoCase("or") == 0) NextWord(sql, &at);  // the conflict clause's word
+    word = NextWord(sql, &at);
+  }
+  const wxString table = CleanSqlIdentifier(word);
+  return table.Contains(".") ? wxString() : table;
+}
+
+wxString ChangeDescription(const wxString& name, const wxString& sql, int rows) {
+  wxString table, column;
+  if (AddedColumn(sql, &table, &column)) return wxString::Format(_("kolumna %s.%s"), table, column);
+  bool view = false;
+  const wxString created = CreatedObjectName(sql, &view);
+  if (!created.empty()) return wxString::Format(view ? _("widok %s") : _("tabela %s"), created);
+  table = ChangedRowsTable(sql);
+  if (!table.empty()) {
+    size_t at = 0;
+    const wxString verb = NextWord(sql, &at).Lower();
+    if (verb == "update") return wxString::Format(_("zmienione wiersze tabeli %s"), table);
+    if (verb == "delete") return wxString::Format(_("usunięte wiersze tabeli %s"), table);
+    return wxString::Format(rows == 1 ? _("wiersz w tabeli %s") : _("wiersze w tabeli %s"), table);
+  }
+  return wxString::Format(_("polecenie „%s”"), name);
+}

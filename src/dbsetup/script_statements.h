@@ -1,0 +1,41 @@
+// What a statement of the database scripts does, read from its text: the table or
+// view a CREATE makes and that table's columns, whether it changes the structure,
+// rows or nothing, and how the user is told what it changed. The database worker
+// orders and guards its runs by these; the schema checks tell the program's
+// tables by them.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+// The name a statement "CREATE [OR REPLACE] ... TABLE|VIEW [IF NOT EXISTS] name"
+// creates, with *view telling which, in *columnsEnd the index just past the
+// table's column list (npos where it has none) and in *plain the statement without
+// OR REPLACE and IF NOT EXISTS. Empty for any other statement, and for a temporary
+// table or one of another schema.
+wxString CreatedObjectName(const wxString& sql, bool* view = nullptr, size_t* columnsEnd = nullptr,
+                           wxString* plain = nullptr);
+
+// A CREATE as the worker runs it: with fresh, as a plain CREATE (see above); a
+// table that names no character set or collation of its own gets tableOption after
+// its column list. Any other statement as written.
+wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOption);
+
+// The columns a CREATE TABLE statement gives its table, as written there (no
+// constraint lines); none for any other statement.
+wxArrayString CreatedTableColumns(const wxString& sql);
+
+enum class StatementEffect {
+  Structure,  // a table, view or column made, changed or dropped: on MySQL it commits at once
+  Rows,       // rows written, or anything the text does not tell
+  Nothing,    // a read, or a setting of the session
+};
+StatementEffect EffectOf(const wxString& sql);
+
+// The table whose rows an INSERT, REPLACE, UPDATE or DELETE changes; empty for any
+// other statement.
+wxString ChangedRowsTable(const wxString& sql);
+
+// What the statement changed, as the user is told it: a column, a table, a view,
+// rows of a table (rows: how many, where known), or the statement by its name.
+wxString ChangeDescription(const wxString& name, const wxString& sql, int rows = -1);
