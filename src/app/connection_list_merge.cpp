@@ -29,6 +29,7 @@ ConnectionListMerge MergeConnectionList(const std::vector<ConnectionProfile>& lo
       // here too, there is nothing to remove.
       if (kept || (mine < 0 && StoredEntryOf(loaded, static_cast<int>(index), stored) < 0)) continue;
       merge.conflict = ConnectionDisplayLabel(loaded[index]);
+      merge.conflictPosition = static_cast<int>(index);
       return merge;
     }
     if (kept) {
@@ -59,9 +60,10 @@ ConnectionListMerge MergeConnectionList(const std::vector<ConnectionProfile>& lo
   if (active == merge.entries.end()) {
     // The entry made active was changed or removed by another copy.
     const int position = edited[static_cast<std::size_t>(activeIndex)].storedPosition;
-    merge.conflict = ConnectionDisplayLabel(position >= 0 && static_cast<std::size_t>(position) < loaded.size()
-                                                ? loaded[static_cast<std::size_t>(position)]
-                                                : edited[static_cast<std::size_t>(activeIndex)]);
+    const bool read = position >= 0 && static_cast<std::size_t>(position) < loaded.size();
+    merge.conflict = ConnectionDisplayLabel(read ? loaded[static_cast<std::size_t>(position)]
+                                                 : edited[static_cast<std::size_t>(activeIndex)]);
+    merge.conflictPosition = read ? position : -1;
     return merge;
   }
   merge.active = static_cast<int>(active - merge.entries.begin());
@@ -81,7 +83,7 @@ ConnectionListMerge MergeConnectionList(const std::vector<ConnectionProfile>& lo
     }
     for (const MergedConnection& other : merge.entries) {
       if (&other != &entry && SameConnectionName(profileOf(other), mine)) {
-        merge.duplicate = ConnectionDisplayLabel(mine);
+        merge.duplicate = ConnectionDisplayLabel(profileOf(other));
         return merge;
       }
     }

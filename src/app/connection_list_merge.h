@@ -22,10 +22,12 @@ struct ConnectionListMerge {
   int active = -1;           // position in entries
   bool listChanged = false;  // something was added, changed or removed
   // The label of an entry this copy changes, removes or makes active that another
-  // copy changed or removed meanwhile; the merge is void then.
+  // copy changed or removed meanwhile, and its position in `loaded` (-1 for one
+  // added since); the merge is void then.
   wxString conflict;
-  // The name of an entry this copy adds or renames that another entry has (theirs
-  // or its own); the merge is void then.
+  int conflictPosition = -1;
+  // The name, as the other entry has it (theirs or its own), of an entry this copy
+  // adds or renames to another's name; the merge is void then.
   wxString duplicate;
 };
 

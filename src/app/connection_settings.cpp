@@ -4,6 +4,7 @@
 #include "app/common/i18n.h"
 #include "app/connection_list_merge.h"
 #include "db/driver_registry.h"
+#include "dbsetup/connection_form.h"
 #include "sqldata/db_log.h"
 
 #include <wx/config.h>
@@ -107,6 +108,27 @@ SavedConnection SavedOf(const ConnectionProfile& profile) {
                            ProtectDatabasePassword(profile.info.password, &entry.encryptedPassword);
   if (!entry.rememberPassword) entry.encryptedPassword.clear();
   return entry;
+}
+
+// A save refused over an entry another copy changed or removed: what that copy
+// stored in it, and what the dialog keeps (the typing, over the entry as stored,
+// or as a new one where it is gone) for the next save.
+wxString ConflictText(const ConnectionListMerge& merge, const std::vector<ConnectionProfile>& loaded,
+                      const std::vector<ConnectionProfile>& stored) {
+  const int found = StoredEntryOf(loaded, merge.conflictPosition, stored);
+  if (found < 0) {
+    return wxString::Format(_("Nie zapisano zmian połączeń, bo połączenie „%s” zostało w tym czasie usunięte w innym "
+                              "uruchomionym egzemplarzu programu. Wpisane dane zostały w formularzu; „Zapisz” "
+                              "zapisze je jako nowe połączenie."),
+                            merge.conflict);
+  }
+  const wxString changed = ChangedFormFields(loaded[static_cast<std::size_t>(merge.conflictPosition)],
+                                             stored[static_cast<std::size_t>(found)]);
+  wxString text = wxString::Format(_("Nie zapisano zmian połączeń, bo połączenie „%s” zostało w tym czasie zmienione "
+                                     "w innym uruchomionym egzemplarzu programu."),
+                                   merge.conflict);
+  if (!changed.empty()) text << " " << wxString::Format(_("Tamten egzemplarz zapisał w nim: %s."), changed);
+  return text + " " + _("Wpisane dane zostały w formularzu; „Zapisz” zapisze je w miejsce tamtej zmiany.");
 }
 
 }  // namespace
@@ -282,11 +304,7 @@ bool ConnectionSettings::SaveConnectionSettings(const std::vector<ConnectionProf
     const std::vector<ConnectionProfile> stored = ProfilesIn(file, &history);
     const ConnectionListMerge merge = MergeConnectionList(loaded, edited, *activeIndex, stored);
     if (!merge.conflict.empty()) {
-      *refusal = wxString::Format(
-          _("Nie zapisano zmian połączeń, bo połączenie „%s” zostało w tym czasie zmienione lub usunięte w innym "
-            "uruchomionym egzemplarzu programu. Lista pokazuje teraz połączenia tak, jak są zapisane; jeśli zmiana "
-            "jest nadal potrzebna, wprowadź ją ponownie."),
-          merge.conflict);
+      *refusal = ConflictText(merge, loaded, stored);
       return false;
     }
     if (!merge.duplicate.empty()) {

@@ -118,3 +118,33 @@ ConnectionForm FillConnectionForm(const ConnectionProfile& profile) {
   form.logSqlQueries = profile.logSqlQueries;
   return form;
 }
+
+wxString ChangedFormFields(const ConnectionProfile& before, const ConnectionProfile& after) {
+  const ConnectionForm was = FillConnectionForm(before);
+  const ConnectionForm is = FillConnectionForm(after);
+  wxString changed;
+  // A text value quoted, a check box's or an empty field's state after a dash.
+  const auto add = [&](const char* label, const wxString& value, bool quoted) {
+    const wxString shown = wxString::Format(quoted ? _("%s „%s”") : _("%s – %s"), _(label), value);
+    changed << (changed.empty() ? "" : ", ") << shown;
+  };
+  const auto text = [&](const wxString ConnectionForm::*field, const char* label) {
+    if (was.*field != is.*field) add(label, (is.*field).empty() ? _("puste") : is.*field, !(is.*field).empty());
+  };
+  const auto flag = [&](bool ConnectionForm::*field, const char* label) {
+    if (was.*field != is.*field) add(label, is.*field ? _("tak") : _("nie"), false);
+  };
+  text(&ConnectionForm::name, wxTRANSLATE("Nazwa"));
+  text(&ConnectionForm::serverType, wxTRANSLATE("Rodzaj serwera"));
+  text(&ConnectionForm::server, wxTRANSLATE("Serwer/IP lub plik"));
+  text(&ConnectionForm::port, wxTRANSLATE("Port"));
+  text(&ConnectionForm::login, wxTRANSLATE("Login"));
+  text(&ConnectionForm::database, wxTRANSLATE("Baza"));
+  flag(&ConnectionForm::windowsAuth, wxTRANSLATE("Uwierzytelnianie Windows"));
+  flag(&ConnectionForm::rememberPassword, wxTRANSLATE("Zapamiętaj hasło"));
+  flag(&ConnectionForm::logSqlQueries, wxTRANSLATE("Loguj zapytania SQL"));
+  if (was.rememberPassword && is.rememberPassword && was.password != is.password) {
+    add(wxTRANSLATE("Hasło"), _("inne"), false);
+  }
+  return changed;
+}

@@ -33,3 +33,8 @@ bool ReadConnectionForm(const ConnectionForm& form, ConnectionProfile* out, wxSt
 // as its first item, a SQL Server instance follows the server after "\", a port of
 // 0 is an empty field.
 ConnectionForm FillConnectionForm(const ConnectionProfile& profile);
+
+// The form's fields in which `after` differs from `before`, each with its label and
+// `after`'s value ("Baza „mag2”, Loguj zapytania SQL – tak"), a password only said
+// to differ; empty where the form would show both alike.
+wxString ChangedFormFields(const ConnectionProfile& before, const ConnectionProfile& after);

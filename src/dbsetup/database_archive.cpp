@@ -42,7 +42,7 @@ long long g_archiveRoom = -1;
 class PrivateTempFolder {
  public:
   explicit PrivateTempFolder(const char* prefix) {
-    veldrix::CreateWorkFolder(wxFileName::GetTempDir(), prefix, &path_);
+    if (!veldrix::CreateWorkFolder(wxFileName::GetTempDir(), prefix, &path_)) failure_ = errno;
   }
   ~PrivateTempFolder() {
     if (!path_.empty()) wxFileName::Rmdir(path_, wxPATH_RMDIR_RECURSIVE);
@@ -51,10 +51,12 @@ class PrivateTempFolder {
   PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
 
   bool ok() const { return !path_.empty(); }
+  int failure() const { return failure_; }  // the error number where it could not be made
   wxString file(const wxString& name) const { return veldrix::JoinPath(path_, name); }
 
  private:
   wxString path_;
+  int failure_ = 0;
 };
 
 // A connection of the C library's own: the wrapper's busy time-out would hold the
@@ -211,16 +213,26 @@ bool WriteEntries(int output, const wxString& sourceFile, const wxString& entryN
   return ok && file.failure() == 0;
 }
 
-// An archive not written, as the user is told it: a full disk with the room to free,
-// any other failure with the system's cause where there is one.
-wxString ArchiveFailureText(const wxString& archivePath, const wxString& folder, int failure) {
-  const wxString cause = failure > 0 ? wxString::FromUTF8(std::strerror(failure)) : wxString();
+wxString SystemCause(int failure) { return failure > 0 ? wxString::FromUTF8(std::strerror(failure)) : wxString(); }
+
+// An archive not written, as the user is told it: a full disk with the room to free, a
+// folder where no file may be made (`inFolder`: the work file could not be) named
+// with what to do, any other failure with the system's cause where there is one.
+wxString ArchiveFailureText(const wxString& archivePath, const wxString& folder, int failure, bool inFolder) {
+  const wxString what = wxString::Format(_("Nie udało się zapisać archiwum bazy „%s”"), archivePath);
+  wxString lead = _("Nie udało się zapisać archiwum ZIP.");
   if (failure == ENOSPC || failure == EDQUOT) {
-    return veldrix::FailureText(
-        veldrix::NoRoomText(wxString::Format(_("Nie udało się zapisać archiwum bazy „%s”"), archivePath), folder),
-        cause);
+    lead = veldrix::FullDiskText(what, folder);
+  } else if (failure == EROFS) {
+    lead = wxString::Format(_("%s, bo katalog „%s” leży na dysku tylko do odczytu. Wybierz katalog na innym dysku i "
+                              "spróbuj ponownie."),
+                            what, folder);
+  } else if (inFolder && (failure == EACCES || failure == EPERM)) {
+    lead = wxString::Format(_("%s, bo do katalogu „%s” nie masz prawa zapisu. Wybierz inny katalog albo poproś "
+                              "administratora komputera o prawo zapisu do tego katalogu."),
+                            what, folder);
   }
-  return veldrix::FailureText(_("Nie udało się zapisać archiwum ZIP."), cause);
+  return veldrix::FailureText(lead, SystemCause(failure));
 }
 
 }  // namespace
@@ -258,7 +270,7 @@ bool WriteZipArchive(const wxString& sourceFile, const wxString& entryName, cons
     }
   }
   if (!ok) {
-    if (error) *error = ArchiveFailureText(archivePath, folder, failure);
+    if (error) *error = ArchiveFailureText(archivePath, folder, failure, fd < 0);
     return false;
   }
   if (error) error->clear();
@@ -277,8 +289,16 @@ bool BackupSqliteToTemp(const wxString& sqliteFile, const wxString& archivePath,
     return false;
   }
   PrivateTempFolder folder("veldrix_baza_");
+  const wxString temporary = wxFileName::GetTempDir();
+  const wxString notCopied = _("Nie udało się wykonać spójnej kopii SQLite");
   if (!folder.ok()) {
-    if (error) *error = _("Nie udało się wykonać spójnej kopii SQLite: ") + _("brak folderu tymczasowego.");
+    const bool full = folder.failure() == ENOSPC || folder.failure() == EDQUOT;
+    const wxString lead = full ? veldrix::FullDiskText(notCopied, temporary)
+                               : wxString::Format(_("%s, bo w katalogu tymczasowym „%s” nie można utworzyć folderu. "
+                                                    "Sprawdź, czy ten katalog istnieje i czy masz prawo zapisu do "
+                                                    "niego."),
+                                                  notCopied, temporary);
+    if (error) *error = veldrix::FailureText(lead, SystemCause(folder.failure()));
     return false;
   }
   const wxString entryName = SqliteArchiveEntryName(sqliteFile);
@@ -296,8 +316,7 @@ bool BackupSqliteToTemp(const wxString& sqliteFile, const wxString& archivePath,
       return false;
     case CopyOutcome::NoRoom:
       if (error) {
-        *error = veldrix::FailureText(
-            veldrix::NoRoomText(_("Nie udało się wykonać spójnej kopii SQLite"), wxFileName::GetTempDir()), detail);
+        *error = veldrix::FailureText(veldrix::FullDiskText(notCopied, temporary), detail);
       }
       return false;
     case CopyOutcome::Failed:

@@ -15,7 +15,9 @@
 // text as "informacje.txt". The ZIP is built under a temporary name beside the
 // target and renamed onto it only when complete, so a failure leaves neither a
 // partial archive nor a changed old one.
-// A full disk is told with the room to free, any other failure with its cause.
+// A full disk is told with the room to free (a disk out of inodes as one where no
+// new file can be made), a read-only disk or a folder the user may not write with
+// the folder named, any other failure with its cause.
 bool WriteZipArchive(const wxString& sourceFile, const wxString& entryName, const wxString& archivePath,
                      const wxString& information, wxString* error);
 
@@ -29,7 +31,7 @@ void LimitArchiveRoom(long long bytes);
 // write transaction is waited for as long as any other action on it waits (the
 // row-lock bound of SQLData::ScreenWaits), whileWaiting being called between the
 // tries, then told as in use; nothing is archived then. A temporary folder without
-// room is told as a full disk.
+// room is told as a full disk, one where no folder can be made is named with the cause.
 bool BackupSqliteToTemp(const wxString& sqliteFile, const wxString& archivePath, const wxString& information,
                         wxString* error, const std::function<void()>& whileWaiting = {});
 

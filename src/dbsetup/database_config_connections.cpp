@@ -117,22 +117,25 @@ bool DatabaseConfigDialog::SaveConnectionsOrUndo(const wxString& caption,
   return false;
 }
 
-void DatabaseConfigDialog::TakeInStoredList() {
-  if (!store_) return;
+bool DatabaseConfigDialog::TakeInStoredList() {
+  if (!store_) return false;
   std::vector<ConnectionProfile> stored = store_->ReadConnectionProfiles();
   const auto same = [](const std::vector<ConnectionProfile>& a, const std::vector<ConnectionProfile>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameStoredConnection);
   };
-  if (same(stored, loaded_)) return;
+  if (same(stored, loaded_)) return false;
   const bool shown = currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size());
+  const int position = shown ? profiles_[static_cast<size_t>(currentIndex_)].storedPosition : -1;
   // The entry another copy changed becomes the one the form stands over: the user has
   // seen the refusal, so the next save changes that entry instead of adding another.
-  const int found = StoredEntryOf(loaded_, shown ? profiles_[static_cast<size_t>(currentIndex_)].storedPosition : -1,
-                                  stored);
+  const int found = StoredEntryOf(loaded_, position, stored);
+  const bool changed = shown && (found < 0 || !SameStoredConnection(stored[static_cast<size_t>(found)],
+                                                                    loaded_[static_cast<size_t>(position)]));
   loaded_ = profiles_ = std::move(stored);
   currentIndex_ = found;
   if (shown && found < 0) newEntryPending_ = true;
   ShowListLabels();
+  return changed;
 }
 
 void DatabaseConfigDialog::OnNewConnection(wxCommandEvent&) {
@@ -238,12 +241,19 @@ void DatabaseConfigDialog::OnConnectionSelected(wxCommandEvent&) {
     if (SaveConnections(_("Wybór połączenia"))) {
       AppendLog(_("Wybrano i zapisano aktywne połączenie: ") + label);
     } else {
-      currentIndex_ = previous;
-      TakeInStoredList();
-      newEntryPending_ = false;
-      if (currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size())) {
-        connectionList_->SetSelection(currentIndex_);
-        ConnectionToForm(profiles_[static_cast<size_t>(currentIndex_)]);
+      // Where another copy changed or removed the chosen entry, the form keeps it as
+      // this copy read it, as the refusal says, over that copy's entry or as a new
+      // one; any other refusal goes back to the active entry.
+      const bool valid = previous >= 0 && previous < static_cast<int>(profiles_.size());
+      const int previousPosition = valid ? profiles_[static_cast<size_t>(previous)].storedPosition : -1;
+      const std::vector<ConnectionProfile> read = loaded_;
+      if (!TakeInStoredList()) {
+        currentIndex_ = StoredEntryOf(read, previousPosition, loaded_);
+        newEntryPending_ = false;
+        if (currentIndex_ >= 0) {
+          connectionList_->SetSelection(currentIndex_);
+          ConnectionToForm(profiles_[static_cast<size_t>(currentIndex_)]);
+        }
       }
     }
   } else {

@@ -105,8 +105,9 @@ class DatabaseConfigDialog : public wxDialog {
   // After a save that stored nothing: where another copy changed the stored list,
   // the list shows it as stored, the form keeping what it shows over the entry
   // that copy stored in place of the one shown (StoredEntryOf); where it removed
-  // that entry, the form's becomes a new one.
-  void TakeInStoredList();
+  // that entry, the form's becomes a new one. Whether that copy changed or removed
+  // the entry the form stood over.
+  bool TakeInStoredList();
   // The list control shows profiles_ and selects currentIndex_; the form is left alone.
   void ShowListLabels();
 

@@ -408,6 +408,7 @@ TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOf
     std::vector<Step> steps;  // after both copies opened the dialog
     const char* stored;
     bool lastRefused;
+    const char* named = "";  // the entry's label and what the other copy stored, as the first refusal quotes them
   } rows[] = {
       {"first copy saves first", {{0, Add, "X:85"}, {1, Add, "X:86"}}, "X:85 X:86", false},
       {"second copy saves first", {{1, Add, "X:86"}, {0, Add, "X:85"}}, "X:86 X:85", false},
@@ -415,15 +416,16 @@ TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOf
       {"both change one entry",
        {{0, Add, "X:85"}, {1, Open}, {1, Rename, "X:85", "X:86"}, {0, Rename, "X:85", "Y:85"}},
        "X:86@X:85",
-       true},
+       true,
+       "X:85 X:86"},
       {"both move one entry, the refused copy saves again",
-       {{0, Add, "X1"}, {1, Open}, {1, Move, "X1", "b"}, {0, Move, "X1", "a"}, {0, Again}}, "X1@a", false},
+       {{0, Add, "X1"}, {1, Open}, {1, Move, "X1", "x3"}, {0, Move, "X1", "x4"}, {0, Again}}, "X1@x4", false, "X1 x3"},
       {"one copy removes what the other moves, then saves again",
        {{0, Add, "X1"}, {1, Open}, {1, Remove, "X1"}, {0, Move, "X1", "a"}, {0, Again}}, "X1@a", false},
-      {"both add one name", {{0, Add, "X:85"}, {1, Add, "x:85"}}, "X:85", true},
+      {"both add one name", {{0, Add, "X:85"}, {1, Add, "x:85"}}, "X:85", true, "X:85"},
       {"both remove one entry", {{0, Add, "X:85"}, {1, Open}, {1, Remove, "X:85"}, {0, Remove, "X:85"}}, "", false},
       {"one copy removes what the other renamed",
-       {{0, Add, "X:85"}, {1, Open}, {1, Rename, "X:85", "X:86"}, {0, Remove, "X:85"}}, "X:86@X:85", true},
+       {{0, Add, "X:85"}, {1, Open}, {1, Rename, "X:85", "X:86"}, {0, Remove, "X:85"}}, "X:86@X:85", true, "X:85 X:86"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -432,11 +434,13 @@ TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOf
     wxString error;
     for (ProgramCopy& copy : copies) copy.Take({0, Open}, &error);
     bool saved = false;
-    for (const Step& step : row.steps) saved = copies[step.copy].Take(step, &error);
+    wxString refusal;
+    for (const Step& step : row.steps) {
+      saved = copies[step.copy].Take(step, &error);
+      if (!saved && refusal.empty()) refusal = error;
+    }
     EXPECT_EQ(StoredNames().utf8_string(), row.stored);
     EXPECT_EQ(saved, !row.lastRefused) << error;
-    if (row.lastRefused) {
-      EXPECT_TRUE(error.Contains(row.steps.back().name)) << error;
-    }
+    for (const wxString& name : wxSplit(row.named, ' ')) EXPECT_TRUE(refusal.Contains(name)) << refusal;
   }
 }

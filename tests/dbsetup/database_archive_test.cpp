@@ -5,6 +5,7 @@
 
 #include "app/common/paths.h"
 #include "full_folder.h"
+#include "ordinary_user.h"
 #include "sqlite_file_holder.h"
 #include "stopped_child.h"
 #include "test_support.h"
@@ -30,6 +31,7 @@
 #include <vector>
 
 using veldrix::JoinPath;
+using veldrix::test::GiveToOrdinaryUser;
 using veldrix::test::ScopedEnv;
 using veldrix::test::TempDir;
 
@@ -187,15 +189,24 @@ TEST_F(ArchiveTest, AFolderThatCannotBeWrittenLeavesNoFileAndNoTemporaryCopy) {
   EXPECT_FALSE(wxFileName::FileExists("/proc/veldrix_archiwum.zip"));
   EXPECT_TRUE(FilesIn(temp_.path()).empty());
 
-  if (geteuid() != 0) {  // permissions do not stop root
-    const wxString locked = work_.file("kopie");
-    ASSERT_EQ(chmod(locked.fn_str(), 0555), 0);
-    EXPECT_FALSE(BackupSqliteToTemp(database_, Archive(), "x", &error));
-    EXPECT_TRUE(error.Contains(std::strerror(EACCES))) << error;
-    chmod(locked.fn_str(), 0755);
+  // Rows, run as an ordinary user: a folder he may not write, a read-only disk. The
+  // box names the folder, the system's cause below.
+  const wxString locked = work_.file("kopie");
+  ASSERT_TRUE(GiveToOrdinaryUser(work_.path().utf8_string()) && GiveToOrdinaryUser(temp_.path().utf8_string()));
+  ASSERT_EQ(chmod(locked.fn_str(), 0555), 0);
+  for (const int cause : {EACCES, EROFS}) {
+    const veldrix::test::FullFolder disk(cause == EROFS ? locked.utf8_string() : std::string(), "size=1m", MS_RDONLY);
+    if (cause == EROFS && !disk.mounted) GTEST_SKIP() << "no tmpfs may be mounted here for a read-only disk";
+    error = wxString::FromUTF8(veldrix::test::RunAsOrdinaryUser([&] {
+      wxString told;
+      return BackupSqliteToTemp(database_, Archive(), "x", &told) ? std::string("archived") : told.utf8_string();
+    }));
+    EXPECT_TRUE(error.BeforeFirst('\n').Contains(locked)) << error;
+    EXPECT_TRUE(error.AfterFirst('\n').Contains(std::strerror(cause))) << error;
     EXPECT_TRUE(FilesIn(locked).empty());
     EXPECT_TRUE(FilesIn(temp_.path()).empty());
   }
+  chmod(locked.fn_str(), 0755);
 }
 
 // Rows: the file size limit half-way; then, through the write fault, no room at all
@@ -233,18 +244,22 @@ TEST_F(ArchiveTest, AWriteThatFailsHalfWayKeepsTheOldArchiveAndLeavesNoPartOfThe
 }
 
 // A disk with no room (not even for the work file's name), or a few kilobytes, under
-// the archive or under the temporary copy: told as full with what to do; the old
-// archive stays as it was and nothing else is left, here or in the temporary folder.
+// the archive or under the temporary copy: told as full with what to do; one with
+// room but no free inode, as one where no new file can be made. The old archive
+// stays as it was and nothing else is left, here or in the temporary folder.
 TEST_F(ArchiveTest, AFullDiskIsToldAsSuchAndKeepsTheOldArchive) {
-  for (const auto& [archiveDisk, room, options] : {std::tuple{true, 0, "size=100k"}, {true, 0, "size=100k,nr_inodes=3"},
-                                                   {true, 8 << 10, "size=100k"}, {false, 0, "size=100k"}}) {
+  for (const auto& [archiveDisk, room, options] :
+       {std::tuple{true, 0, "size=100k"}, {true, 0, "size=100k,nr_inodes=3"}, {true, 8 << 10, "size=100k"},
+        {false, 0, "size=100k"}, {true, 1 << 20, "size=2m,nr_inodes=3"}, {false, 1 << 20, "size=2m,nr_inodes=2"}}) {
     const veldrix::test::FullFolder disk((archiveDisk ? work_.file("kopie") : temp_.path()).utf8_string(), options);
     if (!disk.mounted) GTEST_SKIP() << "no tmpfs may be mounted here; the write fault rows stand for it";
     veldrix::test::WriteFileBytes(Archive(), "poprzednie archiwum");
     disk.Fill(room);
     wxString error;
     EXPECT_FALSE(BackupSqliteToTemp(database_, Archive(), "x", &error));
-    EXPECT_TRUE(error.BeforeFirst('\n').Contains("miejsca") && error.Contains("Zwolnij")) << room << ": " << error;
+    const wxString lead = error.BeforeFirst('\n');
+    EXPECT_EQ(lead.Contains("miejsca") && error.Contains("Zwolnij"), room < (1 << 20)) << room << ": " << error;
+    EXPECT_TRUE(lead.Contains(archiveDisk ? work_.file("kopie") : temp_.path())) << error;
     EXPECT_EQ(veldrix::test::ReadFileBytes(Archive()), "poprzednie archiwum");
     EXPECT_EQ(wxJoin(FilesIn(work_.file("kopie")), ' '), archiveDisk ? ".filler archiwum.zip" : "archiwum.zip");
     EXPECT_EQ(wxJoin(FilesIn(temp_.path()), ' '), archiveDisk ? "" : ".filler");

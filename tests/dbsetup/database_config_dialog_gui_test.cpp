@@ -516,6 +516,7 @@ TEST_F(DatabaseConfigDialogTest, AnotherCopysSavedConnectionsStayAndAnEntryBothC
   Click("saveButton");
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_TRUE(boxes.shown()[0].message.Contains(U8("„Magazyn”"))) << boxes.shown()[0].message;
+  EXPECT_TRUE(boxes.shown()[0].message.Contains(U8("Magazyn główny"))) << boxes.shown()[0].message;
   Screenshot("dbconfig_11a_entry_changed_by_another_copy");
   EXPECT_EQ(Text("nameField"), "Magazyn 2");  // the typing stays
   EXPECT_NE(list->FindString(U8("Magazyn główny")), wxNOT_FOUND);
@@ -531,12 +532,26 @@ TEST_F(DatabaseConfigDialogTest, AnotherCopysSavedConnectionsStayAndAnEntryBothC
   Type("serverField", "magazyn-c");
   Click("saveButton");
   ASSERT_EQ(boxes.shown().size(), 2u);
+  // The box names the other copy's server, the log beside the form too, and the typing stays.
+  EXPECT_TRUE(boxes.shown()[1].message.Contains("magazyn-b") && Log().Contains("magazyn-b")) << Log();
+  EXPECT_EQ(Text("serverField"), "magazyn-c");
+  Screenshot("dbconfig_11b_refusal_names_the_other_copys_server");
   Click("saveButton");
-  Screenshot("dbconfig_11b_saved_again_over_the_other_copys_entry");
+  Screenshot("dbconfig_11c_saved_again_over_the_other_copys_entry");
   const std::vector<ConnectionProfile> again = store_.ReadConnectionProfiles();
   ASSERT_EQ(again.size(), 3u);
   EXPECT_EQ(again[1].name, "Magazyn 2");
   EXPECT_EQ(again[1].info.server, "magazyn-c");
+  // Chosen after the other copy moved it: the box names where, the form keeps it as read, and "Zapisz" stores that.
+  other->Write("/AppDatabase/History/2/ConnectionString", "ServerType=PostgreSQL;Server=serwer2;Database=biuro;");
+  ASSERT_TRUE(other->Flush());
+  list->SetSelection(2);
+  list->GetEventHandler()->ProcessEvent(select);
+  ASSERT_EQ(boxes.shown().size(), 3u);
+  EXPECT_TRUE(boxes.shown()[2].message.Contains("serwer2")) << boxes.shown()[2].message;
+  EXPECT_EQ(Text("serverField"), "serwer1");
+  Click("saveButton");
+  EXPECT_EQ(store_.ReadConnectionProfiles()[2].info.server, "serwer1");
 }
 
 // A create that goes through while its connection's save is refused: the line tells both.

@@ -9,6 +9,8 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -94,6 +96,17 @@ wxString FailureOnPath(const wxString& format, const wxString& path, int code) {
 wxString NoRoomText(const wxString& what, const wxString& folder) {
   return wxString::Format(_("%s, bo na dysku z katalogiem „%s” nie ma wolnego miejsca. Zwolnij miejsce na tym dysku "
                             "(usuń lub przenieś zbędne pliki) i spróbuj ponownie."),
+                          what, folder);
+}
+
+wxString FullDiskText(const wxString& what, const wxString& folder) {
+  struct statvfs disk {};
+  const bool outOfInodes = ::statvfs(folder.fn_str(), &disk) == 0 && disk.f_files > 0 && disk.f_ffree == 0 &&
+                           disk.f_bavail > 0;
+  if (!outOfInodes) return NoRoomText(what, folder);
+  return wxString::Format(_("%s, bo na dysku z katalogiem „%s” nie można utworzyć nowego pliku: wyczerpał się limit "
+                            "liczby plików tego dysku, choć wolne miejsce na nim jest. Usuń lub przenieś zbędne pliki "
+                            "z tego dysku i spróbuj ponownie."),
                           what, folder);
 }
 

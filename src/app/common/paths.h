@@ -44,6 +44,11 @@ wxString FailureOnPath(const wxString& format, const wxString& path, int code);
 // full, and how to free room on it.
 wxString NoRoomText(const wxString& what, const wxString& folder);
 
+// A new file refused with ENOSPC as the user is told it: NoRoomText, or where the
+// disk holding `folder` has room left but no free inode, that no new file can be
+// made there, with what to do.
+wxString FullDiskText(const wxString& what, const wxString& folder);
+
 // Replaces the program folder (tests run the code against a temporary folder).
 // An empty text restores the executable's folder.
 void SetProgramFolderOverride(const wxString& folder);
