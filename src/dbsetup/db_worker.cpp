@@ -237,7 +237,8 @@ bool BeginAfter(StepStatement& run, wxString* failure) {
 bool RunStepStatement(StepStatement& run, const BazaSkrypt& step, size_t i, wxString* error) {
   SQLData& db = run.db;
   const wxString& name = step.names[i];
-  const wxString filled = FillStatementPlaceholders(name, step.sql[i], ScriptStatementUpdate, step.version, step.module);
+  const wxString filled =
+      FillStatementPlaceholders(name, step.sql[i], ScriptStatementUpdate, step.version, step.module);
   wxString failure;
   bool made = false;
   if (!MadeAlready(db, filled, run.before, &made, &failure)) {
@@ -282,7 +283,8 @@ bool RunStepStatement(StepStatement& run, const BazaSkrypt& step, size_t i, wxSt
     if (ok) {
       run.guard.Succeeded(db);
       if (run.lasting) {
-        const bool changed = effect == StatementEffect::Structure ? !wasThere : effect == StatementEffect::Rows && rows != 0;
+        const bool changed =
+            effect == StatementEffect::Structure ? !wasThere : effect == StatementEffect::Rows && rows != 0;
         run.lasting->Ran(name, text, changed, rows, IsVersionStatement(step, i), Repeatable(text));
         if (commitsItself) run.lasting->Committed();
       }
@@ -320,8 +322,7 @@ void PostDbWorkerEvent(wxEvtHandler* sink, int progress, const wxString& text, l
   sink->QueueEvent(event.Clone());
 }
 
-MyThread::MyThread(wxEvtHandler* sink, bool update, const wxString& database,
-                   std::shared_ptr<DbWorkerControl> control)
+MyThread::MyThread(wxEvtHandler* sink, bool update, const wxString& database, std::shared_ptr<DbWorkerControl> control)
     : sink_(sink), database_(database), update_(update), control_(std::move(control)) {
   if (!control_) control_ = std::make_shared<DbWorkerControl>();
   SQLData probe(database_);
@@ -365,7 +366,8 @@ wxString MyThread::FailureOf(const SQLData& db, const wxString& error, const wxS
   if (!control_->StopRequested()) return lead.empty() ? text : veldrix::FailureText(lead, text);
   return veldrix::FailureText(
       (update_ ? _("Aktualizację bazy przerwano, bo serwer bazy danych nie odpowiadał.")
-               : _("Tworzenie struktury bazy przerwano, bo serwer bazy danych nie odpowiadał.")) + after,
+               : _("Tworzenie struktury bazy przerwano, bo serwer bazy danych nie odpowiadał.")) +
+          after,
       text);
 }
 

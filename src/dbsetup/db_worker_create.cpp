@@ -7,8 +7,8 @@
 #include "app/common/crash_point.h"
 #include "app/common/failure_notice.h"
 #include "app/common/i18n.h"
-#include "app/common/work_files.h"
 #include "app/common/private_file.h"
+#include "app/common/work_files.h"
 #include "dbsetup/append_db_log.h"
 #include "dbsetup/database_objects.h"
 #include "dbsetup/database_probe.h"
@@ -201,8 +201,7 @@ void MyThread::RunCreate() {
       if (!probed) {
         // Unknown is not "no table": nothing is created over the database or reset in it.
         AppendDbLog("Create: cannot tell whether the database holds the base table: " + probeError);
-        Send(DbWorkerProgressEnd,
-             FailureOf(check, _("Nie udało się sprawdzić struktury bazy danych:\n") + probeError),
+        Send(DbWorkerProgressEnd, FailureOf(check, _("Nie udało się sprawdzić struktury bazy danych:\n") + probeError),
              DbWorkerError);
         return;
       }
@@ -449,8 +448,9 @@ void MyThread::RunCreate() {
       error = FailureOf(db, error);
       wxString lead;
       if (lostCommit == Outcome::Unknown) {
-        lead = _("Nie wiadomo, czy struktura programu została zapisana: serwer nie potwierdził zapisu, a nie udało się "
-                 "tego sprawdzić. Kliknij za chwilę „Test”: pokaże, w jakim stanie jest baza.");
+        lead =
+            _("Nie wiadomo, czy struktura programu została zapisana: serwer nie potwierdził zapisu, a nie udało się "
+              "tego sprawdzić. Kliknij za chwilę „Połącz”: test połączenia pokaże, w jakim stanie jest baza.");
       } else if (mysql) {
         // Every CREATE committed at once: the rollback took none of it away.
         wxString dropFailure;
@@ -466,8 +466,9 @@ void MyThread::RunCreate() {
         }
       } else if ((statementFailed || commitFailed) && !heldFile && !diskFull) {
         // The run's one transaction went: what the database held before is all it holds.
-        lead = _("Nie utworzono struktury programu; w bazie nie została żadna tabela ani widok z tej próby. Usuń "
-                 "przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.");
+        lead =
+            _("Nie utworzono struktury programu; w bazie nie została żadna tabela ani widok z tej próby. Usuń "
+              "przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.");
         if (before.empty() && !buildAside) control_->NoteLeftEmpty();
       }
       if (!lead.empty()) error = veldrix::FailureText(lead, error);

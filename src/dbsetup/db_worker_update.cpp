@@ -94,9 +94,10 @@ void MyThread::RunUpdate() {
   StepStatement run{db, guard, &transactionOpen, &lasting, nullptr, "Update: ", "Update: SQL error in '"};
   if (!failed) {
     BazaSkrypt modules;
-    modules.Add("baza_modul_tabela",
-                "CREATE TABLE IF NOT EXISTS baza_modul (modul VARCHAR(100) PRIMARY KEY, wersja REAL NOT NULL DEFAULT 0)",
-                ScriptStatementUpdate);
+    modules.Add(
+        "baza_modul_tabela",
+        "CREATE TABLE IF NOT EXISTS baza_modul (modul VARCHAR(100) PRIMARY KEY, wersja REAL NOT NULL DEFAULT 0)",
+        ScriptStatementUpdate);
     statementFailed = failed = !RunStepStatement(run, modules, 0, &error);
   }
   double dbVersion = 0;
@@ -184,9 +185,10 @@ void MyThread::RunUpdate() {
       const wxString stays = lasting.Text();
       wxString lead = stays;
       if (!control_->StopRequested() && statementFailed) {
-        lead = stays.empty() ? _("Aktualizacji bazy nie dokończono i niczego w niej nie zmieniono. Usuń przyczynę błędu "
-                                 "opisaną niżej i uruchom „Aktualizuj” ponownie.")
-                             : _("Aktualizacji bazy nie dokończono.") + " " + stays;
+        lead = stays.empty()
+                   ? _("Aktualizacji bazy nie dokończono i niczego w niej nie zmieniono. Usuń przyczynę błędu "
+                       "opisaną niżej i uruchom „Aktualizuj” ponownie.")
+                   : _("Aktualizacji bazy nie dokończono.") + " " + stays;
       } else if (!control_->StopRequested() && !stays.empty()) {
         lead = _("Aktualizacji bazy nie dokończono.") + " " + stays;
       }

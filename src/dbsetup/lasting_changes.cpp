@@ -51,7 +51,8 @@ wxString LastingChanges::Text() const {
             wxString::Format(_("Mogło w niej zostać także (serwer nie potwierdził polecenia): %s."), JoinNames(maybe));
   }
   if (toUndo.empty()) {
-    return text + " " + _("„Aktualizuj” uruchomione ponownie pominie to, co już jest w bazie, i dokończy aktualizację.");
+    return text + " " +
+           _("„Aktualizuj” uruchomione ponownie pominie to, co już jest w bazie, i dokończy aktualizację.");
   }
   return text + " " +
          wxString::Format(_("Zanim uruchomisz „Aktualizuj” ponownie, cofnij te zmiany (%s) albo odtwórz bazę z "

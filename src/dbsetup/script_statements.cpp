@@ -104,7 +104,7 @@ wxArrayString CreatedTableColumns(const wxString& sql) {
   if (CreatedObjectName(sql, &view, &end).empty() || view || end == wxString::npos) return columns;
   const size_t open = sql.find('(');
   if (open == wxString::npos || PastClosingParen(sql, open) != end) return columns;
-  static const char* const constraints[] = {"constraint", "primary", "unique", "foreign", "check",
+  static const char* const constraints[] = {"constraint", "primary", "unique",   "foreign", "check",
                                             "key",        "index",   "fulltext", "spatial", "exclude"};
   size_t from = open + 1;
   int depth = 0;

@@ -102,8 +102,9 @@ StructureGuard::Left StructureGuard::DropOwnTable(SQLData& db, const wxString& n
     // Rows the run's CREATE wrote are the run's while their checksum stands.
     const auto made = checksums_.find(name);
     if (rows && made != checksums_.end() && !made->second.empty()) rows = Checksum(db, name) != made->second;
-    outcome = rows ? Left::HoldsRows : db.InsertData(*failure, "DROP TABLE " + table) >= 0 ? Left::Dropped
-                                                                                        : Left::NotDropped;
+    outcome = rows                                                  ? Left::HoldsRows
+              : db.InsertData(*failure, "DROP TABLE " + table) >= 0 ? Left::Dropped
+                                                                    : Left::NotDropped;
   } else {
     *failure = db.ErrorReason();
   }
@@ -136,16 +137,18 @@ wxString StructureGuard::Undo(SQLData& run, bool runLost, const wxString& databa
         own->SetServerWaits(glance);
       }
       db = own.get();
-      if (!db->IniciujBazeDanych()) AppendDbLog("Create rollback: cannot connect to look at what the run made: " + db->lastError);
+      if (!db->IniciujBazeDanych()) {
+        AppendDbLog("Create rollback: cannot connect to look at what the run made: " + db->lastError);
+      }
     }
     wxString holder, failure;
-    const StructureLockState lock =
-        db->IsOpen() ? TakeStructureLock(*db, kLockWaitSeconds, kIdleSeconds, &holder, &failure)
-                     : StructureLockState::Failed;
+    const StructureLockState lock = db->IsOpen()
+                                        ? TakeStructureLock(*db, kLockWaitSeconds, kIdleSeconds, &holder, &failure)
+                                        : StructureLockState::Failed;
     if (lock == StructureLockState::Held) {
       bool baza = false;
-      final = ProbeTable(db, "baza", &baza, &failure) &&
-              (!baza || db->IsExistsData("select 1 from baza", &versionWritten));
+      final =
+          ProbeTable(db, "baza", &baza, &failure) && (!baza || db->IsExistsData("select 1 from baza", &versionWritten));
     }
     if (!final) {
       AppendDbLog("Create rollback: nothing dropped, the structure lock or the database could not be had: " +
@@ -214,9 +217,10 @@ wxString StructureGuard::Lead(const wxArrayString& stays, Stayed why, const wxAr
                               const wxArrayString& maybe, bool final, bool versionWritten) const {
   wxString lead;
   if (versionWritten) {
-    lead = _("Nie dokończono tej próby, ale baza ma już zapisaną wersję struktury programu: dokończyło ją inne "
-             "stanowisko albo zapis tej próby doszedł do serwera, choć ten go nie potwierdził. Niczego w bazie nie "
-             "usunięto; kliknij „Test”, aby sprawdzić bazę.");
+    lead =
+        _("Nie dokończono tej próby, ale baza ma już zapisaną wersję struktury programu: dokończyło ją inne "
+          "stanowisko albo zapis tej próby doszedł do serwera, choć ten go nie potwierdził. Niczego w bazie nie "
+          "usunięto; kliknij „Połącz”, aby sprawdzić bazę.");
   } else if (!stays.empty()) {
     lead = wxString::Format(why == Stayed::Busy
                                 ? _("Nie utworzono struktury programu. Tabele i widoki, które utworzyła ta próba, "
@@ -243,11 +247,12 @@ wxString StructureGuard::Lead(const wxArrayString& stays, Stayed why, const wxAr
     for (const wxString& name : maybe) {
       named.Add(wxString::Format(Holds(views_, name) ? _("widok %s") : _("tabela %s"), name));
     }
-    lead += " " + wxString::Format(final ? _("W bazie jest %s: mogła to utworzyć ta próba albo inny klient bazy (serwer "
-                                             "nie potwierdził polecenia), więc zostało bez zmian.")
-                                         : _("W bazie może zostać albo jeszcze się pojawić %s: mogła to utworzyć ta "
-                                             "próba (serwer nie potwierdził polecenia) albo inny klient bazy."),
-                                   JoinNames(named));
+    lead +=
+        " " + wxString::Format(final ? _("W bazie jest %s: mogła to utworzyć ta próba albo inny klient bazy (serwer "
+                                         "nie potwierdził polecenia), więc zostało bez zmian.")
+                                     : _("W bazie może zostać albo jeszcze się pojawić %s: mogła to utworzyć ta "
+                                         "próba (serwer nie potwierdził polecenia) albo inny klient bazy."),
+                               JoinNames(named));
   }
   if (!versionWritten && (!stays.empty() || !holding.empty() || !maybe.empty())) {
     lead += " " + _("„Utwórz” uruchomione ponownie dokończy przy tabelach programu strukturę programu; jeśli są "

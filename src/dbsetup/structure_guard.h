@@ -72,16 +72,16 @@ class StructureGuard {
                 bool final, bool versionWritten) const;
 
   bool mysql_ = false;
-  bool fresh_ = false;   // a CREATE of what was not there runs plain
-  bool record_ = false;  // what the run makes is recorded for Undo
+  bool fresh_ = false;     // a CREATE of what was not there runs plain
+  bool record_ = false;    // what the run makes is recorded for Undo
   wxString tableDefault_;  // the table option added to a CREATE TABLE, or empty
   DatabaseObjects before_;
-  wxArrayString made_;     // created by the run, the server said so, in the order made
-  wxArrayString views_;    // those of made_ and lost_ that are views
-  wxArrayString lost_;     // the statement's answer was lost: the run's or another's
+  wxArrayString made_;   // created by the run, the server said so, in the order made
+  wxArrayString views_;  // those of made_ and lost_ that are views
+  wxArrayString lost_;   // the statement's answer was lost: the run's or another's
   wxArrayString kept_;
   std::map<wxString, wxString> checksums_;  // of the tables made with rows, by name
-  wxString lastNoted_;     // noted by the last Prepare, or empty
-  bool lastWithRows_ = false;  // the last noted is made with rows of its own
+  wxString lastNoted_;                      // noted by the last Prepare, or empty
+  bool lastWithRows_ = false;               // the last noted is made with rows of its own
   bool leftEmpty_ = false;
 };

@@ -38,8 +38,7 @@ bool HasStructureLock(const wxString& engine) {
   return SameEngine(engine, "MySQL") || SameEngine(engine, "PostgreSQL");
 }
 
-StructureLockState TakeStructureLock(SQLData& db, int waitSeconds, int idleSeconds, wxString* holder,
-                                     wxString* error) {
+StructureLockState TakeStructureLock(SQLData& db, int waitSeconds, int idleSeconds, wxString* holder, wxString* error) {
   holder->clear();
   if (!HasStructureLock(db.GetEngine())) return StructureLockState::Held;
   wxArrayString cells;
@@ -91,12 +90,13 @@ bool ReadStructureLockHolder(SQLData& db, bool* busy, wxString* holder, wxString
   holder->clear();
   if (!HasStructureLock(db.GetEngine())) return true;
   wxArrayString cells;
-  const wxString sql =
-      IsMySql(db) ? wxString::Format("select coalesce(is_used_lock(%s)<>connection_id(), 0), p.host, p.user from "
-                                     "(select 1) o left join information_schema.processlist p on "
-                                     "p.id=is_used_lock(%s)",
-                                     kMySqlName, kMySqlName)
-                  : wxString("select 1, coalesce(host(a.client_addr), ''), a.usename ") + kPgHeld + " limit 1";
+  const wxString sql = IsMySql(db)
+                           ? wxString::Format(
+                                 "select coalesce(is_used_lock(%s)<>connection_id(), 0), p.host, p.user from "
+                                 "(select 1) o left join information_schema.processlist p on "
+                                 "p.id=is_used_lock(%s)",
+                                 kMySqlName, kMySqlName)
+                           : wxString("select 1, coalesce(host(a.client_addr), ''), a.usename ") + kPgHeld + " limit 1";
   if (!ReadCells(db, sql, &cells, error)) return false;
   *busy = cells.size() >= 3 && cells[0] == "1";
   if (*busy) *holder = HolderName(cells[1], cells[2]);
@@ -106,7 +106,7 @@ bool ReadStructureLockHolder(SQLData& db, bool* busy, wxString* holder, wxString
 wxString StructureBusyText(const wxString& holder) {
   const wxString who = holder.empty() ? wxString() : " (" + holder + ")";
   return wxString::Format(_("Inne stanowisko%s tworzy lub aktualizuje teraz strukturę tej bazy danych. Poczekaj, aż "
-                            "skończy, i kliknij „Test”."),
+                            "skończy, i kliknij „Połącz”, aby sprawdzić bazę."),
                           who);
 }
 

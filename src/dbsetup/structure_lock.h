@@ -22,8 +22,7 @@ enum class StructureLockState { Held, Busy, Failed };
 // transaction). The session is ended by the server after idleSeconds without a
 // word from the program. Busy: *holder names the session that holds it (empty
 // where the server does not say); Failed: *error says why.
-StructureLockState TakeStructureLock(SQLData& db, int waitSeconds, int idleSeconds, wxString* holder,
-                                     wxString* error);
+StructureLockState TakeStructureLock(SQLData& db, int waitSeconds, int idleSeconds, wxString* holder, wxString* error);
 
 // MySQL: whether db's session still holds the lock (a connection replaced since
 // holds nothing). true on other engines.

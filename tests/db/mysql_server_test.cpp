@@ -321,10 +321,12 @@ TEST_F(MySqlServer, AStatementCutByTheAnswerBoundEndsOnTheServer) {
                                      "AND command = 'Query'");
 }
 
-// A connection cut inside a transaction ends its session, and only on the run of
-// the server it belongs to: after a restart behind the same address, a session
-// there with the same thread id (here running a statement) is left alone.
+// A connection cut inside a transaction, or holding a lock of its session's own,
+// ends its session, and only on the run of the server it belongs to: after a
+// restart behind the same address, a session there with the same thread id (here
+// running a statement) is left alone.
 TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
+  for (const bool sessionLock : {false, true}) {
   OwnMariaDb server;
   const DbConnectionInfo direct = server.Reached(info_);
   ASSERT_TRUE(server.Start(direct));
@@ -341,7 +343,12 @@ TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
   const wxString keptId = idOf(kept.get());
   DbQueryResult begun;
   for (IDbConnection* inside : {ended.get(), kept.get()}) {
-    EXPECT_TRUE(inside->begin("START TRANSACTION", &begun, &error)) << error;
+    if (sessionLock) {
+      EXPECT_EQ(Run("SELECT GET_LOCK(CONCAT('lock', CONNECTION_ID()), 0)", inside).resultSets[0].text(0, 0), "1");
+      inside->noteSessionLock();
+    } else {
+      EXPECT_TRUE(inside->begin("START TRANSACTION", &begun, &error)) << error;
+    }
   }
   relay.CutConnections();
   DbQueryResult result;
@@ -371,6 +378,7 @@ TEST_F(MySqlServer, ACutConnectionEndsItsSessionOnlyOnTheServerRunItBelongsTo) {
   sleeper.join();
   ASSERT_EQ(slept.resultSets.size(), 1u);
   EXPECT_EQ(slept.resultSets[0].text(0, 0), "0");
+  }
 }
 
 // Two servers at one server id started in one second (one UUID_SHORT() run) behind

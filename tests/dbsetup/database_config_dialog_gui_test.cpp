@@ -16,6 +16,7 @@
 #include "dbsetup/db_worker_relay.h"
 #include "dbsetup/schema_checks.h"
 #include "dbsetup/server_database.h"
+#include "dbsetup/structure_lock.h"
 #include "gui_support.h"
 #include "modal_script.h"
 #include "server_support.h"
@@ -343,6 +344,34 @@ TEST_F(DatabaseConfigDialogTest, EmergencyModeCreatesANewSqliteDatabaseAndSavesT
   dialog_->GetEventHandler()->ProcessEvent(escape);
   EXPECT_TRUE(WaitFor([&] { return !dialog_->IsShown(); }));
   EXPECT_FALSE(dialog_->IsAdminMode());
+}
+
+// A SQLite file a cut create left is told unfinished, and "Utwórz" completes it
+// where it is, "Baza" left empty, after a question whose button says so.
+TEST_F(DatabaseConfigDialogTest, AnUnfinishedSqliteFileIsCompletedWhereItIs) {
+  {
+    SQLData db(database_);
+    ASSERT_TRUE(db.IniciujBazeDanych());
+    BazaSkrypt script;
+    ASSERT_EQ(LoadCreateScript("SQLite", JoinPath(folders_.programFolder(), "baza.json"), &script), ScriptLoaded);
+    for (size_t i = 0; script.names[i] != "stawka_vat"; ++i) ASSERT_GE(db.InsertData(script.sql[i]), 0);
+    ASSERT_GE(db.InsertData("insert into firma(nazwa) values('Stara')"), 0);
+  }
+  MessageBoxRecorder boxes(wxID_YES);
+  Open();
+  Click("connectButton");
+  EXPECT_EQ(Text("statusLabel"), U8("Status bazy: Niedokończona struktura programu"));
+  EXPECT_EQ(Text("databaseField"), "");
+  ASSERT_TRUE(Enabled("createButton"));
+  Click("createButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_EQ(boxes.shown().size(), 1u) << Log();
+  EXPECT_TRUE(boxes.shown()[0].yesLabel.StartsWith(U8("Dokończ")) && !boxes.shown()[0].yesLabel.Contains("apisz"))
+      << boxes.shown()[0].yesLabel;
+  EXPECT_EQ(Text("statusLabel"), "Status bazy: Baza poprawna") << Log();
+  SQLData check(database_);
+  ASSERT_TRUE(check.IniciujBazeDanych());
+  EXPECT_EQ(wxJoin(check.FrameData("select nazwa from firma"), ' '), "Stara");
 }
 
 // A typed name, and a copy's made from it, stay with the file "Utwórz" makes.
@@ -995,6 +1024,61 @@ TEST_P(DatabaseConfigOnServer, AStoppedUpgradeNamesWhatItAlreadyChanged) {
   ASSERT_TRUE(WaitUntilIdle());
   EXPECT_EQ(boxes.shown().size(), 1u) << boxes.shown().back().message;
   EXPECT_EQ(Text("statusLabel"), "Status bazy: Baza poprawna") << Log();
+}
+
+// Another workstation upgrading the database: the test says so, naming it as the
+// server knows it, with the version stored now; "Aktualizuj", pressed after an
+// earlier test found the upgrade due, and "Utwórz" are refused before they change
+// anything, and the window then shows the database as it is. Once the other is
+// gone, "Aktualizuj" completes the upgrade.
+TEST_P(DatabaseConfigOnServer, AnotherWorkstationsUpgradeIsToldAndRefusedBeforeAnything) {
+  const wxString name = veldrix::test::UniqueServerName("zajeta");
+  created_.push_back(name);
+  RunOnServer("CREATE DATABASE " + name);
+  DbConnectionInfo info = server_;
+  info.database = name;
+  ASSERT_EQ(veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back().kind, DbWorkerInformation);
+  InDatabase(name, "update baza set wersja=0.9");
+  for (const char* column : {"logo_base64", "logo_format", "logo_size"}) {
+    InDatabase(name, wxString("alter table firma drop column ") + column);
+  }
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  EnterServerConnection(name);
+  Click("connectButton");
+  ASSERT_EQ(Text("statusLabel"), "Status bazy: Wymagana aktualizacja");
+
+  veldrix::test::TcpRelay relay(server_.server, server_.port);
+  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "ADD COLUMN logo_size");
+  DbConnectionInfo through = info;
+  through.server = "127.0.0.1";
+  through.port = relay.port();
+  veldrix::test::WorkerEventRecorder other;
+  const auto control = std::make_shared<DbWorkerControl>(1000);
+  ASSERT_NE(StartDbWorker(&other, true, BuildConnectionString(through), control), nullptr);
+  ASSERT_TRUE(WaitFor([&] { return other.last().kind == DbWorkerServerSilent; }, 30000));
+
+  Click("upgradeButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_EQ(boxes.shown().size(), 1u) << Log();
+  EXPECT_TRUE(boxes.shown()[0].message.Contains("127.0.0.1")) << boxes.shown()[0].message;
+  EXPECT_EQ(Text("statusLabel"), U8("Status bazy: ") + StructureBusyStatus());
+  EXPECT_EQ(Text("versionLabel"), "Wersja bazy: 0.9");
+  Screenshot(wxString("dbconfig_19_upgrade_refused_on_") + GetParam().engine);
+  Command(kDbConfigCreate);
+  ASSERT_EQ(boxes.shown().size(), 2u) << Log();
+  EXPECT_TRUE(boxes.shown()[1].message.Contains("127.0.0.1")) << boxes.shown()[1].message;
+
+  control->Stop();
+  ASSERT_TRUE(other.WaitForEnd());
+  workers_.WaitUntilIdle();
+  Click("connectButton");
+  ASSERT_EQ(Text("statusLabel"), "Status bazy: Wymagana aktualizacja") << Log();
+  Click("upgradeButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(boxes.shown().size(), 2u) << boxes.shown().back().message;
+  EXPECT_EQ(Text("statusLabel"), "Status bazy: Baza poprawna") << Log();
+  EXPECT_EQ(Text("versionLabel"), "Wersja bazy: 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DatabaseConfigOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),

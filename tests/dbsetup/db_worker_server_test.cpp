@@ -6,7 +6,9 @@
 #include "dbsetup/db_worker.h"
 #include "dbsetup/schema_checks.h"
 #include "dbsetup/structure_guard.h"
+#include "dbsetup/structure_lock.h"
 #include "server_program_database.h"
+#include "stopped_child.h"
 #include "sqldata/querys.h"
 #include "sqldata/sql_data.h"
 #include "tcp_relay.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -219,7 +223,7 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
   using veldrix::test::TcpRelay;
   const bool mysql = GetParam().engine == std::string("MySQL");
   const wxString table = mysql ? "stawka_vat" : "firma";
-  enum class Then { Reset, Stop, AnswerLost, StopOutOfReach, StopAtCreate, ResetAtCreate };
+  enum class Then { Reset, Stop, AnswerLost, Released, StopOutOfReach, StopAtCreate, ResetAtCreate };
   const struct {
     Then then;
     const char* columns;  // of the other client's table, with its row's values
@@ -229,13 +233,15 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
               // On MySQL, where the run's stawka_vat has these, only its session tells.
               {Then::Reset, "id_stawki_vat integer, nazwa varchar(50), wartosc integer, domyslna integer", "1,'x',0,0"},
               {Then::AnswerLost, nullptr, nullptr},
+              // The held CREATE reaches the server after the other's, fails there, its answer lost.
+              {Then::Released, "id_stawki_vat integer, nazwa varchar(50), wartosc integer, domyslna integer", "1,'x',0,0"},
               {Then::StopOutOfReach, nullptr, nullptr},
               {Then::StopAtCreate, nullptr, nullptr},
               {Then::ResetAtCreate, nullptr, nullptr}};  // out of reach too
   veldrix::test::CopyShippedScripts(folders_.programFolder());
   for (const auto& row : rows) {
     const bool atCreate = row.then >= Then::StopAtCreate;
-    if (atCreate && mysql) continue;  // as the rows held at stawka_vat above
+    if ((atCreate && mysql) || (row.then == Then::Released && !mysql)) continue;  // held at stawka_vat above
     DbConnectionInfo info = NewDatabase();
     const wxString direct = BuildConnectionString(info);
     TcpRelay relay(info.server, info.port);
@@ -269,7 +275,13 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
       }
       if (row.then >= Then::StopOutOfReach) relay.SetAccepting(false);
       if (row.then == Then::Reset || row.then == Then::ResetAtCreate) relay.ResetConnections();
-      if (row.then != Then::Reset && row.then != Then::ResetAtCreate) control->Stop();
+      if (row.then == Then::Released) {
+        relay.PassHeldOnceAnswered("zwolnij", true);
+        SQLData helper(BuildConnectionString(info));
+        EXPECT_TRUE(helper.IniciujBazeDanych() && !helper.FrameData("select 'zwolnij'").empty()) << helper.lastError;
+      } else if (row.then != Then::Reset && row.then != Then::ResetAtCreate) {
+        control->Stop();
+      }
     }
     const auto stopped = std::chrono::steady_clock::now();
     ASSERT_TRUE(sink.WaitForEnd());
@@ -324,6 +336,222 @@ TEST_P(WorkerOnServer, TheCleanUpDropsATableTheRunsOwnStepsChanged) {
     ASSERT_TRUE(observer.IniciujBazeDanych()) << observer.lastError;
     EXPECT_FALSE(TableExists(&observer, "z_tab")) << lead;
     EXPECT_FALSE(lead.BeforeFirst('\n').Contains("z_tab") || lead.Contains(wxString::FromUTF8("mogą"))) << lead;
+  }
+}
+
+// Whether the database is free of another session's structure lock within the
+// seconds, as the test of the configuration window tells it.
+bool FreedWithin(const DbConnectionInfo& info, double seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    DatabaseProbeResult probe;
+    wxString error;
+    if (ProbeDatabase(info, &probe, &error) && probe.status != StructureBusyStatus()) return true;
+    if (veldrix::test::SecondsSince(start) > seconds) return false;
+    wxMilliSleep(100);
+  }
+}
+
+// The connection record of the database reached through the relay.
+wxString Through(DbConnectionInfo info, const veldrix::test::TcpRelay& relay) {
+  info.server = "127.0.0.1";
+  info.port = relay.port();
+  return BuildConnectionString(info);
+}
+
+// Two workstations give one database its structure at once, one over a slow link:
+// one runs, the other is refused before it changes anything, naming the first as
+// the server knows it, and the test says so meanwhile; the database ends whole with
+// one version row.
+TEST_P(WorkerOnServer, OneStructureChangeOfADatabaseRunsAtATime) {
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  const DbConnectionInfo info = NewDatabase();
+  veldrix::test::TcpRelay relay(info.server, info.port);
+  relay.DelayAnswers(std::chrono::milliseconds(150));
+  veldrix::test::WorkerEventRecorder first, second;
+  ASSERT_NE(StartDbWorker(&first, false, Through(info, relay)), nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  while (first.events().size() < 4 && veldrix::test::SecondsSince(start) < 60) wxMilliSleep(50);
+  DatabaseProbeResult probe;
+  wxString error;
+  ASSERT_TRUE(ProbeDatabase(info, &probe, &error)) << error;
+  EXPECT_EQ(probe.status, StructureBusyStatus());
+  EXPECT_TRUE(error.Contains("127.0.0.1")) << error;
+  ASSERT_NE(StartDbWorker(&second, false, BuildConnectionString(info)), nullptr);
+  ASSERT_TRUE(second.WaitForEnd());
+  EXPECT_EQ(second.events().size(), 1u) << "the refused run must change nothing";
+  EXPECT_EQ(second.last().kind, DbWorkerError);
+  EXPECT_TRUE(second.last().text.Contains("127.0.0.1")) << second.last().text;
+  ASSERT_TRUE(first.WaitForEnd(180));
+  EXPECT_EQ(first.last().kind, DbWorkerInformation) << first.last().text;
+  workers_.WaitUntilIdle();
+  ASSERT_TRUE(ProbeDatabase(info, &probe, &error)) << error;
+  EXPECT_EQ(probe.status, "Baza poprawna");
+  SQLData db(BuildConnectionString(info));
+  ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+  EXPECT_EQ(wxJoin(db.FrameData("select count(*) from baza"), ' '), "1");
+}
+
+#ifdef VELDRIX_CREATE_CHILD
+// A workstation killed while it holds the database frees it at once; one cut off,
+// once the server has waited for it the session's idle bound (short here). The next
+// run completes the structure, and the cut-off run, given up at last, drops none of
+// it.
+TEST_P(WorkerOnServer, AWorkstationKilledOrCutOffFreesTheDatabase) {
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  for (const bool killed : {true, false}) {
+    const DbConnectionInfo info = NewDatabase();
+    const wxString direct = BuildConnectionString(info);
+    veldrix::test::TcpRelay relay(info.server, info.port);
+    veldrix::test::WorkerEventRecorder cutOff;
+    const auto control = std::make_shared<DbWorkerControl>(1000, 3);
+    std::unique_ptr<veldrix::test::StoppedChild> child;
+    if (killed) {
+      child = std::make_unique<veldrix::test::StoppedChild>(std::vector<std::string>{
+          VELDRIX_CREATE_CHILD, folders_.programFolder().utf8_string(), direct.utf8_string(),
+          "database creation statement", "3"});
+      ASSERT_TRUE(child->stopped());
+    } else {
+      relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "stawka_vat (id_stawki_vat");
+      ASSERT_NE(StartDbWorker(&cutOff, false, Through(info, relay), control), nullptr);
+      const auto start = std::chrono::steady_clock::now();
+      while (cutOff.last().kind != DbWorkerServerSilent && veldrix::test::SecondsSince(start) < 60) wxMilliSleep(50);
+    }
+    EXPECT_FALSE(FreedWithin(info, 0)) << killed;
+    const auto gone = std::chrono::steady_clock::now();
+    if (killed) {
+      child->Kill();
+    } else {
+      relay.CutConnections();
+    }
+    EXPECT_TRUE(FreedWithin(info, killed ? 5 : 3 + 10)) << killed;
+    EXPECT_LT(veldrix::test::SecondsSince(gone), killed ? 5 : 3 + 10) << killed;
+    veldrix::test::WorkerEventRecorder next;
+    ASSERT_NE(StartDbWorker(&next, false, direct), nullptr);
+    ASSERT_TRUE(next.WaitForEnd());
+    EXPECT_EQ(next.last().kind, DbWorkerInformation) << killed << next.last().text;
+    if (!killed) {
+      control->Stop();
+      ASSERT_TRUE(cutOff.WaitForEnd());
+      workers_.WaitUntilIdle();
+    }
+    DatabaseProbeResult probe;
+    wxString error;
+    ASSERT_TRUE(ProbeDatabase(info, &probe, &error)) << error;
+    EXPECT_EQ(probe.status, "Baza poprawna") << killed << cutOff.last().text;
+  }
+}
+
+// A create killed at each of its rows, its version row's included: the server keeps
+// none of them, the test never calls the database sound, and the next run completes
+// it, each row once.
+TEST_P(WorkerOnServer, ACreateKilledAtItsRowsIsNeverCalledSound) {
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  BazaSkrypt script;
+  ASSERT_EQ(LoadCreateScript(GetParam().engine, veldrix::JoinPath(folders_.programFolder(), "baza.json"), &script),
+            ScriptLoaded);
+  int structure = 0;
+  for (size_t i = 0; i < script.GetCount(); ++i) structure += script.kinds[i] != ScriptStatementInsert;
+  for (int row = 1; row <= static_cast<int>(script.GetCount()) - structure; ++row) {
+    const DbConnectionInfo info = NewDatabase();
+    const wxString direct = BuildConnectionString(info);
+    {
+      veldrix::test::StoppedChild child({VELDRIX_CREATE_CHILD, folders_.programFolder().utf8_string(),
+                                         direct.utf8_string(), "database creation statement",
+                                         std::to_string(structure + row)});
+      ASSERT_TRUE(child.stopped()) << row;
+    }
+    ASSERT_TRUE(FreedWithin(info, 10));
+    DatabaseProbeResult probe;
+    wxString error;
+    ASSERT_TRUE(ProbeDatabase(info, &probe, &error)) << error;
+    EXPECT_NE(probe.status, "Baza poprawna") << row;
+    ASSERT_EQ(veldrix::test::RunWorker(false, direct, workers_).back().kind, DbWorkerInformation) << row;
+    SQLData db(direct);
+    ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+    EXPECT_EQ(wxJoin(db.FrameData("select count(*) from baza union all select count(*) from veldrix_roles"), ' '),
+              "1 2") << row;
+  }
+}
+#endif
+
+// What another run left, or another program made: tables of the program's columns
+// with the role rows and no base table are completed, the rows kept once; another
+// program's table of a program table's name, sharing one column, is named and
+// refused before anything changes.
+TEST_P(WorkerOnServer, CompletesAroundTheProgramsOwnTablesAndRefusesAnothersTable) {
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  BazaSkrypt script;
+  ASSERT_EQ(LoadCreateScript(GetParam().engine, veldrix::JoinPath(folders_.programFolder(), "baza.json"), &script),
+            ScriptLoaded);
+  for (const bool foreign : {false, true}) {
+    const DbConnectionInfo info = NewDatabase();
+    SQLData db(BuildConnectionString(info));
+    ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+    if (foreign) {
+      ASSERT_GE(db.InsertData("create table firma (kod varchar(9), nazwa varchar(50), saldo integer)"), 0);
+      ASSERT_GE(db.InsertData("insert into firma values ('K1', 'Obca', 5)"), 0) << db.lastError;
+    } else {
+      for (size_t i = 0; i < script.GetCount(); ++i) {
+        const bool roles = script.names[i].StartsWith("veldrix_roles_");
+        if ((script.kinds[i] == ScriptStatementTable && script.names[i] != "baza") || roles) {
+          ASSERT_GE(db.InsertData(script.sql[i]), 0) << db.lastError;
+        }
+      }
+    }
+    DatabaseProbeResult probe;
+    wxString error;
+    ASSERT_TRUE(ProbeDatabase(info, &probe, &error)) << error;
+    EXPECT_EQ(probe.status.StartsWith("Obce"), foreign) << probe.status;
+    const auto end = veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back();
+    EXPECT_EQ(end.kind, foreign ? DbWorkerError : DbWorkerInformation) << end.text;
+    if (foreign) {
+      EXPECT_TRUE(end.text.Contains("firma") && !TableExists(&db, "baza")) << end.text;
+      EXPECT_EQ(wxJoin(db.FrameData("select count(*) from firma"), ' '), "1");
+      continue;
+    }
+    EXPECT_EQ(wxJoin(db.FrameData("select count(*) from veldrix_roles union all select count(*) from baza"), ' '),
+              "2 1");
+    ASSERT_TRUE(ProbeDatabase(info, &probe, &error)) << error;
+    EXPECT_EQ(probe.status, "Baza poprawna");
+  }
+}
+
+// A module's upgrade step of an ALTER, a CREATE TABLE, a row and a failing
+// statement: the box names what stays (on MySQL the column and the table, and the
+// row where the failing statement committed it first; on PostgreSQL nothing), never
+// an earlier step's read; where it promises that "Aktualizuj" completes the upgrade,
+// the mended step then runs and writes its row once.
+TEST_P(WorkerOnServer, AFailedUpgradeNamesWhatStaysAndCompletesWhereItSaysSo) {
+  const bool mysql = GetParam().engine == std::string("MySQL");
+  const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
+  for (const char* failing : {"nonsense", "ALTER TABLE nie_ma ADD COLUMN x INTEGER"}) {
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[{"name":"z_tab",
+                             "sql":"CREATE TABLE z_tab (id INTEGER)"}]})J");
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[]})J");
+    DbConnectionInfo info;
+    SQLData db(CreateProgramDatabase(&info));
+    ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+    const std::string steps = R"J({"module":"z","updates":[{"version":"1.1","statements":[{"name":"ok","sql":
+        "select 1"}]},{"version":"1.2","statements":[{"name":"b","sql":"ALTER TABLE z_tab ADD COLUMN b INTEGER"},
+        {"name":"nowa","sql":"CREATE TABLE z_new (id INTEGER)"},{"name":"wiersz","sql":"INSERT INTO z_new VALUES (7)"},
+        {"name":"zly","sql":"@"},{"name":"baza_modul","sql":"update baza_modul set wersja=@wersja where modul=@modul"}]}]})J";
+    std::string script = steps;
+    script.replace(script.find('@'), 1, failing);
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), script);
+    const wxString told = veldrix::test::RunWorker(true, db.GetConnectionString(), workers_).back().text;
+    const wxString lead = told.BeforeFirst('\n');
+    const bool rowStays = mysql && wxString(failing).StartsWith("ALTER");
+    EXPECT_FALSE(lead.Contains(wxString::FromUTF8("„ok”"))) << told;
+    EXPECT_EQ(lead.Contains("z_tab.b") && lead.Contains("z_new"), mysql) << told;
+    EXPECT_EQ(lead.Contains("wiersz"), rowStays) << told;
+    EXPECT_EQ(lead.Contains("pominie"), mysql && !rowStays) << told;
+    if (rowStays) continue;
+    script.replace(script.find(failing), std::strlen(failing), "select 2");
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), script);
+    const auto done = veldrix::test::RunWorker(true, db.GetConnectionString(), workers_).back();
+    EXPECT_EQ(done.kind, DbWorkerInformation) << done.text;
+    EXPECT_EQ(wxJoin(db.FrameData("select count(*) from z_new"), ' '), "1");
   }
 }
 

@@ -50,4 +50,29 @@ TEST(GuardedCreate, MakesOnlyWhatIsNewAndKeepsTheTablesOwnCollation) {
   for (const auto& row : rows) EXPECT_EQ(GuardedCreate(row.sql, row.fresh, utf8).ToStdString(), row.runs) << row.sql;
 }
 
+// Where a create runs a statement (its structure first, its rows in one transaction
+// after it) and what a failed upgrade says of it: by what the statement does.
+TEST(StatementEffect, TellsStructureRowsAndReadsWithTheTableWhoseRowsChange) {
+  const struct {
+    const char* sql;
+    StatementEffect effect;
+    const char* rowsOf;
+  } rows[] = {{"CREATE TABLE t (a INT)", StatementEffect::Structure, ""},
+              {"  alter table t add b int", StatementEffect::Structure, ""},
+              {"PRAGMA foreign_keys=ON", StatementEffect::Structure, ""},
+              {"TRUNCATE t", StatementEffect::Structure, ""},
+              {"INSERT OR IGNORE INTO `t` (a) VALUES (1)", StatementEffect::Rows, "t"},
+              {"replace into baza_modul(modul) values('x')", StatementEffect::Rows, "baza_modul"},
+              {"UPDATE baza SET wersja=1", StatementEffect::Rows, "baza"},
+              {"delete from z where 1=1", StatementEffect::Rows, "z"},
+              {"insert into inny.t values(1)", StatementEffect::Rows, ""},
+              {"nonsense", StatementEffect::Rows, ""},
+              {"select 1", StatementEffect::Nothing, ""},
+              {"SET NAMES utf8mb4", StatementEffect::Nothing, ""}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(EffectOf(row.sql), row.effect) << row.sql;
+    EXPECT_EQ(ChangedRowsTable(row.sql), row.rowsOf) << row.sql;
+  }
+}
+
 }  // namespace

@@ -45,6 +45,7 @@ struct Pair {
   bool held = false;
   std::string heldText;     // the client's bytes held, for PassHeldOnceAnswered
   bool passOnAnswer = false;  // the client sent the marker of PassHeldOnceAnswered
+  bool loseAnswer = false;    // its held text passed on, the answer to it is lost
   std::chrono::steady_clock::time_point heldSince{};
   // CutConnections: neither side is looked at any more, until cutSince + kHoldLimit.
   bool cut = false;
@@ -267,9 +268,10 @@ void TcpRelay::HoldOnceSent(Sender sender, const std::string& marker) {
   TakeUp(guard);
 }
 
-void TcpRelay::PassHeldOnceAnswered(const std::string& marker) {
+void TcpRelay::PassHeldOnceAnswered(const std::string& marker, bool answerLost) {
   std::unique_lock<std::mutex> guard(lock_);
   passMarker_ = marker;
+  passAnswerLost_ = answerLost;
   TakeUp(guard);
 }
 
@@ -347,6 +349,7 @@ void TcpRelay::Run() {
     std::chrono::milliseconds delay;
     Sender markerSender;
     std::string passMarker;
+    bool passAnswerLost;
     bool front;
     FrontRules rules;
     {
@@ -370,6 +373,7 @@ void TcpRelay::Run() {
       delay = delay_;
       markerSender = holdSender_;
       passMarker = passMarker_;
+      passAnswerLost = passAnswerLost_;
       front = front_;
       rules = FrontRules{frontRule_, frontParameter_};
     }
@@ -435,6 +439,11 @@ void TcpRelay::Run() {
             std::lock_guard<std::mutex> guard(lock_);
             statements_ += statements;
           }
+          if (byServer && pair.loseAnswer && other.out.size() > before) {
+            other.out.resize(before);
+            Cut(pair, std::chrono::steady_clock::now(), true);
+            continue;
+          }
           if (!cutMarker.empty() && !byServer && !pair.cut) {
             pair.tail.swap(pair.cutTail);
             const bool seen = SeesMarker(pair, cutMarker, other.out.substr(before));
@@ -473,7 +482,10 @@ void TcpRelay::Run() {
             pair.passOnAnswer = true;
           } else if (pair.passOnAnswer && byServer) {
             for (Pair& each : pairs) {
-              if (each.held) each.server.out += each.heldText;
+              if (each.held) {
+                each.server.out += each.heldText;
+                each.loseAnswer = passAnswerLost;
+              }
               each.held = false;
             }
             passMarker.clear();

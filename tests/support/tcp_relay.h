@@ -44,8 +44,9 @@ class TcpRelay {
   void HoldOnceSent(Sender sender, const std::string& marker);
   // Once a client has sent the marker and the server answered it, the text held of
   // a client goes on to the server after all, as from a pooler that kept it while
-  // its sessions were all busy. Once.
-  void PassHeldOnceAnswered(const std::string& marker);
+  // its sessions were all busy. Once. With answerLost, the server's answer to it
+  // never reaches that client, whose connection is reset instead.
+  void PassHeldOnceAnswered(const std::string& marker, bool answerLost = false);
   // Once a client has sent the marker, the bytes that hold it still reach the
   // server, and then its connection is reset (Reset, as ResetConnections does to
   // it alone), the relay goes silent (Silence, as SetForwarding(false)) or every
@@ -110,6 +111,7 @@ class TcpRelay {
   AfterMarker cutAfter_ = AfterMarker::Reset;
   std::string holdMarker_;
   std::string passMarker_;
+  bool passAnswerLost_ = false;
   std::string answerNext_;
   std::pair<std::string, std::string> rewrite_;
   std::chrono::milliseconds delay_{0};
