@@ -360,6 +360,11 @@ void MyThread::Send(int progress, const wxString& text, long kind) {
   PostDbWorkerEvent(sink_, progress, text, kind);
 }
 
+void MyThread::EndFailed(const wxString& logPrefix, const wxString& text) {
+  AppendDbLog(logPrefix + text);
+  Send(DbWorkerProgressEnd, text, DbWorkerError);
+}
+
 wxString MyThread::FailureOf(const SQLData& db, const wxString& error, const wxString& lead) const {
   const wxString text = RunFailureText(db, update_, error);
   const wxString after = lead.empty() ? wxString() : " " + lead;

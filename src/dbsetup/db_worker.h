@@ -89,6 +89,8 @@ class MyThread : public veldrix::WorkerThread {
  private:
   bool StopRequested();
   void Send(int progress, const wxString& text, long kind);
+  // Ends the run with the error text, logged after logPrefix.
+  void EndFailed(const wxString& logPrefix, const wxString& text);
   // A failure's text, led by the user's stop where there was one, and by lead (what
   // happened, what stays in the database and what to do) where given.
   wxString FailureOf(const SQLData& db, const wxString& error, const wxString& lead = wxString()) const;

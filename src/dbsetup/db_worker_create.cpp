@@ -228,15 +228,11 @@ void MyThread::RunCreate() {
   int code = LoadCreateScript(engine_, createPath, &script);
   if (code == ScriptLoaded) code = LoadModuleCreateScripts(engine_, ModulesFolder(), "baza.json", &script);
   if (code != ScriptLoaded) {
-    const wxString text = CreateLoadErrorText(code);
-    AppendDbLog("Create: script load failed: " + text);
-    Send(DbWorkerProgressEnd, text, DbWorkerError);
+    EndFailed("Create: script load failed: ", CreateLoadErrorText(code));
     return;
   }
   if (script.GetCount() == 0) {
-    const wxString text = _("Plik baza.json nie zawiera polecen SQL (GetCount()==0).");
-    AppendDbLog("Create: " + text);
-    Send(DbWorkerProgressEnd, text, DbWorkerError);
+    EndFailed("Create: ", _("Plik baza.json nie zawiera polecen SQL (GetCount()==0)."));
     return;
   }
   // The steps too, before anything is touched: a create applies them.
@@ -245,9 +241,7 @@ void MyThread::RunCreate() {
   int stepStatements = 0;
   code = LoadAllUpdateScripts(engine_, &steps, &stepStatements);
   if (code != ScriptLoaded) {
-    const wxString text = UpdateLoadErrorText(code);
-    AppendDbLog("Create: update script load failed: " + text);
-    Send(DbWorkerProgressEnd, text, DbWorkerError);
+    EndFailed("Create: update script load failed: ", UpdateLoadErrorText(code));
     return;
   }
 
@@ -262,8 +256,7 @@ void MyThread::RunCreate() {
     if (!reset) {
       if (text.empty()) text = resetDb.lastError;
       if (text.empty()) text = _("Nie udało się wyczyścić niedokończonego schematu SQL Server.");
-      AppendDbLog("Create: SQL Server partial schema reset failed: " + text);
-      Send(DbWorkerProgressEnd, text, DbWorkerError);
+      EndFailed("Create: SQL Server partial schema reset failed: ", text);
       return;
     }
     resetDb.ZamknijBazeDanych();

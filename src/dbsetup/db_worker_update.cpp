@@ -46,9 +46,7 @@ void MyThread::RunUpdate() {
     SQLData location(database_);
     file = location.GetServer();
     if (sqlite && !wxFileName::FileExists(file)) {
-      const wxString text = _("Nie znaleziono pliku bazy danych do aktualizacji.");
-      AppendDbLog("Update: " + text);
-      Send(DbWorkerProgressEnd, text, DbWorkerError);
+      EndFailed("Update: ", _("Nie znaleziono pliku bazy danych do aktualizacji."));
       return;
     }
   }
@@ -58,9 +56,7 @@ void MyThread::RunUpdate() {
   int statements = 0;
   const int code = LoadAllUpdateScripts(engine_, &steps, &statements);
   if (code != ScriptLoaded) {
-    const wxString text = UpdateLoadErrorText(code);
-    AppendDbLog("Update: script load failed: " + text);
-    Send(DbWorkerProgressEnd, text, DbWorkerError);
+    EndFailed("Update: script load failed: ", UpdateLoadErrorText(code));
     return;
   }
   if (statements == 0) {

@@ -750,6 +750,19 @@ class DatabaseConfigOnServer : public DatabaseConfigDialogTest,
     EXPECT_FALSE(db.errorFlag) << db.lastError;
     return cells;
   }
+  // A program database as the version before the company logo left it, which its
+  // upgrade brings to the scripts' version.
+  DbConnectionInfo DatabaseBeforeTheLogo(const wxString& name) {
+    RunOnServer("CREATE DATABASE " + name);
+    DbConnectionInfo info = server_;
+    info.database = name;
+    EXPECT_EQ(veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back().kind, DbWorkerInformation);
+    InDatabase(name, "update baza set wersja=0.9");
+    for (const char* column : {"logo_base64", "logo_format", "logo_size"}) {
+      InDatabase(name, wxString("alter table firma drop column ") + column);
+    }
+    return info;
+  }
   // The tables in the schema of that database.
   std::string TablesIn(const wxString& database) {
     const wxString schema = SameEngine(GetParam().engine, "MySQL") ? "database()" : "current_schema()";
@@ -993,14 +1006,7 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
 TEST_P(DatabaseConfigOnServer, AStoppedUpgradeNamesWhatItAlreadyChanged) {
   const wxString name = veldrix::test::UniqueServerName("starsza");
   created_.push_back(name);
-  RunOnServer("CREATE DATABASE " + name);
-  DbConnectionInfo info = server_;
-  info.database = name;
-  ASSERT_EQ(veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back().kind, DbWorkerInformation);
-  InDatabase(name, "update baza set wersja=0.9");
-  for (const char* column : {"logo_base64", "logo_format", "logo_size"}) {
-    InDatabase(name, wxString("alter table firma drop column ") + column);
-  }
+  DatabaseBeforeTheLogo(name);
   veldrix::test::TcpRelay relay(server_.server, server_.port);
   MessageBoxRecorder boxes(wxID_OK);
   Open();
@@ -1034,14 +1040,7 @@ TEST_P(DatabaseConfigOnServer, AStoppedUpgradeNamesWhatItAlreadyChanged) {
 TEST_P(DatabaseConfigOnServer, AnotherWorkstationsUpgradeIsToldAndRefusedBeforeAnything) {
   const wxString name = veldrix::test::UniqueServerName("zajeta");
   created_.push_back(name);
-  RunOnServer("CREATE DATABASE " + name);
-  DbConnectionInfo info = server_;
-  info.database = name;
-  ASSERT_EQ(veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back().kind, DbWorkerInformation);
-  InDatabase(name, "update baza set wersja=0.9");
-  for (const char* column : {"logo_base64", "logo_format", "logo_size"}) {
-    InDatabase(name, wxString("alter table firma drop column ") + column);
-  }
+  const DbConnectionInfo info = DatabaseBeforeTheLogo(name);
   MessageBoxRecorder boxes(wxID_OK);
   Open();
   EnterServerConnection(name);
