@@ -57,8 +57,10 @@ struct Pair {
   std::string head;
   std::size_t bodyLeft = 0;
   bool closeOnceFlushed = false;
-  // DelayAnswers: the server's bytes not yet due at the client, with when they are.
+  // DelayAnswers: the server's bytes not yet due at the client, with when they are;
+  // a server that has closed its end meanwhile is closed to the client after them.
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> late;
+  bool serverEnded = false;
 };
 
 uint32_t BigEndian(const char* bytes) {
@@ -397,6 +399,8 @@ void TcpRelay::Run() {
       if (!pair.late.empty()) {
         const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(pair.late.front().first - now);
         waitMs = std::min(waitMs, static_cast<int>(due.count()) + 1);
+      } else if (pair.serverEnded) {
+        pair.closeOnceFlushed = true;
       }
     }
 
@@ -408,7 +412,8 @@ void TcpRelay::Run() {
         short events = other.out.empty() && !heldClient ? POLLIN : 0;
         if (!side->out.empty()) events |= POLLOUT;
         // A held or cut connection is not looked at, not even for its end.
-        fds.push_back({forwarding && !pair.cut ? side->fd : -1, events, 0});
+        const bool ended = side == &pair.server && pair.serverEnded;
+        fds.push_back({forwarding && !pair.cut && !ended ? side->fd : -1, events, 0});
       }
     }
     if (poll(fds.data(), fds.size(), waitMs) <= 0) continue;
@@ -497,6 +502,10 @@ void TcpRelay::Run() {
         if (side == &pair.server && delay.count() > 0 && other.out.size() > fresh) {
           pair.late.emplace_back(std::chrono::steady_clock::now() + delay, other.out.substr(fresh));
           other.out.resize(fresh);
+        }
+        if (!alive && side == &pair.server && !pair.late.empty()) {
+          pair.serverEnded = true;
+          alive = true;
         }
         if (alive && (revents & POLLOUT)) alive = Flush(*side);
         if (!alive || (pair.closeOnceFlushed && pair.client.out.empty())) Close(pair);
