@@ -84,9 +84,13 @@ bool PrepareProgramDatabaseFor(const wxString& connection, const DbConnectionInf
   // Nor is a base table without its row one to upgrade or log in to: its create
   // never finished.
   if (noVersion) {
-    return Fail(_("Tworzenie struktury bazy programu nie zostało dokończone: baza nie ma zapisanej wersji (na przykład "
-                  "po przerwanym tworzeniu). Aby je dokończyć, kliknij w oknie „Konfiguracja bazy danych” przycisk "
-                  "„Połącz”, a potem „Utwórz” z nazwą tej bazy w polu „Baza:”."),
+    return Fail(prepared.isSqlite
+                    ? _("Tworzenie struktury bazy programu nie zostało dokończone: baza nie ma zapisanej wersji (na "
+                        "przykład po przerwanym tworzeniu). Aby je dokończyć, kliknij w oknie „Konfiguracja bazy "
+                        "danych” przycisk „Połącz”, a potem „Utwórz”, zostawiając puste pole „Baza:”.")
+                    : _("Tworzenie struktury bazy programu nie zostało dokończone: baza nie ma zapisanej wersji (na "
+                        "przykład po przerwanym tworzeniu). Aby je dokończyć, kliknij w oknie „Konfiguracja bazy "
+                        "danych” przycisk „Połącz”, a potem „Utwórz” z nazwą tej bazy w polu „Baza:”."),
                 error);
   }
 

@@ -140,8 +140,10 @@ class DatabaseConfigDialog : public wxDialog {
   void OnThreadEvent(wxThreadEvent& event);
   // The end of a create or upgrade: told, the connection saved and probed again.
   // leftEmpty: a failed create left the database without any table or view.
-  // refusedBusy: refused, another workstation changing the structure now.
-  void FinishOperation(long kind, const wxString& text, bool leftEmpty, bool refusedBusy);
+  // refusedBusy: refused, another workstation changing the structure now, the
+  // database at busyVersion (empty where it has none).
+  void FinishOperation(long kind, const wxString& text, bool leftEmpty, bool refusedBusy,
+                       const wxString& busyVersion);
   // SQLite: the test found the file's structure unfinished, and "Utwórz" completes
   // it where it is.
   bool SqliteCompletionOffered() const;
@@ -155,8 +157,9 @@ class DatabaseConfigDialog : public wxDialog {
   // asked; *logLine then says which. *refused gets why it may not, where the
   // database may not be given it: its file held by another program, or another's
   // objects under the program's table names.
+  // *declined: the user answered the question no.
   bool MayCompleteExistingDatabase(const DbConnectionInfo& connection, const wxString& name, wxString* logLine,
-                                   wxString* refused);
+                                   wxString* refused, bool* declined);
   void StartCreate(const DbConnectionInfo& connection, const wxString& logLine);
 
   AdministratorCheckFunction verifyAdministrator_;

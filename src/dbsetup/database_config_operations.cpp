@@ -110,11 +110,17 @@ void DatabaseConfigDialog::OnCreateDatabase(wxCommandEvent&) {
     return;
   }
   wxString logLine, refused;
-  if (ensured && MayCompleteExistingDatabase(connection, name, &logLine, &refused)) {
+  bool declined = false;
+  if (ensured && MayCompleteExistingDatabase(connection, name, &logLine, &refused, &declined)) {
     StartCreate(connection, logLine);
     return;
   }
   progressGauge_->SetValue(progressGauge_->GetRange());
+  if (declined) {
+    SetBusy(false, _("Nie utworzono struktury programu."));
+    AppendLog(_("Nie utworzono struktury programu w istniejącej bazie: ") + name);
+    return;
+  }
   if (!refused.empty()) error = refused;
   if (ensured && refused.empty()) {
     SetBusy(false, _("Baza już istnieje."));
@@ -132,7 +138,7 @@ void DatabaseConfigDialog::OnCreateDatabase(wxCommandEvent&) {
 }
 
 bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& connection, const wxString& name,
-                                                       wxString* logLine, wxString* refused) {
+                                                       wxString* logLine, wxString* refused, bool* declined) {
   DatabaseProbeResult result;
   wxString failure;
   bool probed = false;
@@ -155,6 +161,7 @@ bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& c
   }
   if (result.status == StructureBusyStatus()) {
     *refused = StructureBusyRefusal(false, failure);
+    ShowProbeResult(result);
     return false;
   }
   // Each question's buttons say what they do.
@@ -181,8 +188,9 @@ bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& c
   } else {
     return false;
   }
-  return veldrix::AskWithLabels(wxString::Format(question, name), _("Tworzenie bazy"), wxYES_NO | icon, this, yes,
-                                _("Anuluj"), wxString()) == wxYES;
+  *declined = veldrix::AskWithLabels(wxString::Format(question, name), _("Tworzenie bazy"), wxYES_NO | icon, this, yes,
+                                     _("Anuluj"), wxString()) != wxYES;
+  return !*declined;
 }
 
 void DatabaseConfigDialog::StartCreate(const DbConnectionInfo& connection, const wxString& logLine) {
@@ -261,9 +269,10 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
   relay_ = nullptr;
   const bool leftEmpty = workerControl_ && workerControl_->LeftEmpty();
   const bool refusedBusy = workerControl_ && workerControl_->RefusedBusy();
+  const wxString busyVersion = workerControl_ ? workerControl_->VersionWhenRefused() : wxString();
   workerControl_.reset();
   EndWorkerWait();
-  FinishOperation(kind, text, leftEmpty, refusedBusy);
+  FinishOperation(kind, text, leftEmpty, refusedBusy, busyVersion);
   if (closeWhenDone_) {
     closeWhenDone_ = false;
     wxCommandEvent close(wxEVT_BUTTON, wxID_CLOSE);
@@ -304,12 +313,14 @@ void DatabaseConfigDialog::OnStopOperation(wxCommandEvent&) {
   AppendLog(_("Przerwano oczekiwanie na odpowiedź serwera bazy danych."));
 }
 
-void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text, bool leftEmpty, bool refusedBusy) {
+void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text, bool leftEmpty, bool refusedBusy,
+                                           const wxString& busyVersion) {
   wxString finalText = !text.empty()       ? text
                        : upgradeOperation_ ? _("Aktualizacja zakończona pomyślnie.")
                                            : _("Baza danych została utworzona.");
   const bool failed = kind == DbWorkerError;
-  if (failed && !upgradeOperation_ && !createdDatabase_.empty()) {
+  // A database another workstation works in now is not one to drop.
+  if (failed && !upgradeOperation_ && !createdDatabase_.empty() && !refusedBusy) {
     finalText = WithCreatedDatabase(finalText, createdDatabase_, leftEmpty);
   }
   createdDatabase_.clear();
@@ -317,9 +328,16 @@ void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text, bool
   AppendLog((failed ? _("Błąd: ") : _("Sukces: ")) + finalText);
   if (failed) {
     veldrix::ShowMessageBox(finalText, _("Operacja na bazie danych"), wxOK | wxICON_ERROR, this);
-    // Refused for another workstation's run: the window shows the database as it
-    // is now, not as the test found it before.
-    if (!refusedBusy) return;
+    // Refused for another workstation's run: the window shows the database as the
+    // run found it, not as the test found it before.
+    if (refusedBusy) {
+      DatabaseProbeResult now;
+      now.reached = now.exists = true;
+      now.databaseVersion = busyVersion;
+      now.status = StructureBusyStatus();
+      ShowProbeResult(now);
+    }
+    return;
   } else if (!newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size())) {
     StoreFormInCurrentEntry();
     if (SaveConnections(_("Zapisywanie połączenia"))) {

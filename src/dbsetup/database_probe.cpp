@@ -85,10 +85,16 @@ wxString StatusWithoutVersion(SQLData* db, const wxString& noneStatus, bool rese
                                 "dane są potrzebne, najpierw je zabezpiecz."),
                               JoinNames(present));
   } else if (error) {
-    *error = wxString::Format(_("W bazie są tabele programu (%s), ale nie ma w niej zapisanej wersji bazy: tworzenie "
-                                "struktury programu nie zostało dokończone (na przykład przerwane w połowie). Aby je "
-                                "dokończyć, kliknij „Utwórz” z nazwą tej bazy w polu „Baza:”; tabele, które już są, "
-                                "zostaną bez zmian."),
+    // A SQLite file is completed where it is: "Baza:" names only a new file.
+    *error = wxString::Format(SameEngine(db->GetEngine(), "SQLite")
+                                  ? _("W bazie są tabele programu (%s), ale nie ma w niej zapisanej wersji bazy: "
+                                      "tworzenie struktury programu nie zostało dokończone (na przykład przerwane w "
+                                      "połowie). Aby je dokończyć, kliknij „Utwórz”, zostawiając puste pole „Baza:”; "
+                                      "tabele, które już są, zostaną bez zmian.")
+                                  : _("W bazie są tabele programu (%s), ale nie ma w niej zapisanej wersji bazy: "
+                                      "tworzenie struktury programu nie zostało dokończone (na przykład przerwane w "
+                                      "połowie). Aby je dokończyć, kliknij „Utwórz” z nazwą tej bazy w polu „Baza:”; "
+                                      "tabele, które już są, zostaną bez zmian."),
                               JoinNames(present));
   }
   return _("Niedokończona struktura programu");

@@ -6,10 +6,12 @@
 #include "app/common/worker_registry.h"
 #include "dbsetup/append_db_log.h"
 #include "dbsetup/database_objects.h"
+#include "dbsetup/database_probe.h"
 #include "dbsetup/db_worker_run.h"
 #include "dbsetup/db_worker_watch.h"
 #include "dbsetup/lasting_changes.h"
 #include "dbsetup/schema_checks.h"
+#include "dbsetup/schema_version.h"
 #include "dbsetup/script_statements.h"
 #include "dbsetup/structure_lock.h"
 #include "sqldata/sql_data.h"
@@ -127,6 +129,11 @@ bool StartRun(SQLData& db, bool update, int idleSeconds, bool* transactionOpen, 
                                   failure);
   }
   return false;
+}
+
+wxString StoredVersion(SQLData& db) {
+  double version = 0;
+  return ReadDatabaseVersion(&db, &version) ? FormatSchemaVersion(version) : wxString();
 }
 
 bool StepBase(SQLData& db, const BazaSkrypt& step, double programVersion, const wxString& logPrefix, double* base,

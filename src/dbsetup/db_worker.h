@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include <atomic>
+#include <mutex>
 #include <memory>
 
 // Id of the worker's thread events. The event's int is the progress (0 to 10000;
@@ -57,14 +58,25 @@ class DbWorkerControl {
   // view, before its final event.
   void NoteLeftEmpty() { leftEmpty_ = true; }
   bool LeftEmpty() const { return leftEmpty_; }
-  // Set by a run refused because another workstation changes the structure now.
-  void NoteRefusedBusy() { refusedBusy_ = true; }
+  // Set by a run refused because another workstation changes the structure now,
+  // with the version the database has stored (empty where none could be read).
+  void NoteRefusedBusy(const wxString& version) {
+    std::lock_guard<std::mutex> guard(lock_);
+    versionWhenRefused_ = version;
+    refusedBusy_ = true;
+  }
   bool RefusedBusy() const { return refusedBusy_; }
+  wxString VersionWhenRefused() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return versionWhenRefused_;
+  }
 
  private:
   std::atomic<bool> stop_{false};
   std::atomic<bool> leftEmpty_{false};
   std::atomic<bool> refusedBusy_{false};
+  mutable std::mutex lock_;
+  wxString versionWhenRefused_;
   const int silentAfterMs_;
   const int sessionIdleSeconds_ = 60;
 };

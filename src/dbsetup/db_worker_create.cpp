@@ -299,7 +299,7 @@ void MyThread::RunCreate() {
     bool commitUnknown = false;
     bool commitFailed = false;
     failed = !StartRun(db, false, control_->SessionIdleSeconds(), &transactionOpen, &busy, &error);
-    if (busy) control_->NoteRefusedBusy();
+    if (busy) control_->NoteRefusedBusy(StoredVersion(db));
     wxString failure;
     if (!failed && !HasVersionRow(db, &finishedElsewhere, &failure)) {
       error = veldrix::FailureText(_("Nie udało się sprawdzić struktury bazy danych; niczego w niej nie zmieniono."),

@@ -41,6 +41,10 @@ wxString RunFailureText(const SQLData& db, bool update, const wxString& error);
 // that another workstation holds the lock, and *error says so whole.
 bool StartRun(SQLData& db, bool update, int idleSeconds, bool* transactionOpen, bool* busy, wxString* error);
 
+// The version the database has stored, as the user reads it; empty where none
+// could be read.
+wxString StoredVersion(SQLData& db);
+
 // The version an upgrade step is compared with: programVersion for the program's
 // own steps, the module's recorded one for a module's. false with *error (and a
 // log line) when the module's version could not be read.

@@ -86,7 +86,7 @@ void MyThread::RunUpdate() {
   // before another run's commit, it would run that run's steps once more.
   bool failed = !StartRun(db, true, control_->SessionIdleSeconds(), &transactionOpen, &busy, &error) ||
                 !BeginGuard(db, guard, nullptr, "Update: ", &error);
-  if (busy) control_->NoteRefusedBusy();
+  if (busy) control_->NoteRefusedBusy(StoredVersion(db));
   StepStatement run{db, guard, &transactionOpen, &lasting, nullptr, "Update: ", "Update: SQL error in '"};
   if (!failed) {
     BazaSkrypt modules;

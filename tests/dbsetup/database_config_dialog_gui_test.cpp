@@ -347,7 +347,8 @@ TEST_F(DatabaseConfigDialogTest, EmergencyModeCreatesANewSqliteDatabaseAndSavesT
 }
 
 // A SQLite file a cut create left is told unfinished, and "Utwórz" completes it
-// where it is, "Baza" left empty, after a question whose button says so.
+// where it is, "Baza" left empty, after a question whose button says so; the
+// question declined, nothing more is said or done.
 TEST_F(DatabaseConfigDialogTest, AnUnfinishedSqliteFileIsCompletedWhereItIs) {
   {
     SQLData db(database_);
@@ -363,6 +364,11 @@ TEST_F(DatabaseConfigDialogTest, AnUnfinishedSqliteFileIsCompletedWhereItIs) {
   EXPECT_EQ(Text("statusLabel"), U8("Status bazy: Niedokończona struktura programu"));
   EXPECT_EQ(Text("databaseField"), "");
   ASSERT_TRUE(Enabled("createButton"));
+  boxes.AnswerNext(wxID_NO);
+  Click("createButton");
+  EXPECT_EQ(boxes.shown().size(), 1u) << Log();
+  EXPECT_EQ(Text("statusLabel"), U8("Status bazy: Niedokończona struktura programu"));
+  boxes.Clear();
   Click("createButton");
   ASSERT_TRUE(WaitUntilIdle());
   ASSERT_EQ(boxes.shown().size(), 1u) << Log();
@@ -1032,50 +1038,66 @@ TEST_P(DatabaseConfigOnServer, AStoppedUpgradeNamesWhatItAlreadyChanged) {
   EXPECT_EQ(Text("statusLabel"), "Status bazy: Baza poprawna") << Log();
 }
 
-// Another workstation upgrading the database: the test says so, naming it as the
-// server knows it, with the version stored now; "Aktualizuj", pressed after an
-// earlier test found the upgrade due, and "Utwórz" are refused before they change
-// anything, and the window then shows the database as it is. Once the other is
-// gone, "Aktualizuj" completes the upgrade.
+// Another workstation creating or upgrading the database: the test says so,
+// naming it as the server knows it, with the version stored now; "Utwórz" and
+// "Aktualizuj", pressed after an earlier test found them due, are refused before
+// they change anything, and the window then shows the database as it is, at once
+// (the server out of reach from the refusal on). Once the other is gone,
+// "Aktualizuj" completes the upgrade.
 TEST_P(DatabaseConfigOnServer, AnotherWorkstationsUpgradeIsToldAndRefusedBeforeAnything) {
+  const wxString empty = veldrix::test::UniqueServerName("pusta_zajeta");
   const wxString name = veldrix::test::UniqueServerName("zajeta");
+  created_.push_back(empty);
   created_.push_back(name);
-  const DbConnectionInfo info = DatabaseBeforeTheLogo(name);
+  RunOnServer("CREATE DATABASE " + empty);
+  DatabaseBeforeTheLogo(name);
+  veldrix::test::TcpRelay front(server_.server, server_.port);
+  veldrix::test::TcpRelay relay(server_.server, server_.port);
   MessageBoxRecorder boxes(wxID_OK);
   Open();
-  EnterServerConnection(name);
-  Click("connectButton");
-  ASSERT_EQ(Text("statusLabel"), "Status bazy: Wymagana aktualizacja");
-
-  veldrix::test::TcpRelay relay(server_.server, server_.port);
-  relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "ADD COLUMN logo_size");
-  DbConnectionInfo through = info;
-  through.server = "127.0.0.1";
-  through.port = relay.port();
-  veldrix::test::WorkerEventRecorder other;
-  const auto control = std::make_shared<DbWorkerControl>(1000);
-  ASSERT_NE(StartDbWorker(&other, true, BuildConnectionString(through), control), nullptr);
-  ASSERT_TRUE(WaitFor([&] { return other.last().kind == DbWorkerServerSilent; }, 30000));
-
-  Click("upgradeButton");
-  ASSERT_TRUE(WaitUntilIdle());
-  ASSERT_EQ(boxes.shown().size(), 1u) << Log();
-  EXPECT_TRUE(boxes.shown()[0].message.Contains("127.0.0.1")) << boxes.shown()[0].message;
-  EXPECT_EQ(Text("statusLabel"), U8("Status bazy: ") + StructureBusyStatus());
-  EXPECT_EQ(Text("versionLabel"), "Wersja bazy: 0.9");
-  Screenshot(wxString("dbconfig_19_upgrade_refused_on_") + GetParam().engine);
-  Command(kDbConfigCreate);
-  ASSERT_EQ(boxes.shown().size(), 2u) << Log();
-  EXPECT_TRUE(boxes.shown()[1].message.Contains("127.0.0.1")) << boxes.shown()[1].message;
-
-  control->Stop();
-  ASSERT_TRUE(other.WaitForEnd());
-  workers_.WaitUntilIdle();
+  for (const bool upgrade : {false, true}) {
+    const wxString database = upgrade ? name : empty;
+    EnterServerConnection(database, front.port());
+    Click("connectButton");
+    ASSERT_EQ(Text("statusLabel"), U8(upgrade ? "Status bazy: Wymagana aktualizacja" : "Status bazy: Brak tabel programu"));
+    relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, upgrade ? "ADD COLUMN logo_size" : "stawka_vat (id");
+    DbConnectionInfo through = server_;
+    through.database = database;
+    through.server = "127.0.0.1";
+    through.port = relay.port();
+    veldrix::test::WorkerEventRecorder other;
+    const auto control = std::make_shared<DbWorkerControl>(1000);
+    ASSERT_NE(StartDbWorker(&other, upgrade, BuildConnectionString(through), control), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return other.last().kind == DbWorkerServerSilent; }, 30000));
+    // From the refusal on the server is out of reach for the window.
+    boxes.Clear();
+    std::chrono::steady_clock::time_point refused{};
+    const auto recorder = veldrix::SetMessageBoxHandler(nullptr);
+    veldrix::SetMessageBoxHandler([&](const veldrix::MessageBoxLook& box, wxWindow* parent) {
+      front.SetAccepting(false);
+      refused = std::chrono::steady_clock::now();
+      return recorder(box, parent);
+    });
+    Click(upgrade ? "upgradeButton" : "createButton");
+    ASSERT_TRUE(WaitFor([&] { return !boxes.shown().empty() && !dialog_->IsBusy(); }, 30000)) << Log();
+    EXPECT_LT(veldrix::test::SecondsSince(refused), 5.0);
+    veldrix::SetMessageBoxHandler(recorder);
+    front.SetAccepting(true);
+    ASSERT_EQ(boxes.shown().size(), 1u) << Log();
+    EXPECT_TRUE(boxes.shown()[0].message.Contains("127.0.0.1") && !boxes.shown()[0].message.Contains("DROP"))
+        << boxes.shown()[0].message;
+    EXPECT_EQ(Text("statusLabel"), U8("Status bazy: ") + StructureBusyStatus());
+    EXPECT_EQ(Text("versionLabel"), U8(upgrade ? "Wersja bazy: 0.9" : "Wersja bazy: \u2014"));
+    if (upgrade) Screenshot(wxString("dbconfig_19_upgrade_refused_on_") + GetParam().engine);
+    control->Stop();
+    ASSERT_TRUE(other.WaitForEnd());
+    workers_.WaitUntilIdle();
+  }
   Click("connectButton");
   ASSERT_EQ(Text("statusLabel"), "Status bazy: Wymagana aktualizacja") << Log();
   Click("upgradeButton");
   ASSERT_TRUE(WaitUntilIdle());
-  EXPECT_EQ(boxes.shown().size(), 2u) << boxes.shown().back().message;
+  EXPECT_EQ(boxes.shown().size(), 1u) << boxes.shown().back().message;
   EXPECT_EQ(Text("statusLabel"), "Status bazy: Baza poprawna") << Log();
   EXPECT_EQ(Text("versionLabel"), "Wersja bazy: 1");
 }
