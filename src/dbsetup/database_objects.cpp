@@ -68,31 +68,34 @@ bool ReadDatabaseObjects(SQLData* db, DatabaseObjects* objects, wxString* error)
   return true;
 }
 
-AddedColumns ColumnsAddedBy(const UpdateScriptList& steps) {
-  AddedColumns added;
+AlteredByStepsColumns ColumnsStepsAlter(const UpdateScriptList& steps) {
+  AlteredByStepsColumns altered;
   for (const auto& step : steps) {
     for (size_t i = 0; i < step->GetCount(); ++i) {
-      wxString table, column;
-      if (AddedColumn(step->sql[i], &table, &column)) added[table.Lower()].Add(column.Lower());
+      wxString table;
+      wxArrayString columns;
+      if (!AlteredColumns(step->sql[i], &table, &columns)) continue;
+      wxArrayString& each = altered[table.Lower()];
+      for (const wxString& column : columns) each.Add(column);
     }
   }
-  return added;
+  return altered;
 }
 
 wxArrayString MissingProgramColumns(const DatabaseObject& table, const wxString& createSql,
-                                    const AddedColumns& added) {
+                                    const AlteredByStepsColumns& altered) {
   wxArrayString missing;
-  const auto later = added.find(TrimmedText(CreatedObjectName(createSql)).Lower());
+  const auto later = altered.find(TrimmedText(CreatedObjectName(createSql)).Lower());
   for (const wxString& column : CreatedTableColumns(createSql)) {
     const wxString name = column.Lower();
     if (table.columns.Index(name) != wxNOT_FOUND) continue;
-    if (later != added.end() && later->second.Index(name) != wxNOT_FOUND) continue;
+    if (later != altered.end() && later->second.Index(name) != wxNOT_FOUND) continue;
     missing.Add(column);
   }
   return missing;
 }
 
-wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const AddedColumns& added,
+wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const AlteredByStepsColumns& altered,
                                     const DatabaseObjects& objects, wxArrayString* present) {
   wxArrayString foreign;
   if (present) present->clear();
@@ -109,7 +112,7 @@ wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const AddedColumns
     } else {
       // Every screen reads the columns the program gave its table: one without them
       // is another program's, whatever name or columns it shares.
-      wxArrayString missing = MissingProgramColumns(object, script.sql[i], added);
+      wxArrayString missing = MissingProgramColumns(object, script.sql[i], altered);
       if (missing.empty()) {
         if (present && present->Index(object.name) == wxNOT_FOUND) present->Add(object.name);
         continue;

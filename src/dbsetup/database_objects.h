@@ -28,22 +28,22 @@ using DatabaseObjects = std::map<wxString, DatabaseObject>;
 // SQL Server; none elsewhere). false with *error when a read failed.
 bool ReadDatabaseObjects(SQLData* db, DatabaseObjects* objects, wxString* error);
 
-// By a table's name in lower case, the columns that upgrade steps add to it
-// (ALTER TABLE ... ADD COLUMN): a table made before such a step lacks them and is
-// the program's all the same.
-using AddedColumns = std::map<wxString, wxArrayString>;
-AddedColumns ColumnsAddedBy(const UpdateScriptList& steps);
+// By a table's name in lower case, the columns that upgrade steps add, drop, rename
+// or change (ALTER TABLE): a table made before or after such a step may lack them
+// and is the program's all the same.
+using AlteredByStepsColumns = std::map<wxString, wxArrayString>;
+AlteredByStepsColumns ColumnsStepsAlter(const UpdateScriptList& steps);
 
 // The columns of a program table's CREATE that the table lacks, but those an
-// upgrade step adds: none where the table is the program's.
+// upgrade step alters: none where the table is the program's.
 wxArrayString MissingProgramColumns(const DatabaseObject& table, const wxString& createSql,
-                                    const AddedColumns& added);
+                                    const AlteredByStepsColumns& altered);
 
 // The objects that hold a name of one of the script's tables without being that
 // table: a view or any other kind, or a table without every column the script
 // gives it (MissingProgramColumns). Each as its name with what it is. *present,
 // where given, gets the script's tables that are there and are the program's.
-wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const AddedColumns& added,
+wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const AlteredByStepsColumns& altered,
                                     const DatabaseObjects& objects, wxArrayString* present = nullptr);
 
 // Names as a list to read: "a, b, c".

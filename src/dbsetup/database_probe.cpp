@@ -52,7 +52,7 @@ bool FindProgramObjects(SQLData* db, wxArrayString* foreign, wxArrayString* pres
   }
   DatabaseObjects objects;
   if (!ReadDatabaseObjects(db, &objects, error)) return false;
-  *foreign = ForeignProgramObjects(script, ColumnsAddedBy(steps), objects, present);
+  *foreign = ForeignProgramObjects(script, ColumnsStepsAlter(steps), objects, present);
   return true;
 }
 

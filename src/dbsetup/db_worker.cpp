@@ -172,6 +172,14 @@ bool CommitRun(SQLData& db, const wxString& failureLog, wxString* error, bool* u
   return false;
 }
 
+int InsertKeepingRows(SQLData& db, const DatabaseObjects& before, const wxString& sql, wxString* failure,
+                      bool* present) {
+  *present = false;
+  const wxString table = ChangedRowsTable(sql);
+  const bool kept = !table.empty() && (before.count(table) > 0 || before.count(table.Lower()) > 0);
+  return kept ? db.InsertUnlessPresent(*failure, sql, present) : db.InsertData(*failure, sql);
+}
+
 bool IsVersionStatement(const BazaSkrypt& step, size_t i) {
   return (step.names[i] == "baza" && step.module.empty()) || step.names[i] == "baza_modul";
 }
@@ -208,7 +216,7 @@ bool MadeAlready(SQLData& db, const wxString& sql, const DatabaseObjects* before
   auto found = objects.find(name);
   if (found == objects.end()) found = objects.find(name.Lower());
   *made = found != objects.end() && found->second.kind == "table" &&
-          MissingProgramColumns(found->second, sql, AddedColumns()).empty();
+          MissingProgramColumns(found->second, sql, AlteredByStepsColumns()).empty();
   return true;
 }
 
@@ -277,10 +285,14 @@ bool RunStepStatement(StepStatement& run, const BazaSkrypt& step, size_t i, wxSt
     const bool commitsItself = run.lasting && effect == StatementEffect::Structure && IsMySql(db);
     bool ok = !commitsItself || CommitBefore(run, &failure);
     int rows = -1;
+    bool present = false;
     if (ok && effect == StatementEffect::Rows && run.lasting) {
       rows = db.DeleteData(text);
       ok = rows >= 0;
       if (!ok) failure = db.ErrorReason();
+    } else if (ok && effect == StatementEffect::Rows && run.before) {
+      ok = InsertKeepingRows(db, *run.before, text, &failure, &present) >= 0;
+      if (present) AppendDbLog(run.logPrefix + "row already there, kept: '" + name + "'");
     } else if (ok) {
       ok = db.InsertData(failure, text) >= 0;
       if (!ok && commitsItself && db.LastConnectionFailure() != ConnectionFailure::None) {

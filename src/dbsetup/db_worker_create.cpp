@@ -60,7 +60,7 @@ wxString CreationWorkPrefix(const wxString& databaseFile) {
 // with *error (and a log line) where the read failed, or where an object holds a
 // name of the script's tables without being that table: the run would pass over
 // it and leave a database that every screen fails on.
-bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, const AddedColumns& added, DatabaseObjects* objects,
+bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, const AlteredByStepsColumns& altered, DatabaseObjects* objects,
                        wxString* error) {
   wxString failure;
   if (!ReadDatabaseObjects(&db, objects, &failure)) {
@@ -69,7 +69,7 @@ bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, const AddedColumns
         _("Nie udało się odczytać tabel i widoków bazy danych; niczego w niej nie zmieniono."), failure);
     return false;
   }
-  const wxArrayString foreign = ForeignProgramObjects(script, added, *objects);
+  const wxArrayString foreign = ForeignProgramObjects(script, altered, *objects);
   if (foreign.empty()) return true;
   AppendDbLog("Create refused: objects hold program table names without being those tables: " +
               wxJoin(foreign, ',', 0));
@@ -92,33 +92,43 @@ struct Planned {
   size_t index;
 };
 
-// The order of a create run: every table and view (the modules' too) and the due
-// steps' structure statements; then the rows: the create scripts', the steps'
-// (each in its order), and the version rows last.
+// The order of a create run: every table and view of the create scripts (the
+// modules' too), their rows, the due steps' statements in their order, and the
+// version rows last, where nothing of the run is stored until they are. On MySQL,
+// where every change of the structure commits at once, the steps' structure goes
+// before any row where it only adds to the structure and each step writes its rows
+// after it, so that every row lands in one transaction with the version rows; a
+// step whose structure depends on rows written before it keeps its order.
 struct CreatePlan {
-  std::vector<Planned> structure;
-  std::vector<Planned> rows;
+  std::vector<Planned> statements;
+  size_t rowsFrom = 0;  // the first statement after the last change of the structure
 };
+
+bool IsStructure(const BazaSkrypt& script, const Planned& planned) {
+  if (!planned.step) return script.kinds[planned.index] != ScriptStatementInsert;
+  return EffectOf(planned.step->sql[planned.index]) == StatementEffect::Structure;
+}
 
 // A step is due where its version is above the module's recorded version (kept),
 // else the version the module's create script registers, else 0; the program's
 // above the create script's.
-CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, const ModuleVersionMap& recorded) {
-  CreatePlan plan;
+CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, const ModuleVersionMap& recorded,
+                      bool mysql) {
+  std::vector<Planned> structure, rows, versions, due;
   for (const int kind : {ScriptStatementTable, ScriptStatementView}) {
     for (size_t i = 0; i < script.GetCount(); ++i) {
-      if (script.kinds[i] == kind) plan.structure.push_back({nullptr, i});
+      if (script.kinds[i] == kind) structure.push_back({nullptr, i});
     }
   }
-  std::vector<Planned> versions;
   for (size_t i = 0; i < script.GetCount(); ++i) {
     if (script.kinds[i] != ScriptStatementInsert) continue;
     const bool programVersion = script.names[i] == "baza" && script.owners[i].empty();
     const bool registration = script.names[i] == "baza_modul" && !script.owners[i].empty();
     // A completion keeps the version a module has recorded.
     if (registration && recorded.count(script.owners[i]) > 0) continue;
-    (programVersion || registration ? versions : plan.rows).push_back({nullptr, i});
+    (programVersion || registration ? versions : rows).push_back({nullptr, i});
   }
+  bool hoist = mysql;
   for (const auto& step : steps) {
     double base = script.version;
     if (!step->module.empty()) {
@@ -127,18 +137,37 @@ CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, c
       base = kept != recorded.end() ? kept->second : registered != script.moduleVersions.end() ? registered->second : 0;
     }
     if (!VersionAbove(step->version, base)) continue;
+    bool wroteRows = false;
     for (size_t i = 0; i < step->GetCount(); ++i) {
-      const Planned planned{step.get(), i};
       if (IsVersionStatement(*step, i)) {
-        versions.push_back(planned);
-      } else if (EffectOf(step->sql[i]) == StatementEffect::Structure) {
-        plan.structure.push_back(planned);
+        versions.push_back({step.get(), i});
+        continue;
+      }
+      due.push_back({step.get(), i});
+      const StatementEffect effect = EffectOf(step->sql[i]);
+      if (effect == StatementEffect::Structure) {
+        hoist = hoist && !wroteRows && OnlyAddsStructure(step->sql[i]);
       } else {
-        plan.rows.push_back(planned);
+        hoist = hoist && effect == StatementEffect::Rows;
+        wroteRows = true;
       }
     }
   }
-  plan.rows.insert(plan.rows.end(), versions.begin(), versions.end());
+  CreatePlan plan;
+  plan.statements = structure;
+  if (hoist) {
+    for (const Planned& each : due) {
+      if (IsStructure(script, each)) plan.statements.push_back(each);
+    }
+  }
+  plan.statements.insert(plan.statements.end(), rows.begin(), rows.end());
+  for (const Planned& each : due) {
+    if (!hoist || !IsStructure(script, each)) plan.statements.push_back(each);
+  }
+  plan.statements.insert(plan.statements.end(), versions.begin(), versions.end());
+  for (size_t n = 0; n < plan.statements.size(); ++n) {
+    if (IsStructure(script, plan.statements[n])) plan.rowsFrom = n + 1;
+  }
   return plan;
 }
 
@@ -307,7 +336,7 @@ void MyThread::RunCreate() {
       failed = true;
     }
     if (!failed && !finishedElsewhere) {
-      failed = !ReadObjectsBefore(db, script, ColumnsAddedBy(steps), &before, &error) ||
+      failed = !ReadObjectsBefore(db, script, ColumnsStepsAlter(steps), &before, &error) ||
                !BeginGuard(db, guard, &before, "Create: ", &error);
     }
     // Only modules have versions of their own to keep.
@@ -319,9 +348,9 @@ void MyThread::RunCreate() {
                                    failure);
       failed = true;
     }
-    const CreatePlan plan = PlanCreate(script, steps, recorded);
+    const CreatePlan plan = PlanCreate(script, steps, recorded, mysql);
     StepStatement stepRun{db, guard, &transactionOpen, nullptr, &before, "Create: ", "Create: SQL update error in '"};
-    const int count = static_cast<int>(plan.structure.size() + plan.rows.size());
+    const int count = static_cast<int>(plan.statements.size());
     const int step = DbWorkerProgressEnd / std::max(count, 1);
     int done = 0;
     auto next = [&]() {
@@ -342,15 +371,29 @@ void MyThread::RunCreate() {
       return false;
     };
 
-    for (size_t n = 0; n < plan.structure.size() && !failed && !finishedElsewhere; ++n) {
-      const Planned& planned = plan.structure[n];
+    for (size_t n = 0; n < plan.statements.size() && !failed && !finishedElsewhere; ++n) {
+      // On MySQL the structure committed itself: the rows after it get a transaction
+      // of their own, on the session that still holds the lock.
+      if (mysql && n == plan.rowsFrom) {
+        db.errorFlag = false;
+        db.CommitTransaction();
+        transactionOpen = false;
+        if (!db.errorFlag) db.StartTransaction();
+        transactionOpen = !db.errorFlag;
+        failed = db.errorFlag || !StillHoldsStructureLock(db, &failure);
+        if (failed) {
+          error = db.errorFlag ? db.lastError : failure;
+          break;
+        }
+      }
+      const Planned& planned = plan.statements[n];
       failed = !next();
       if (failed) break;
+      const size_t i = planned.index;
       if (planned.step) {
-        failed = !RunStepStatement(stepRun, *planned.step, planned.index, &error);
+        failed = !RunStepStatement(stepRun, *planned.step, i, &error);
         statementFailed = failed;
-      } else {
-        const size_t i = planned.index;
+      } else if (script.kinds[i] != ScriptStatementInsert) {
         const wxString& name = script.names[i];
         if (script.kinds[i] == ScriptStatementTable) {
           bool exists = false;
@@ -372,50 +415,16 @@ void MyThread::RunCreate() {
           break;
         }
         guard.Succeeded(db);
+      } else {
+        const wxString& name = script.names[i];
+        const wxString text = FillStatementPlaceholders(name, script.sql[i], script.kinds[i], script.version, wxString());
+        bool present = false;
+        if (InsertKeepingRows(db, before, text, &failure, &present) < 0) {
+          failed = !statementError(name, failure, text);
+          break;
+        }
+        if (present) AppendDbLog("Create: row already there, kept: '" + name + "'");
       }
-      veldrix::CrashPoint("database creation statement");
-    }
-
-    // On MySQL the structure committed itself: the rows get a transaction of their
-    // own, on the session that still holds the lock.
-    if (!failed && !finishedElsewhere && mysql) {
-      db.errorFlag = false;
-      db.CommitTransaction();
-      transactionOpen = false;
-      failed = db.errorFlag;
-      if (!failed) {
-        db.StartTransaction();
-        failed = db.errorFlag;
-        transactionOpen = !failed;
-      }
-      if (failed) error = db.lastError;
-      if (!failed && !StillHoldsStructureLock(db, &failure)) {
-        error = failure;
-        failed = true;
-      }
-    }
-
-    for (size_t n = 0; n < plan.rows.size() && !failed && !finishedElsewhere; ++n) {
-      const Planned& planned = plan.rows[n];
-      failed = !next();
-      if (failed) break;
-      const BazaSkrypt& from = planned.step ? *planned.step : script;
-      const size_t i = planned.index;
-      const wxString& name = from.names[i];
-      const wxString text =
-          planned.step ? FillStatementPlaceholders(name, from.sql[i], ScriptStatementUpdate, from.version, from.module)
-                       : FillStatementPlaceholders(name, from.sql[i], from.kinds[i], from.version, wxString());
-      // A completion keeps a row that is there: a table of the database before the
-      // run may hold the rows of an earlier run's.
-      const wxString table = ChangedRowsTable(text);
-      const bool kept = !table.empty() && (before.count(table) > 0 || before.count(table.Lower()) > 0);
-      bool present = false;
-      const int ran = kept ? db.InsertUnlessPresent(failure, text, &present) : db.InsertData(failure, text);
-      if (ran < 0) {
-        failed = !statementError(name, failure, text);
-        break;
-      }
-      if (present) AppendDbLog("Create: row already there, kept: '" + name + "'");
       veldrix::CrashPoint("database creation statement");
     }
 

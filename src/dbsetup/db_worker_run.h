@@ -82,6 +82,12 @@ struct StepStatement {
 // TABLE of a program table that is there, skipped. false with *error when it failed.
 bool RunStepStatement(StepStatement& run, const BazaSkrypt& step, size_t i, wxString* error);
 
+// A row of a create: where its table was there before the run (a completion), a row
+// whose unique key is taken is kept as it is, *present telling it. 0 done, -1
+// failed with the reason in *failure.
+int InsertKeepingRows(SQLData& db, const DatabaseObjects& before, const wxString& sql, wxString* failure,
+                      bool* present);
+
 // Whether a step's statement records a version: the program's "baza" or a
 // module's "baza_modul".
 bool IsVersionStatement(const BazaSkrypt& step, size_t i);

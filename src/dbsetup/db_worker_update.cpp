@@ -88,12 +88,20 @@ void MyThread::RunUpdate() {
                 !BeginGuard(db, guard, nullptr, "Update: ", &error);
   if (busy) control_->NoteRefusedBusy(StoredVersion(db));
   StepStatement run{db, guard, &transactionOpen, &lasting, nullptr, "Update: ", "Update: SQL error in '"};
-  if (!failed) {
+  // An older database gets the table of the modules' versions; asked for where it
+  // is there, a login that may not create tables would be refused.
+  bool moduleVersions = false;
+  wxString probeFailure;
+  if (!failed && !ProbeTable(&db, "baza_modul", &moduleVersions, &probeFailure)) {
+    error = veldrix::FailureText(_("Nie udało się odczytać tabel bazy danych; niczego w niej nie zmieniono."),
+                                 probeFailure);
+    failed = true;
+  }
+  if (!failed && !moduleVersions) {
     BazaSkrypt modules;
-    modules.Add(
-        "baza_modul_tabela",
-        "CREATE TABLE IF NOT EXISTS baza_modul (modul VARCHAR(100) PRIMARY KEY, wersja REAL NOT NULL DEFAULT 0)",
-        ScriptStatementUpdate);
+    modules.Add("baza_modul_tabela",
+                "CREATE TABLE IF NOT EXISTS baza_modul (modul VARCHAR(100) PRIMARY KEY, wersja REAL NOT NULL DEFAULT 0)",
+                ScriptStatementUpdate);
     statementFailed = failed = !RunStepStatement(run, modules, 0, &error);
   }
   double dbVersion = 0;

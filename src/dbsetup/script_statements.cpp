@@ -145,6 +145,93 @@ wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOpt
   return text.Left(end) + tableOption + text.Mid(end);
 }
 
+bool AlteredColumns(const wxString& sql, wxString* table, wxArrayString* columns, bool* onlyAdds) {
+  columns->clear();
+  if (onlyAdds) *onlyAdds = true;
+  size_t at = 0;
+  if (NextWord(sql, &at).CmpNoCase("alter") != 0 || NextWord(sql, &at).CmpNoCase("table") != 0) return false;
+  wxString name = NextWord(sql, &at);
+  if (name.CmpNoCase("if") == 0 && NextWord(sql, &at).CmpNoCase("exists") == 0) name = NextWord(sql, &at);
+  *table = CleanSqlIdentifier(name);
+  if (table->empty()) return false;
+  // The clauses, split at the commas outside parentheses and quotes.
+  wxArrayString clauses;
+  size_t from = at;
+  int depth = 0;
+  for (size_t i = at; i <= sql.length(); ++i) {
+    const wxUniChar c = i < sql.length() ? sql[i] : wxUniChar(',');
+    if (c == '\'' || c == '"' || c == '`') {
+      for (++i; i < sql.length() && sql[i] != c; ++i) {
+      }
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c != ',' || depth > 0) continue;
+    clauses.Add(sql.Mid(from, i - from));
+    from = i + 1;
+  }
+  const auto add = [columns](const wxString& column) {
+    const wxString clean = CleanSqlIdentifier(column).Lower();
+    if (!clean.empty() && columns->Index(clean) == wxNOT_FOUND) columns->Add(clean);
+  };
+  for (const wxString& clause : clauses) {
+    size_t in = 0;
+    const wxString verb = NextWord(clause, &in).Lower();
+    wxString word = NextWord(clause, &in);
+    const bool columnWord = word.CmpNoCase("column") == 0;
+    if (columnWord) word = NextWord(clause, &in);
+    if (verb == "add") {
+      if (word.CmpNoCase("if") == 0) {
+        NextWord(clause, &in);  // not exists
+        NextWord(clause, &in);
+        word = NextWord(clause, &in);
+      }
+      if (word.empty() && clause.find('(', in) != wxString::npos) {
+        // ADD (a INT, b INT): the columns of a list.
+        for (const wxString& column : CreatedTableColumns("CREATE TABLE t " + clause.Mid(clause.find('(', in)))) {
+          add(column);
+        }
+      } else if (columnWord || !IsOneOf(word, {"constraint", "primary", "unique", "foreign", "check", "key", "index",
+                                                "fulltext", "spatial", "partition"})) {
+        add(word);
+      }
+      continue;
+    }
+    if (onlyAdds) *onlyAdds = false;
+    if (verb == "drop" || verb == "modify" || verb == "alter") {
+      if (columnWord || !IsOneOf(word, {"constraint", "primary", "unique", "foreign", "check", "key", "index",
+                                         "partition", "if"})) {
+        add(word);
+      }
+    } else if (verb == "change") {
+      add(word);
+      add(NextWord(clause, &in));
+    } else if (verb == "rename" && columnWord) {
+      add(word);
+      NextWord(clause, &in);  // to
+      add(NextWord(clause, &in));
+    }
+  }
+  return true;
+}
+
+bool OnlyAddsStructure(const wxString& sql) {
+  size_t at = 0;
+  const wxString first = NextWord(sql, &at);
+  bool view = false;
+  size_t columnsEnd = wxString::npos;
+  if (!CreatedObjectName(sql, &view, &columnsEnd).empty()) return view || columnsEnd != wxString::npos;
+  if (first.CmpNoCase("create") == 0) {
+    const wxString second = NextWord(sql, &at);
+    return second.CmpNoCase("index") == 0 || (second.CmpNoCase("unique") == 0 && NextWord(sql, &at).CmpNoCase("index") == 0);
+  }
+  wxString table;
+  wxArrayString columns;
+  bool onlyAdds = false;
+  return AlteredColumns(sql, &table, &columns, &onlyAdds) && onlyAdds;
+}
+
 StatementEffect EffectOf(const wxString& sql) {
   size_t at = 0;
   const wxString word = NextWord(sql, &at);

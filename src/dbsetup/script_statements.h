@@ -25,6 +25,17 @@ wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOpt
 // constraint lines); none for any other statement.
 wxArrayString CreatedTableColumns(const wxString& sql);
 
+// The columns an "ALTER TABLE name ..." adds, drops, renames or changes (every
+// clause, in lower case), with the table in *table and, in *onlyAdds, whether each
+// clause adds something (a column, a key, a constraint) and none takes anything
+// away or changes it. False for any other statement.
+bool AlteredColumns(const wxString& sql, wxString* table, wxArrayString* columns, bool* onlyAdds = nullptr);
+
+// Whether a statement only adds to the structure, whatever rows there are: a table
+// with its column list, a view, an index, an ALTER TABLE that only adds. Such a
+// statement runs as well before rows written ahead of it as after them.
+bool OnlyAddsStructure(const wxString& sql);
+
 enum class StatementEffect {
   Structure,  // a table, view or column made, changed or dropped: on MySQL it commits at once
   Rows,       // rows written, or anything the text does not tell

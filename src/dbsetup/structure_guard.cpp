@@ -142,6 +142,13 @@ wxString StructureGuard::Undo(SQLData& run, bool runLost, const wxString& databa
       }
     }
     wxString holder, failure;
+    // The run's own session waits for a lock as long as the server lets it; the
+    // clean-up no longer than a screen's statement.
+    const int lockWait = SQLData::ScreenWaits().rowLockMs / 1000;
+    if (!runLost && db->IsOpen()) {
+      db->InsertData(failure, wxString::Format("SET SESSION lock_wait_timeout = %d, innodb_lock_wait_timeout = %d",
+                                               lockWait, lockWait));
+    }
     const StructureLockState lock = db->IsOpen()
                                         ? TakeStructureLock(*db, kLockWaitSeconds, kIdleSeconds, &holder, &failure)
                                         : StructureLockState::Failed;

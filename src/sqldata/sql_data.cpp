@@ -222,7 +222,7 @@ bool SQLData::IsReadOnlyFile() const { return IsSqliteOpen() && sqliteDb->IsRead
 bool SQLData::IniciujBazeDanych() {
   if (!IsSQLite()) {
     wxString ended;
-    if (connection) return !ConnectionEnded(&ended) || Reconnect("IniciujBazeDanych", ended);
+    if (connection) return !ConnectionEnded(&ended) || (!KeepsSession() && Reconnect("IniciujBazeDanych", ended));
     openFailed_ = true;
     if (!OutsideServerPause("IniciujBazeDanych", true)) return false;
     wxString error;
@@ -281,6 +281,7 @@ bool SQLData::IniciujBazeDanych() {
 bool SQLData::ZamknijBazeDanych() {
   if (!IsSQLite()) {
     openFailed_ = false;
+    sessionLocked_ = false;
     if (!connection) return false;
     connection->close();
     connection.reset();
@@ -387,16 +388,16 @@ SQLData::Session SQLData::PrepareSession(const wxString& context) {
   if (!connection) return Reconnect(context, wxString()) ? Session::Open : Session::Lost;
   wxString reason;
   // Work without an answer bound waits for its server as long as it takes anyway.
-  if (!inTransaction_ && waits_.answerMs > 0 && PathDiedSinceOpen()) {
+  if (!KeepsSession() && waits_.answerMs > 0 && PathDiedSinceOpen()) {
     return Reconnect(context, "Another connection to the server was found cut off while the server answered; "
                               "this one, opened before, is replaced.")
                ? Session::Open
                : Session::Lost;
   }
   if (!ConnectionEnded(&reason)) return Session::Open;
-  if (inTransaction_) {
-    // The server undid the transaction with its session: going on on a new
-    // connection would store only the rest of it.
+  if (KeepsSession()) {
+    // The server undid the transaction with its session (and let go of a lock the
+    // session held): going on on a new connection would store only the rest of it.
     RecordDbFailure(context, wxString(), reason, ConnectionFailure::Lost);
     return Session::Lost;
   }
@@ -544,7 +545,9 @@ bool SQLData::SprawdzBazeDanych(wxString& message, DatabaseCheck* found) {
 }
 
 void SQLData::NoteSessionLock() {
-  if (connection) connection->noteSessionLock();
+  if (!connection) return;
+  connection->noteSessionLock();
+  sessionLocked_ = true;
 }
 
 void SQLData::ClearError() {

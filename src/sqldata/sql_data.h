@@ -258,7 +258,9 @@ class SQLData : public wxObject {
   SqlExecResult ExecPrepared(const wxString& sql, const std::vector<SqlValue>& params);
 
   // The server session of the connection now open holds a lock of its own until it
-  // ends (IDbConnection::noteSessionLock); a connection that replaces it holds none.
+  // ends (IDbConnection::noteSessionLock): until the object is closed, a connection
+  // found lost is never replaced, as inside a transaction; the statement fails as
+  // lost instead, since a new connection would hold no lock.
   void NoteSessionLock();
 
   // Forgets the last failure, so that errorFlag then tells about what runs next.
@@ -375,6 +377,9 @@ class SQLData : public wxObject {
   // A transaction has begun on the connection and not yet ended: its connection
   // is never replaced while it runs.
   bool inTransaction_ = false;
+  // NoteSessionLock: the session is not to be replaced, whatever runs on it.
+  bool sessionLocked_ = false;
+  bool KeepsSession() const { return inTransaction_ || sessionLocked_; }
   ConnectionFailure connectionFailure_ = ConnectionFailure::None;
   bool rowLockFailure_ = false;
   FailureCause failureCause_ = FailureCause::None;

@@ -190,7 +190,7 @@ bool SQLData::RunOnConnection(const wxString& context, const wxString& statement
   // or where the server, answering, showed that it never ran the statement or that
   // the connection's path died (a statement the server did not answer would only
   // wait as long again), never where the user gave the work up.
-  const bool rerun = result->connectionLost && (!result->answerTimedOut || result->pathDied) && !inTransaction_ &&
+  const bool rerun = result->connectionLost && (!result->answerTimedOut || result->pathDied) && !KeepsSession() &&
                      (role == StatementRole::Read || role == StatementRole::Begin) && !(watch && watch->Stopped());
   if (rerun) {
     if (!Reconnect(context, failure)) {

@@ -188,3 +188,22 @@ TEST_F(ProbeTest, ModuleStepsCompareWithTheirOwnBase) {
   EXPECT_TRUE(IsDatabaseUpgradeRequired(&db, &error, 1.5));
   EXPECT_TRUE(error.empty());
 }
+
+// A program table that a step altered (two columns added in one ALTER, one dropped)
+// is the program's at any version: the test calls it neither another's object nor
+// sound before the step.
+TEST_F(ProbeTest, ATableAStepAlteredIsTheProgramsAtEitherVersion) {
+  WriteText(JoinPath(folders_.programFolder(), "baza.json"), R"J({"version":"1","tables":[{"name":"z_tab",
+      "sql":"CREATE TABLE z_tab (id INTEGER, a INTEGER, b INTEGER, stara INTEGER)"}]})J");
+  WriteProgramSteps(R"J({"version":"1.1","statements":[
+      {"name":"a","sql":"ALTER TABLE z_tab ADD COLUMN a INTEGER, ADD COLUMN b INTEGER"},
+      {"name":"d","sql":"ALTER TABLE z_tab DROP COLUMN stara"}]})J");
+  MakeDatabase("1");
+  Run("create table z_tab (id integer, stara integer)");
+  EXPECT_EQ(Probe().status, "Wymagana aktualizacja");
+  for (const char* sql : {"alter table z_tab add column a integer", "alter table z_tab add column b integer",
+                          "alter table z_tab drop column stara", "update baza set wersja=1.1"}) {
+    Run(sql);
+  }
+  EXPECT_EQ(Probe().status, "Baza poprawna");
+}

@@ -555,6 +555,115 @@ TEST_P(WorkerOnServer, AFailedUpgradeNamesWhatStaysAndCompletesWhereItSaysSo) {
   }
 }
 
+// A module's step whose structure works on rows written before it (a copy made of
+// them, a column dropped once its value moved, on MySQL the foreign-key checks
+// turned off around a table made anew) runs in its own order in a create.
+TEST_P(WorkerOnServer, ACreateRunsAModuleStepInItsOwnOrder) {
+  const bool mysql = GetParam().engine == std::string("MySQL");
+  const struct {
+    const char* tables;
+    const char* statements;
+    const char* check;
+    const char* expected;
+  } rows[] = {
+      {"CREATE TABLE z_src (id INTEGER, a INTEGER, b INTEGER)",
+       R"J({"name":"w","sql":"INSERT INTO z_src VALUES (1, 0, 5)"},
+           {"name":"k","sql":"CREATE TABLE z_copy AS SELECT id, b FROM z_src"})J",
+       "select count(*) from z_copy", "1"},
+      {"CREATE TABLE z_src (id INTEGER, a INTEGER, b INTEGER)",
+       R"J({"name":"w","sql":"INSERT INTO z_src VALUES (1, 0, 5)"},{"name":"p","sql":"UPDATE z_src SET a = b"},
+           {"name":"u","sql":"ALTER TABLE z_src DROP COLUMN b"})J",
+       "select a from z_src", "5"},
+      {"CREATE TABLE z_src (id INTEGER PRIMARY KEY)\"},{\"name\":\"c\",\"sql\":\"CREATE TABLE z_child (id INTEGER, "
+       "pid INTEGER, FOREIGN KEY (pid) REFERENCES z_src (id))",
+       R"J({"name":"f","sql":"SET FOREIGN_KEY_CHECKS = 0"},{"name":"u","sql":"DROP TABLE z_src"},
+           {"name":"n","sql":"CREATE TABLE z_src (id INTEGER PRIMARY KEY, a INTEGER)"},
+           {"name":"t","sql":"SET FOREIGN_KEY_CHECKS = 1"})J",
+       "select count(*) from z_src", "0"},
+  };
+  const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
+  for (const auto& row : rows) {
+    if (!mysql && wxString(row.statements).Contains("FOREIGN_KEY")) continue;
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"),
+                             std::string(R"J({"version":"1","tables":[{"name":"t","sql":")J") + row.tables + "\"}]}");
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"),
+                             std::string(R"J({"module":"z","updates":[{"version":"1.1","statements":[)J") +
+                                 row.statements + "]}]}");
+    DbConnectionInfo info;
+    SQLData db(CreateProgramDatabase(&info));
+    ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+    EXPECT_EQ(wxJoin(db.FrameData(row.check), ' '), row.expected) << row.statements;
+  }
+}
+
+// An upgrade of rows alone runs for a login that may write rows but not create
+// tables; on MySQL its structure statements run only on the session that holds
+// the structure lock, one the server ended after a commit not replaced unseen.
+TEST_P(WorkerOnServer, AnUpgradeRunsOnlyWhatItMayAndOnlyUnderTheLock) {
+  const bool mysql = GetParam().engine == std::string("MySQL");
+  const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
+  veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[{"name":"t",
+                           "sql":"CREATE TABLE z_tab (id INTEGER)"}]})J");
+  veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[]})J");
+  DbConnectionInfo info;
+  SQLData db(CreateProgramDatabase(&info));
+  ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+  const wxString login = veldrix::test::UniqueServerName("tylko_wiersze");
+  const wxString grants[][2] = {
+      {"CREATE USER '" + login + "'@'%' IDENTIFIED BY 'haslo-x'",
+       "GRANT SELECT, INSERT, UPDATE, DELETE ON " + info.database + ".* TO '" + login + "'@'%'"},
+      {"CREATE ROLE " + login + " LOGIN PASSWORD 'haslo-x'",
+       "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + login}};
+  for (const wxString& sql : grants[mysql ? 0 : 1]) ASSERT_GE(db.InsertData(sql), 0) << db.lastError;
+  DropAtEnd(mysql ? "DROP USER IF EXISTS '" + login + "'@'%'" : "DROP ROLE IF EXISTS " + login);
+  veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[
+      {"version":"1.1","statements":[{"name":"w","sql":"INSERT INTO z_tab VALUES (1)"},
+      {"name":"baza_modul","sql":"update baza_modul set wersja=@wersja where modul=@modul"}]}]})J");
+  DbConnectionInfo limited = info;
+  limited.user = login;
+  limited.password = "haslo-x";
+  const auto end = veldrix::test::RunWorker(true, BuildConnectionString(limited), workers_).back();
+  EXPECT_EQ(end.kind, DbWorkerInformation) << end.text;
+  EXPECT_EQ(wxJoin(db.FrameData("select count(*) from z_tab"), ' '), "1");
+  if (!mysql) return;
+  veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[
+      {"version":"1.2","statements":[{"name":"k","sql":"SET SESSION completion_type = 2"},
+      {"name":"d","sql":"CREATE TABLE z_proof AS SELECT COALESCE(IS_USED_LOCK(CONCAT('veldrix-struktura-',
+      MD5(DATABASE()))) = CONNECTION_ID(), 0) AS held"}]}]})J");
+  veldrix::test::RunWorker(true, BuildConnectionString(info), workers_);
+  EXPECT_NE(wxJoin(db.FrameData("select held from z_proof"), ' '), "0");
+}
+
+// MySQL: a failed create's clean-up ends within a bound while another session
+// holds a lock of a table the run made, and names what it could not drop.
+TEST_P(WorkerOnServer, TheCleanUpOfAFailedCreateEndsWithinABound) {
+  if (GetParam().engine != std::string("MySQL")) GTEST_SKIP() << "what every CREATE commits at once";
+  const wxString gate = veldrix::test::UniqueServerName("brama");
+  const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
+  veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[{"name":"a",
+                           "sql":"CREATE TABLE z_a (id INTEGER)"}]})J");
+  veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[
+      {"version":"1.1","statements":[{"name":"c","sql":"CREATE TABLE z_wait AS SELECT GET_LOCK(')J" +
+                               gate.utf8_string() + R"J(', 60) AS g"},{"name":"zly","sql":"nonsense"}]}]})J");
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  const DbConnectionInfo info = NewDatabase();
+  SQLData holder(BuildConnectionString(info)), reader(BuildConnectionString(info));
+  ASSERT_TRUE(holder.IniciujBazeDanych() && reader.IniciujBazeDanych()) << holder.lastError << reader.lastError;
+  ASSERT_EQ(wxJoin(holder.FrameData("SELECT GET_LOCK('" + gate + "', 0)"), ' '), "1");
+  veldrix::test::WorkerEventRecorder sink;
+  ASSERT_NE(StartDbWorker(&sink, false, BuildConnectionString(info)), nullptr);
+  const wxString waiting = "select count(*) from information_schema.processlist where state='User lock' and info "
+                           "like '%z_wait%'";
+  const auto start = std::chrono::steady_clock::now();
+  while (wxJoin(holder.FrameData(waiting), ' ') != "1" && veldrix::test::SecondsSince(start) < 60) wxMilliSleep(50);
+  ASSERT_GE(reader.InsertData("LOCK TABLES z_a READ"), 0) << reader.lastError;
+  holder.FrameData("SELECT RELEASE_LOCK('" + gate + "')");
+  EXPECT_TRUE(sink.WaitForEnd(SQLData::ScreenWaits().rowLockMs / 1000 + 20)) << "the clean-up still waits";
+  reader.InsertData("UNLOCK TABLES");
+  ASSERT_TRUE(sink.WaitForEnd());
+  EXPECT_TRUE(sink.last().text.BeforeFirst('\n').Contains("z_a")) << sink.last().text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, WorkerOnServer, ::testing::ValuesIn(veldrix::test::BothTestServers()),
                          veldrix::test::TestServerName);
 
