@@ -30,6 +30,7 @@ ConnectionListMerge MergeConnectionList(const std::vector<ConnectionProfile>& lo
       if (kept || (mine < 0 && StoredEntryOf(loaded, static_cast<int>(index), stored) < 0)) continue;
       merge.conflict = ConnectionDisplayLabel(loaded[index]);
       merge.conflictPosition = static_cast<int>(index);
+      merge.conflictEdit = mine < 0 ? ConflictEdit::Removal : ConflictEdit::Change;
       return merge;
     }
     if (kept) {

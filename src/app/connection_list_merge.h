@@ -17,6 +17,13 @@ struct MergedConnection {
   int edited = -1;
 };
 
+// What a save refused over an entry another copy changed or removed does to it.
+enum class ConflictEdit {
+  Change,   // changes it
+  Removal,  // removes it
+  None,     // keeps it as read, making it active
+};
+
 struct ConnectionListMerge {
   std::vector<MergedConnection> entries;
   int active = -1;           // position in entries
@@ -26,6 +33,7 @@ struct ConnectionListMerge {
   // added since); the merge is void then.
   wxString conflict;
   int conflictPosition = -1;
+  ConflictEdit conflictEdit = ConflictEdit::None;
   // The name, as the other entry has it (theirs or its own), of an entry this copy
   // adds or renames to another's name; the merge is void then.
   wxString duplicate;

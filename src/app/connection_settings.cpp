@@ -111,23 +111,38 @@ SavedConnection SavedOf(const ConnectionProfile& profile) {
 }
 
 // A save refused over an entry another copy changed or removed: what that copy
-// stored in it, and what the dialog keeps (the typing, over the entry as stored,
-// or as a new one where it is gone) for the next save.
+// stored in it, and what the dialog shows for the next step. Typing stays over the
+// entry as stored, or as a new one where it is not found (renamed and pointed
+// elsewhere, it cannot be told from removed); with nothing typed, and after a
+// delete, the list and the entry show as stored.
 wxString ConflictText(const ConnectionListMerge& merge, const std::vector<ConnectionProfile>& loaded,
                       const std::vector<ConnectionProfile>& stored) {
   const int found = StoredEntryOf(loaded, merge.conflictPosition, stored);
+  const wxString asStored = _("Lista pokazuje teraz połączenia tak, jak są zapisane.");
   if (found < 0) {
-    return wxString::Format(_("Nie zapisano zmian połączeń, bo połączenie „%s” zostało w tym czasie usunięte w innym "
-                              "uruchomionym egzemplarzu programu. Wpisane dane zostały w formularzu; „Zapisz” "
-                              "zapisze je jako nowe połączenie."),
-                            merge.conflict);
+    wxString text = wxString::Format(_("Nie zapisano zmian połączeń, bo połączenie „%s” zostało w tym czasie zmienione "
+                                       "lub usunięte w innym uruchomionym egzemplarzu programu."),
+                                     merge.conflict);
+    text << " " << asStored;
+    if (merge.conflictEdit != ConflictEdit::Change) return text;
+    return text + " " + _("Wpisane dane zostały w formularzu; „Zapisz” zapisze je jako nowe połączenie.");
   }
+  const bool removal = merge.conflictEdit == ConflictEdit::Removal;
+  wxString text = wxString::Format(
+      removal ? _("Nie usunięto połączenia „%s”, bo zostało ono w tym czasie zmienione w innym uruchomionym "
+                  "egzemplarzu programu.")
+              : _("Nie zapisano zmian połączeń, bo połączenie „%s” zostało w tym czasie zmienione w innym "
+                  "uruchomionym egzemplarzu programu."),
+      merge.conflict);
   const wxString changed = ChangedFormFields(loaded[static_cast<std::size_t>(merge.conflictPosition)],
                                              stored[static_cast<std::size_t>(found)]);
-  wxString text = wxString::Format(_("Nie zapisano zmian połączeń, bo połączenie „%s” zostało w tym czasie zmienione "
-                                     "w innym uruchomionym egzemplarzu programu."),
-                                   merge.conflict);
   if (!changed.empty()) text << " " << wxString::Format(_("Tamten egzemplarz zapisał w nim: %s."), changed);
+  if (removal) {
+    return text + " " +
+           _("Lista i formularz pokazują je teraz tak, jak jest zapisane; jeśli nadal ma być usunięte, usuń je "
+             "ponownie.");
+  }
+  if (merge.conflictEdit == ConflictEdit::None) return text + " " + asStored;
   return text + " " + _("Wpisane dane zostały w formularzu; „Zapisz” zapisze je w miejsce tamtej zmiany.");
 }
 

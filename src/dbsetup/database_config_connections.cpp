@@ -108,16 +108,16 @@ bool DatabaseConfigDialog::SaveConnections(const wxString& caption) {
 
 bool DatabaseConfigDialog::SaveConnectionsOrUndo(const wxString& caption,
                                                  const std::vector<ConnectionProfile>& previousProfiles,
-                                                 int previousIndex, bool previousPending) {
+                                                 int previousIndex, bool previousPending, bool refill) {
   if (SaveConnections(caption)) return true;
   profiles_ = previousProfiles;
   currentIndex_ = previousIndex;
   newEntryPending_ = previousPending;
-  TakeInStoredList();
+  TakeInStoredList(refill);
   return false;
 }
 
-bool DatabaseConfigDialog::TakeInStoredList() {
+bool DatabaseConfigDialog::TakeInStoredList(bool refill) {
   if (!store_) return false;
   std::vector<ConnectionProfile> stored = store_->ReadConnectionProfiles();
   const auto same = [](const std::vector<ConnectionProfile>& a, const std::vector<ConnectionProfile>& b) {
@@ -131,7 +131,18 @@ bool DatabaseConfigDialog::TakeInStoredList() {
   const int found = StoredEntryOf(loaded_, position, stored);
   const bool changed = shown && (found < 0 || !SameStoredConnection(stored[static_cast<size_t>(found)],
                                                                     loaded_[static_cast<size_t>(position)]));
+  // A form that still shows the entry as read holds nothing a save should put over
+  // that copy's change.
+  ConnectionProfile form;
+  const bool typed = !refill && (position < 0 || position >= static_cast<int>(loaded_.size()) ||
+                                 !FormToConnection(&form, nullptr) ||
+                                 !SameStoredConnection(form, loaded_[static_cast<size_t>(position)]));
   loaded_ = profiles_ = std::move(stored);
+  if (!typed) {
+    newEntryPending_ = false;
+    RefreshConnectionList(found >= 0 ? found : store_->FindActiveSavedConnection());
+    return changed;
+  }
   currentIndex_ = found;
   if (shown && found < 0) newEntryPending_ = true;
   ShowListLabels();
@@ -221,7 +232,7 @@ void DatabaseConfigDialog::OnDeleteConnection(wxCommandEvent&) {
   profiles_.erase(profiles_.begin() + currentIndex_);
   newEntryPending_ = false;
   currentIndex_ = std::min(currentIndex_, static_cast<int>(profiles_.size()) - 1);
-  if (SaveConnectionsOrUndo(_("Usuwanie połączenia"), before, beforeIndex, beforePending)) {
+  if (SaveConnectionsOrUndo(_("Usuwanie połączenia"), before, beforeIndex, beforePending, true)) {
     RefreshConnectionList(currentIndex_);
     AppendLog(_("Usunięto i zapisano zmianę połączenia: ") + removed);
   }
@@ -240,21 +251,10 @@ void DatabaseConfigDialog::OnConnectionSelected(wxCommandEvent&) {
     const wxString label = ConnectionDisplayLabel(entry);
     if (SaveConnections(_("Wybór połączenia"))) {
       AppendLog(_("Wybrano i zapisano aktywne połączenie: ") + label);
-    } else {
-      // Where another copy changed or removed the chosen entry, the form keeps it as
-      // this copy read it, as the refusal says, over that copy's entry or as a new
-      // one; any other refusal goes back to the active entry.
-      const bool valid = previous >= 0 && previous < static_cast<int>(profiles_.size());
-      const int previousPosition = valid ? profiles_[static_cast<size_t>(previous)].storedPosition : -1;
-      const std::vector<ConnectionProfile> read = loaded_;
-      if (!TakeInStoredList()) {
-        currentIndex_ = StoredEntryOf(read, previousPosition, loaded_);
-        newEntryPending_ = false;
-        if (currentIndex_ >= 0) {
-          connectionList_->SetSelection(currentIndex_);
-          ConnectionToForm(profiles_[static_cast<size_t>(currentIndex_)]);
-        }
-      }
+    } else if (!TakeInStoredList(true)) {
+      // Refused for another cause than that copy's change of the chosen entry (shown
+      // as stored then): back to the active entry.
+      RefreshConnectionList(store_ ? store_->FindActiveSavedConnection() : previous);
     }
   } else {
     AppendLog(_("Wybrano zapisane połączenie: ") + ConnectionDisplayLabel(entry));

@@ -99,15 +99,17 @@ class DatabaseConfigDialog : public wxDialog {
   void CreateControls();
   wxString SelectedServerType() const;
   void SetFormValue(wxTextCtrl* field, const wxString& value);
-  // SaveConnections after a list command; a failed save puts the list back as it was.
+  // SaveConnections after a list command; a failed save puts the list back as it was
+  // and takes in the stored one (TakeInStoredList).
   bool SaveConnectionsOrUndo(const wxString& caption, const std::vector<ConnectionProfile>& previousProfiles,
-                             int previousIndex, bool previousPending);
+                             int previousIndex, bool previousPending, bool refill = false);
   // After a save that stored nothing: where another copy changed the stored list,
-  // the list shows it as stored, the form keeping what it shows over the entry
-  // that copy stored in place of the one shown (StoredEntryOf); where it removed
-  // that entry, the form's becomes a new one. Whether that copy changed or removed
-  // the entry the form stood over.
-  bool TakeInStoredList();
+  // the list shows it as stored. What was typed over the entry shown stays in the
+  // form, over the entry that copy stored in its place (StoredEntryOf), or as a new
+  // one where that is not found. With nothing typed, or `refill`, the form shows
+  // that entry as stored, or the active one where it is not found. Whether that
+  // copy changed or removed the entry the form stood over.
+  bool TakeInStoredList(bool refill = false);
   // The list control shows profiles_ and selects currentIndex_; the form is left alone.
   void ShowListLabels();
 

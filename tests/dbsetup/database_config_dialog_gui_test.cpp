@@ -577,16 +577,33 @@ TEST_F(DatabaseConfigDialogTest, AnotherCopysSavedConnectionsStayAndAnEntryBothC
   ASSERT_EQ(again.size(), 3u);
   EXPECT_EQ(again[1].name, "Magazyn 2");
   EXPECT_EQ(again[1].info.server, "magazyn-c");
-  // Chosen after the other copy moved it: the box names where, the form keeps it as read, and "Zapisz" stores that.
-  other->Write("/AppDatabase/History/2/ConnectionString", "ServerType=PostgreSQL;Server=serwer2;Database=biuro;");
-  ASSERT_TRUE(other->Flush());
-  list->SetSelection(2);
-  list->GetEventHandler()->ProcessEvent(select);
-  ASSERT_EQ(boxes.shown().size(), 3u);
-  EXPECT_TRUE(boxes.shown()[2].message.Contains("serwer2")) << boxes.shown()[2].message;
-  EXPECT_EQ(Text("serverField"), "serwer1");
-  Click("saveButton");
-  EXPECT_EQ(store_.ReadConnectionProfiles()[2].info.server, "serwer1");
+  // Chosen, or deleted, after the other copy changed it, nothing typed: the box sends to no "Zapisz", and names what
+  // that copy stored where the form shows the entry as stored (renamed and moved, it is not found: the form shows
+  // the active entry); so "Zapisz" keeps that copy's change and adds no entry.
+  const wxString save = Control<wxButton>("saveButton")->GetLabelText();
+  const struct {
+    int entry;
+    const char *name, *server, *button, *shown;
+  } steps[] = {{2, "", "serwer2", "", "serwer2"}, {1, "Magazyn 3", "magazyn-d", "", "serwer2"},
+               {1, "", "magazyn-e", "deleteButton", "magazyn-e"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.server);
+    list->SetSelection(step.entry);
+    if (*step.button) list->GetEventHandler()->ProcessEvent(select);  // chosen before the other copy's change
+    const wxString group = wxString::Format("/AppDatabase/History/%d/", step.entry);
+    if (*step.name) other->Write(group + "Name", step.name);
+    other->Write(group + "ConnectionString", wxString("ServerType=PostgreSQL;Database=mag;Server=") + step.server);
+    ASSERT_TRUE(other->Flush());
+    const size_t shown = boxes.shown().size();
+    *step.button ? Click(step.button) : void(list->GetEventHandler()->ProcessEvent(select));
+    ASSERT_EQ(boxes.shown().size(), shown + 1);
+    const wxString box = boxes.shown().back().message;
+    EXPECT_TRUE(!box.Contains(save) && box.Contains(step.server) == (wxString(step.shown) == step.server)) << box;
+    EXPECT_EQ(Text("serverField"), step.shown);
+    Click("saveButton");
+    ASSERT_EQ(store_.ReadConnectionProfiles().size(), 3u);
+    EXPECT_EQ(store_.ReadConnectionProfiles()[step.entry].info.server, step.server);
+  }
 }
 
 // A create that goes through while its connection's save is refused: the line tells both.
