@@ -338,7 +338,22 @@ void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text, bool
       ShowProbeResult(now);
     }
     return;
-  } else if (!newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size())) {
+  }
+  // The database just worked on is checked before the connection is saved: a copy
+  // that changed the entry meanwhile has the save refused and the form shows its entry.
+  ConnectionProfile entry;
+  if (FormToConnection(&entry, nullptr) && probe_) {
+    DatabaseProbeResult result;
+    wxString error;
+    if (probe_(entry.info, &result, &error)) {
+      ShowProbeResult(result);
+      AppendLog(_("Weryfikacja po operacji: ") + result.status + _(", wersja ") + result.databaseVersion);
+      if (!error.empty()) AppendLog(error);
+    } else {
+      AppendLog(_("Nie udało się zweryfikować bazy po operacji: ") + error);
+    }
+  }
+  if (!newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size())) {
     StoreFormInCurrentEntry();
     if (SaveConnections(_("Zapisywanie połączenia"))) {
       progressLabel_->SetLabelText(finalText);
@@ -348,17 +363,6 @@ void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text, bool
       progressLabel_->SetLabelText(finalText + " " + _("Nie zapisano zmian połączeń."));
     }
   }
-  ConnectionProfile entry;
-  if (!FormToConnection(&entry, nullptr) || !probe_) return;
-  DatabaseProbeResult result;
-  wxString error;
-  if (!probe_(entry.info, &result, &error)) {
-    AppendLog(_("Nie udało się zweryfikować bazy po operacji: ") + error);
-    return;
-  }
-  ShowProbeResult(result);
-  AppendLog(_("Weryfikacja po operacji: ") + result.status + _(", wersja ") + result.databaseVersion);
-  if (!error.empty()) AppendLog(error);
 }
 
 void DatabaseConfigDialog::OnArchiveDatabase(wxCommandEvent&) {

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -60,8 +61,8 @@ wxString CreationWorkPrefix(const wxString& databaseFile) {
 // with *error (and a log line) where the read failed, or where an object holds a
 // name of the script's tables without being that table: the run would pass over
 // it and leave a database that every screen fails on.
-bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, const AlteredByStepsColumns& altered, DatabaseObjects* objects,
-                       wxString* error) {
+bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, const AlteredByStepsColumns& altered,
+                       DatabaseObjects* objects, wxString* error) {
   wxString failure;
   if (!ReadDatabaseObjects(&db, objects, &failure)) {
     AppendDbLog("Create: cannot read the database's tables and views: " + failure);
@@ -96,9 +97,9 @@ struct Planned {
 // modules' too), their rows, the due steps' statements in their order, and the
 // version rows last, where nothing of the run is stored until they are. On MySQL,
 // where every change of the structure commits at once, the steps' structure goes
-// before any row where it only adds to the structure and each step writes its rows
-// after it, so that every row lands in one transaction with the version rows; a
-// step whose structure depends on rows written before it keeps its order.
+// before any row where it makes a new table or view, or only adds to a table no row
+// was written to before it, so that every row lands in one transaction with the
+// version rows; otherwise the written order stands.
 struct CreatePlan {
   std::vector<Planned> statements;
   size_t rowsFrom = 0;  // the first statement after the last change of the structure
@@ -120,6 +121,8 @@ CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, c
       if (script.kinds[i] == kind) structure.push_back({nullptr, i});
     }
   }
+  // The tables rows are written to ahead of a statement, in lower case.
+  std::set<wxString> written;
   for (size_t i = 0; i < script.GetCount(); ++i) {
     if (script.kinds[i] != ScriptStatementInsert) continue;
     const bool programVersion = script.names[i] == "baza" && script.owners[i].empty();
@@ -127,6 +130,7 @@ CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, c
     // A completion keeps the version a module has recorded.
     if (registration && recorded.count(script.owners[i]) > 0) continue;
     (programVersion || registration ? versions : rows).push_back({nullptr, i});
+    if (!programVersion && !registration) written.insert(ChangedRowsTable(script.sql[i]).Lower());
   }
   bool hoist = mysql;
   for (const auto& step : steps) {
@@ -137,19 +141,26 @@ CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, c
       base = kept != recorded.end() ? kept->second : registered != script.moduleVersions.end() ? registered->second : 0;
     }
     if (!VersionAbove(step->version, base)) continue;
-    bool wroteRows = false;
     for (size_t i = 0; i < step->GetCount(); ++i) {
       if (IsVersionStatement(*step, i)) {
         versions.push_back({step.get(), i});
         continue;
       }
       due.push_back({step.get(), i});
-      const StatementEffect effect = EffectOf(step->sql[i]);
-      if (effect == StatementEffect::Structure) {
-        hoist = hoist && !wroteRows && OnlyAddsStructure(step->sql[i]);
+      const wxString& sql = step->sql[i];
+      const StatementEffect effect = EffectOf(sql);
+      wxString table;
+      wxArrayString columns;
+      bool onlyAdds = false;
+      bool view = false;
+      size_t columnsEnd = wxString::npos;
+      if (effect == StatementEffect::Rows) {
+        written.insert(ChangedRowsTable(sql).Lower());
+      } else if (!CreatedObjectName(sql, &view, &columnsEnd).empty()) {
+        hoist = hoist && (view || columnsEnd != wxString::npos);
       } else {
-        hoist = hoist && effect == StatementEffect::Rows;
-        wroteRows = true;
+        hoist =
+            hoist && AlteredColumns(sql, &table, &columns, &onlyAdds) && onlyAdds && written.count(table.Lower()) == 0;
       }
     }
   }
@@ -371,6 +382,7 @@ void MyThread::RunCreate() {
       return false;
     };
 
+    bool rowsWritten = false;
     for (size_t n = 0; n < plan.statements.size() && !failed && !finishedElsewhere; ++n) {
       // On MySQL the structure committed itself: the rows after it get a transaction
       // of their own, on the session that still holds the lock.
@@ -393,6 +405,9 @@ void MyThread::RunCreate() {
       if (planned.step) {
         failed = !RunStepStatement(stepRun, *planned.step, i, &error);
         statementFailed = failed;
+        // A change of the structure committed the rows before it with it.
+        if (!failed && rowsWritten && IsStructure(script, planned)) guard.NoteRowsStored(db);
+        rowsWritten = rowsWritten || !IsStructure(script, planned);
       } else if (script.kinds[i] != ScriptStatementInsert) {
         const wxString& name = script.names[i];
         if (script.kinds[i] == ScriptStatementTable) {
@@ -417,13 +432,15 @@ void MyThread::RunCreate() {
         guard.Succeeded(db);
       } else {
         const wxString& name = script.names[i];
-        const wxString text = FillStatementPlaceholders(name, script.sql[i], script.kinds[i], script.version, wxString());
+        const wxString text =
+            FillStatementPlaceholders(name, script.sql[i], script.kinds[i], script.version, wxString());
         bool present = false;
         if (InsertKeepingRows(db, before, text, &failure, &present) < 0) {
           failed = !statementError(name, failure, text);
           break;
         }
         if (present) AppendDbLog("Create: row already there, kept: '" + name + "'");
+        rowsWritten = true;
       }
       veldrix::CrashPoint("database creation statement");
     }

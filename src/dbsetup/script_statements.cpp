@@ -145,16 +145,36 @@ wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOpt
   return text.Left(end) + tableOption + text.Mid(end);
 }
 
-bool AlteredColumns(const wxString& sql, wxString* table, wxArrayString* columns, bool* onlyAdds) {
-  columns->clear();
-  if (onlyAdds) *onlyAdds = true;
-  size_t at = 0;
-  if (NextWord(sql, &at).CmpNoCase("alter") != 0 || NextWord(sql, &at).CmpNoCase("table") != 0) return false;
-  wxString name = NextWord(sql, &at);
-  if (name.CmpNoCase("if") == 0 && NextWord(sql, &at).CmpNoCase("exists") == 0) name = NextWord(sql, &at);
-  *table = CleanSqlIdentifier(name);
-  if (table->empty()) return false;
-  // The clauses, split at the commas outside parentheses and quotes.
+namespace {
+
+// The text without its comments ("-- ..." to the end of the line, "/* ... */"),
+// quoted texts and names kept whole.
+wxString WithoutComments(const wxString& sql) {
+  wxString text;
+  for (size_t i = 0; i < sql.length(); ++i) {
+    const wxUniChar c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      const size_t end = sql.find(c, i + 1);
+      const size_t to = end == wxString::npos ? sql.length() : end + 1;
+      text += sql.Mid(i, to - i);
+      i = to - 1;
+    } else if (c == '-' && i + 1 < sql.length() && sql[i + 1] == '-') {
+      while (i < sql.length() && sql[i] != '\n') ++i;
+      text += ' ';
+    } else if (c == '/' && i + 1 < sql.length() && sql[i + 1] == '*') {
+      const size_t end = sql.find("*/", i + 2);
+      i = end == wxString::npos ? sql.length() : end + 1;
+      text += ' ';
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+// The clauses of a statement's text from `at`, split at the commas outside
+// parentheses and quotes.
+wxArrayString Clauses(const wxString& sql, size_t at) {
   wxArrayString clauses;
   size_t from = at;
   int depth = 0;
@@ -171,65 +191,63 @@ bool AlteredColumns(const wxString& sql, wxString* table, wxArrayString* columns
     clauses.Add(sql.Mid(from, i - from));
     from = i + 1;
   }
+  return clauses;
+}
+
+bool IsKeyOrConstraint(const wxString& word) {
+  return IsOneOf(word, {"constraint", "primary", "unique", "foreign", "check", "key", "index", "fulltext", "spatial",
+                        "partition", "default"});
+}
+
+}  // namespace
+
+bool AlteredColumns(const wxString& statement, wxString* table, wxArrayString* columns, bool* onlyAdds) {
+  columns->clear();
+  if (onlyAdds) *onlyAdds = true;
+  const wxString sql = WithoutComments(statement);
+  size_t at = 0;
+  if (NextWord(sql, &at).CmpNoCase("alter") != 0 || NextWord(sql, &at).CmpNoCase("table") != 0) return false;
+  wxString name = NextWord(sql, &at);
+  if (name.CmpNoCase("if") == 0 && NextWord(sql, &at).CmpNoCase("exists") == 0) name = NextWord(sql, &at);
+  if (name.CmpNoCase("only") == 0) name = NextWord(sql, &at);
+  *table = CleanSqlIdentifier(name);
+  if (table->empty()) return false;
   const auto add = [columns](const wxString& column) {
     const wxString clean = CleanSqlIdentifier(column).Lower();
     if (!clean.empty() && columns->Index(clean) == wxNOT_FOUND) columns->Add(clean);
   };
-  for (const wxString& clause : clauses) {
+  // A clause without a verb goes on with the one before it (SQL Server's "ADD a INT,
+  // b INT", "DROP COLUMN a, b").
+  wxString verb;
+  for (const wxString& clause : Clauses(sql, at)) {
     size_t in = 0;
-    const wxString verb = NextWord(clause, &in).Lower();
     wxString word = NextWord(clause, &in);
+    if (IsOneOf(word, {"add", "drop", "modify", "alter", "change", "rename"})) {
+      verb = word.Lower();
+      word = NextWord(clause, &in);
+    }
     const bool columnWord = word.CmpNoCase("column") == 0;
     if (columnWord) word = NextWord(clause, &in);
-    if (verb == "add") {
-      if (word.CmpNoCase("if") == 0) {
-        NextWord(clause, &in);  // not exists
-        NextWord(clause, &in);
-        word = NextWord(clause, &in);
-      }
-      if (word.empty() && clause.find('(', in) != wxString::npos) {
-        // ADD (a INT, b INT): the columns of a list.
-        for (const wxString& column : CreatedTableColumns("CREATE TABLE t " + clause.Mid(clause.find('(', in)))) {
-          add(column);
-        }
-      } else if (columnWord || !IsOneOf(word, {"constraint", "primary", "unique", "foreign", "check", "key", "index",
-                                                "fulltext", "spatial", "partition"})) {
-        add(word);
-      }
-      continue;
-    }
-    if (onlyAdds) *onlyAdds = false;
-    if (verb == "drop" || verb == "modify" || verb == "alter") {
-      if (columnWord || !IsOneOf(word, {"constraint", "primary", "unique", "foreign", "check", "key", "index",
-                                         "partition", "if"})) {
-        add(word);
+    while (IsOneOf(word, {"if", "not", "exists"})) word = NextWord(clause, &in);
+    if (verb != "add" && onlyAdds) *onlyAdds = false;
+    if (verb == "add" && word.empty() && clause.find('(', in) != wxString::npos) {
+      // ADD (a INT, b INT): the columns of a list.
+      for (const wxString& column : CreatedTableColumns("CREATE TABLE t " + clause.Mid(clause.find('(', in)))) {
+        add(column);
       }
     } else if (verb == "change") {
       add(word);
       add(NextWord(clause, &in));
-    } else if (verb == "rename" && columnWord) {
+    } else if (verb == "rename") {
+      if (!columnWord) continue;  // the table's own new name
       add(word);
-      NextWord(clause, &in);  // to
+      NextWord(clause, &in);  // TO
       add(NextWord(clause, &in));
+    } else if (!verb.empty() && (columnWord || !IsKeyOrConstraint(word))) {
+      add(word);
     }
   }
   return true;
-}
-
-bool OnlyAddsStructure(const wxString& sql) {
-  size_t at = 0;
-  const wxString first = NextWord(sql, &at);
-  bool view = false;
-  size_t columnsEnd = wxString::npos;
-  if (!CreatedObjectName(sql, &view, &columnsEnd).empty()) return view || columnsEnd != wxString::npos;
-  if (first.CmpNoCase("create") == 0) {
-    const wxString second = NextWord(sql, &at);
-    return second.CmpNoCase("index") == 0 || (second.CmpNoCase("unique") == 0 && NextWord(sql, &at).CmpNoCase("index") == 0);
-  }
-  wxString table;
-  wxArrayString columns;
-  bool onlyAdds = false;
-  return AlteredColumns(sql, &table, &columns, &onlyAdds) && onlyAdds;
 }
 
 StatementEffect EffectOf(const wxString& sql) {

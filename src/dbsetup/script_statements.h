@@ -31,11 +31,6 @@ wxArrayString CreatedTableColumns(const wxString& sql);
 // away or changes it. False for any other statement.
 bool AlteredColumns(const wxString& sql, wxString* table, wxArrayString* columns, bool* onlyAdds = nullptr);
 
-// Whether a statement only adds to the structure, whatever rows there are: a table
-// with its column list, a view, an index, an ALTER TABLE that only adds. Such a
-// statement runs as well before rows written ahead of it as after them.
-bool OnlyAddsStructure(const wxString& sql);
-
 enum class StatementEffect {
   Structure,  // a table, view or column made, changed or dropped: on MySQL it commits at once
   Rows,       // rows written, or anything the text does not tell

@@ -79,6 +79,13 @@ void StructureGuard::Succeeded(SQLData& db) {
   lastNoted_.clear();
 }
 
+void StructureGuard::NoteRowsStored(SQLData& db) {
+  if (!record_) return;
+  for (const wxString& name : made_) {
+    if (!Holds(views_, name)) checksums_[name] = Checksum(db, name);
+  }
+}
+
 void StructureGuard::Failed(const SQLData& db) {
   if (!lastNoted_.empty() && db.LastConnectionFailure() != ConnectionFailure::None) lost_.Add(lastNoted_);
   lastNoted_.clear();
@@ -238,9 +245,10 @@ wxString StructureGuard::Lead(const wxArrayString& stays, Stayed why, const wxAr
                                     "zostały w bazie: %s. Nie udało się ich usunąć (przyczyna niżej)."),
                             JoinNames(stays));
   } else if (!made_.empty() || !lost_.empty()) {
-    lead = maybe.empty() && final ? _("Nie utworzono struktury programu; w bazie nie została żadna tabela ani widok z "
-                                      "tej próby. Usuń przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.")
-                                  : _("Nie utworzono struktury programu.");
+    lead = maybe.empty() && holding.empty() && final
+               ? _("Nie utworzono struktury programu; w bazie nie została żadna tabela ani widok z "
+                   "tej próby. Usuń przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.")
+               : _("Nie utworzono struktury programu.");
   } else {
     lead = _("Nie utworzono struktury programu.");
   }

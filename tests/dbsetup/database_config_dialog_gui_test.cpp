@@ -348,7 +348,9 @@ TEST_F(DatabaseConfigDialogTest, EmergencyModeCreatesANewSqliteDatabaseAndSavesT
 
 // A SQLite file a cut create left is told unfinished, and "Utwórz" completes it
 // where it is, "Baza" left empty, after a question whose button says so; the
-// question declined, nothing more is said or done.
+// question declined, nothing more is said or done. The check after the completion
+// looks at the file completed, also where another copy of the program moved the
+// entry meanwhile (its save then refused).
 TEST_F(DatabaseConfigDialogTest, AnUnfinishedSqliteFileIsCompletedWhereItIs) {
   {
     SQLData db(database_);
@@ -360,6 +362,8 @@ TEST_F(DatabaseConfigDialogTest, AnUnfinishedSqliteFileIsCompletedWhereItIs) {
   }
   MessageBoxRecorder boxes(wxID_YES);
   Open();
+  Type("nameField", "Biuro");
+  Click("saveButton");
   Click("connectButton");
   EXPECT_EQ(Text("statusLabel"), U8("Status bazy: Niedokończona struktura programu"));
   EXPECT_EQ(Text("databaseField"), "");
@@ -369,12 +373,16 @@ TEST_F(DatabaseConfigDialogTest, AnUnfinishedSqliteFileIsCompletedWhereItIs) {
   EXPECT_EQ(boxes.shown().size(), 1u) << Log();
   EXPECT_EQ(Text("statusLabel"), U8("Status bazy: Niedokończona struktura programu"));
   boxes.Clear();
+  std::unique_ptr<wxFileConfig> other(OpenProgramConfig());
+  DbConnectionInfo moved = store_.GetActiveConnectionInfo();
+  moved.server = JoinPath(folders_.programFolder(), "inny.db");
+  other->Write("/AppDatabase/History/0/ConnectionString", BuildConnectionString(moved));
+  ASSERT_TRUE(other->Flush());
   Click("createButton");
-  ASSERT_TRUE(WaitUntilIdle());
-  ASSERT_EQ(boxes.shown().size(), 1u) << Log();
+  ASSERT_TRUE(WaitFor([&] { return boxes.shown().size() == 2 && !dialog_->IsBusy(); }, 60000)) << Log();
   EXPECT_TRUE(boxes.shown()[0].yesLabel.StartsWith(U8("Dokończ")) && !boxes.shown()[0].yesLabel.Contains("apisz"))
       << boxes.shown()[0].yesLabel;
-  EXPECT_EQ(Text("statusLabel"), "Status bazy: Baza poprawna") << Log();
+  EXPECT_TRUE(Log().Contains(U8("Weryfikacja po operacji: Baza poprawna"))) << Log();
   SQLData check(database_);
   ASSERT_TRUE(check.IniciujBazeDanych());
   EXPECT_EQ(wxJoin(check.FrameData("select nazwa from firma"), ' '), "Stara");
@@ -1076,7 +1084,8 @@ TEST_P(DatabaseConfigOnServer, AnotherWorkstationsUpgradeIsToldAndRefusedBeforeA
     const wxString database = upgrade ? name : empty;
     EnterServerConnection(database, front.port());
     Click("connectButton");
-    ASSERT_EQ(Text("statusLabel"), U8(upgrade ? "Status bazy: Wymagana aktualizacja" : "Status bazy: Brak tabel programu"));
+    ASSERT_EQ(Text("statusLabel"),
+              U8(upgrade ? "Status bazy: Wymagana aktualizacja" : "Status bazy: Brak tabel programu"));
     relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, upgrade ? "ADD COLUMN logo_size" : "stawka_vat (id");
     DbConnectionInfo through = server_;
     through.database = database;

@@ -313,13 +313,17 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
 
 // A create that fails at a module's upgrade step drops the module's table, whatever
 // the run's own steps did to its columns, and says that nothing of the run is left,
-// also where the server's process list tells no query ids (as MySQL's).
+// also where the server's process list tells no query ids (as MySQL's), and where a
+// step's change of the structure stored the create script's row before the failure.
 TEST_P(WorkerOnServer, TheCleanUpDropsATableTheRunsOwnStepsChanged) {
   veldrix::test::CopyShippedScripts(folders_.programFolder());
   const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
   const char* const rows[][3] = {{"(id INTEGER)", "ADD COLUMN a INTEGER, ADD COLUMN b INTEGER", nullptr},
                                  {"(id INTEGER)", "RENAME COLUMN id TO ident", nullptr},
-                                 {"AS SELECT 1 AS id", "ADD COLUMN c INTEGER", "without query ids"}};
+                                 {"AS SELECT 1 AS id", "ADD COLUMN c INTEGER", "without query ids"},
+                                 {R"J((id INTEGER, b INTEGER)"}],
+                                      "inserts":[{"name":"w","sql":"INSERT INTO z_tab VALUES (1, 2))J",
+                                  "DROP COLUMN b", nullptr}};
   for (const auto& row : rows) {
     veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[{"name":"z_tab",
                              "sql":"CREATE TABLE z_tab )J" + std::string(row[0]) + "\"}]}");
@@ -535,7 +539,8 @@ TEST_P(WorkerOnServer, AFailedUpgradeNamesWhatStaysAndCompletesWhereItSaysSo) {
     const std::string steps = R"J({"module":"z","updates":[{"version":"1.1","statements":[{"name":"ok","sql":
         "select 1"}]},{"version":"1.2","statements":[{"name":"b","sql":"ALTER TABLE z_tab ADD COLUMN b INTEGER"},
         {"name":"nowa","sql":"CREATE TABLE z_new (id INTEGER)"},{"name":"wiersz","sql":"INSERT INTO z_new VALUES (7)"},
-        {"name":"zly","sql":"@"},{"name":"baza_modul","sql":"update baza_modul set wersja=@wersja where modul=@modul"}]}]})J";
+        {"name":"zly","sql":"@"},
+        {"name":"baza_modul","sql":"update baza_modul set wersja=@wersja where modul=@modul"}]}]})J";
     std::string script = steps;
     script.replace(script.find('@'), 1, failing);
     veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), script);
@@ -574,6 +579,9 @@ TEST_P(WorkerOnServer, ACreateRunsAModuleStepInItsOwnOrder) {
        R"J({"name":"w","sql":"INSERT INTO z_src VALUES (1, 0, 5)"},{"name":"p","sql":"UPDATE z_src SET a = b"},
            {"name":"u","sql":"ALTER TABLE z_src DROP COLUMN b"})J",
        "select a from z_src", "5"},
+      {"CREATE TABLE z_src (id INTEGER, a INTEGER)\"}],\"inserts\":[{\"name\":\"w\",\"sql\":\"INSERT INTO z_src (id) "
+       "VALUES (1)",
+       R"J({"name":"c","sql":"ALTER TABLE z_src ADD COLUMN c INTEGER NOT NULL"})J", "select count(*) from z_src", "1"},
       {"CREATE TABLE z_src (id INTEGER PRIMARY KEY)\"},{\"name\":\"c\",\"sql\":\"CREATE TABLE z_child (id INTEGER, "
        "pid INTEGER, FOREIGN KEY (pid) REFERENCES z_src (id))",
        R"J({"name":"f","sql":"SET FOREIGN_KEY_CHECKS = 0"},{"name":"u","sql":"DROP TABLE z_src"},
@@ -583,7 +591,9 @@ TEST_P(WorkerOnServer, ACreateRunsAModuleStepInItsOwnOrder) {
   };
   const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
   for (const auto& row : rows) {
-    if (!mysql && wxString(row.statements).Contains("FOREIGN_KEY")) continue;
+    // PostgreSQL fills no NOT NULL column of rows that are there, and has no such switch.
+    const wxString statements = row.statements;
+    if (!mysql && (statements.Contains("FOREIGN_KEY") || statements.Contains("NOT NULL"))) continue;
     veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"),
                              std::string(R"J({"version":"1","tables":[{"name":"t","sql":")J") + row.tables + "\"}]}");
     veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"),

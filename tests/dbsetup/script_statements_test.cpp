@@ -75,4 +75,34 @@ TEST(StatementEffect, TellsStructureRowsAndReadsWithTheTableWhoseRowsChange) {
   }
 }
 
+// The columns an ALTER TABLE touches, which a table the program made may then lack
+// or have more of, whatever form the statement takes.
+TEST(AlteredColumns, ReadsEveryClauseInEveryForm) {
+  const struct {
+    const char* sql;
+    const char* columns;
+    bool onlyAdds;
+  } rows[] = {{"ALTER TABLE z ADD COLUMN a INT, ADD COLUMN b INT", "a b", true},
+              {"ALTER TABLE z ADD a INT, b INT", "a b", true},
+              {"ALTER TABLE z ADD (a INT, b VARCHAR(5))", "a b", true},
+              {"alter table z add column if not exists `a` int", "a", true},
+              {"ALTER TABLE z ADD CONSTRAINT k UNIQUE (a)", "", true},
+              {"ALTER TABLE ONLY z DROP COLUMN IF EXISTS stara;", "stara", false},
+              {"ALTER TABLE z DROP IF EXISTS stara", "stara", false},
+              {"ALTER TABLE z DROP COLUMN a, b", "a b", false},
+              {"ALTER TABLE z CHANGE COLUMN a b INT", "a b", false},
+              {"ALTER TABLE z RENAME COLUMN a TO b -- , DROP c", "a b", false},
+              {"ALTER TABLE z RENAME TO y", "", false},
+              {"ALTER TABLE z MODIFY a BIGINT /* , DROP c */", "a", false}};
+  for (const auto& row : rows) {
+    wxString table;
+    wxArrayString columns;
+    bool onlyAdds = false;
+    ASSERT_TRUE(AlteredColumns(row.sql, &table, &columns, &onlyAdds)) << row.sql;
+    EXPECT_EQ(table, "z") << row.sql;
+    EXPECT_EQ(wxJoin(columns, ' '), row.columns) << row.sql;
+    EXPECT_EQ(onlyAdds, row.onlyAdds) << row.sql;
+  }
+}
+
 }  // namespace
