@@ -97,9 +97,10 @@ struct Planned {
 // modules' too), their rows, the due steps' statements in their order, and the
 // version rows last, where nothing of the run is stored until they are. On MySQL,
 // where every change of the structure commits at once, the steps' structure goes
-// before any row where it makes a new table or view, or only adds to a table no row
-// was written to before it, so that every row lands in one transaction with the
-// version rows; otherwise the written order stands.
+// before any row where it makes a new empty table, a view or an index, or only adds
+// keys to a table or columns to one no row was written to before it, so that every
+// row lands in one transaction with the version rows; otherwise the written order
+// stands.
 struct CreatePlan {
   std::vector<Planned> statements;
   size_t rowsFrom = 0;  // the first statement after the last change of the structure
@@ -123,6 +124,7 @@ CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, c
   }
   // The tables rows are written to ahead of a statement, in lower case.
   std::set<wxString> written;
+  bool anyWritten = false;  // a row statement of a table the text does not tell
   for (size_t i = 0; i < script.GetCount(); ++i) {
     if (script.kinds[i] != ScriptStatementInsert) continue;
     const bool programVersion = script.names[i] == "baza" && script.owners[i].empty();
@@ -155,12 +157,15 @@ CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, c
       bool view = false;
       size_t columnsEnd = wxString::npos;
       if (effect == StatementEffect::Rows) {
-        written.insert(ChangedRowsTable(sql).Lower());
+        // Rows of a table the text does not tell may be any table's.
+        table = ChangedRowsTable(sql);
+        anyWritten = anyWritten || table.empty();
+        written.insert(table.Lower());
       } else if (!CreatedObjectName(sql, &view, &columnsEnd).empty()) {
-        hoist = hoist && (view || columnsEnd != wxString::npos);
-      } else {
-        hoist =
-            hoist && AlteredColumns(sql, &table, &columns, &onlyAdds) && onlyAdds && written.count(table.Lower()) == 0;
+        hoist = hoist && !MadeWithRows(sql);
+      } else if (!MakesIndex(sql)) {
+        hoist = hoist && AlteredColumns(sql, &table, &columns, &onlyAdds) && onlyAdds &&
+                (columns.empty() || (!anyWritten && written.count(table.Lower()) == 0));
       }
     }
   }
@@ -405,8 +410,14 @@ void MyThread::RunCreate() {
       if (planned.step) {
         failed = !RunStepStatement(stepRun, *planned.step, i, &error);
         statementFailed = failed;
-        // A change of the structure committed the rows before it with it.
-        if (!failed && rowsWritten && IsStructure(script, planned)) guard.NoteRowsStored(db);
+        // A change of the structure committed the rows before it: the rows after it
+        // get a transaction of their own again, on the session that holds the lock.
+        if (!failed && mysql && rowsWritten && n + 1 < plan.rowsFrom && IsStructure(script, planned)) {
+          db.StartTransaction();
+          transactionOpen = !db.errorFlag;
+          failed = db.errorFlag || !StillHoldsStructureLock(db, &failure);
+          if (failed) error = db.errorFlag ? db.lastError : failure;
+        }
         rowsWritten = rowsWritten || !IsStructure(script, planned);
       } else if (script.kinds[i] != ScriptStatementInsert) {
         const wxString& name = script.names[i];

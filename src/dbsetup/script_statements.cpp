@@ -130,6 +130,29 @@ wxArrayString CreatedTableColumns(const wxString& sql) {
   return columns;
 }
 
+bool MadeWithRows(const wxString& sql) {
+  bool view = false;
+  size_t end = wxString::npos;
+  if (CreatedObjectName(sql, &view, &end).empty() || view) return false;
+  if (end == wxString::npos) return true;
+  for (size_t at = end; at < sql.length();) {
+    const wxString word = NextWord(sql, &at);
+    if (word.empty()) {
+      ++at;
+    } else if (word.CmpNoCase("select") == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MakesIndex(const wxString& sql) {
+  size_t at = 0;
+  if (NextWord(sql, &at).CmpNoCase("create") != 0) return false;
+  const wxString word = NextWord(sql, &at);
+  return word.CmpNoCase("index") == 0 || (word.CmpNoCase("unique") == 0 && NextWord(sql, &at).CmpNoCase("index") == 0);
+}
+
 wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOption) {
   wxString plain;
   if (CreatedObjectName(sql, nullptr, nullptr, &plain).empty()) return sql;
@@ -264,7 +287,8 @@ StatementEffect EffectOf(const wxString& sql) {
   return StatementEffect::Rows;
 }
 
-wxString ChangedRowsTable(const wxString& sql) {
+wxString ChangedRowsTable(const wxString& statement) {
+  const wxString sql = WithoutComments(statement);
   size_t at = 0;
   const wxString verb = NextWord(sql, &at);
   const bool insert = verb.CmpNoCase("insert") == 0;

@@ -16,6 +16,13 @@
 wxString CreatedObjectName(const wxString& sql, bool* view = nullptr, size_t* columnsEnd = nullptr,
                            wxString* plain = nullptr);
 
+// Whether a CREATE TABLE fills its table from a query (AS SELECT, or a SELECT after
+// its column list) rather than making it empty.
+bool MadeWithRows(const wxString& sql);
+
+// Whether a statement only makes an index ("CREATE [UNIQUE] INDEX").
+bool MakesIndex(const wxString& sql);
+
 // A CREATE as the worker runs it: with fresh, as a plain CREATE (see above); a
 // table that names no character set or collation of its own gets tableOption after
 // its column list. Any other statement as written.

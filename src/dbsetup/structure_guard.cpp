@@ -55,9 +55,7 @@ wxString StructureGuard::Prepare(const wxString& sql) {
   const bool fresh = fresh_ && !Stands(before_, name) && !Holds(made_, name) && !Holds(lost_, name);
   if (fresh) {
     lastNoted_ = name;
-    size_t columnsEnd = wxString::npos;
-    CreatedObjectName(sql, nullptr, &columnsEnd);
-    lastWithRows_ = !view && columnsEnd == wxString::npos;
+    lastWithRows_ = !view && MadeWithRows(sql);
     if (view) views_.Add(name);
   }
   return GuardedCreate(sql, fresh, tableDefault_);
@@ -77,13 +75,6 @@ void StructureGuard::Succeeded(SQLData& db) {
     if (record_ && lastWithRows_) checksums_[lastNoted_] = Checksum(db, lastNoted_);
   }
   lastNoted_.clear();
-}
-
-void StructureGuard::NoteRowsStored(SQLData& db) {
-  if (!record_) return;
-  for (const wxString& name : made_) {
-    if (!Holds(views_, name)) checksums_[name] = Checksum(db, name);
-  }
 }
 
 void StructureGuard::Failed(const SQLData& db) {
@@ -253,8 +244,9 @@ wxString StructureGuard::Lead(const wxArrayString& stays, Stayed why, const wxAr
     lead = _("Nie utworzono struktury programu.");
   }
   if (!holding.empty()) {
-    lead += " " + wxString::Format(_("Tabele, które utworzyła ta próba, ale w których są już wiersze zapisane przez "
-                                     "kogoś innego, zostały bez zmian: %s."),
+    lead += " " + wxString::Format(_("Tabele, które utworzyła ta próba, zostały w bazie, bo są w nich wiersze, "
+                                     "których nie można uznać za zapisane przez tę próbę (utrwaliła je późniejsza "
+                                     "zmiana struktury albo zapisał je ktoś inny): %s."),
                                    JoinNames(holding));
   }
   if (!maybe.empty()) {

@@ -39,10 +39,6 @@ class StructureGuard {
   // made by it or by another client, which nothing tells apart.
   void Failed(const SQLData& db);
 
-  // On MySQL, after a change of the structure that committed rows the run wrote:
-  // the checksums of the tables the run made, which hold only the run's rows then.
-  void NoteRowsStored(SQLData& db);
-
   // Notes a table of the script that the run left alone because it was there.
   void Kept(const wxString& table);
 

@@ -313,8 +313,9 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
 
 // A create that fails at a module's upgrade step drops the module's table, whatever
 // the run's own steps did to its columns, and says that nothing of the run is left,
-// also where the server's process list tells no query ids (as MySQL's), and where a
-// step's change of the structure stored the create script's row before the failure.
+// also where the server's process list tells no query ids (as MySQL's). Where a
+// step's change of the structure stored the create script's row before the failure
+// (MySQL), that table stays with its row, named: nothing proves the row the run's.
 TEST_P(WorkerOnServer, TheCleanUpDropsATableTheRunsOwnStepsChanged) {
   veldrix::test::CopyShippedScripts(folders_.programFolder());
   const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
@@ -338,8 +339,10 @@ TEST_P(WorkerOnServer, TheCleanUpDropsATableTheRunsOwnStepsChanged) {
     info.port = relay.port();
     const wxString lead = veldrix::test::RunWorker(false, BuildConnectionString(info), workers_).back().text;
     ASSERT_TRUE(observer.IniciujBazeDanych()) << observer.lastError;
-    EXPECT_FALSE(TableExists(&observer, "z_tab")) << lead;
-    EXPECT_FALSE(lead.BeforeFirst('\n').Contains("z_tab") || lead.Contains(wxString::FromUTF8("mogą"))) << lead;
+    const bool stays = GetParam().engine == std::string("MySQL") && wxString(row[0]).Contains("INSERT");
+    EXPECT_EQ(TableExists(&observer, "z_tab"), stays) << lead;
+    EXPECT_EQ(lead.BeforeFirst('\n').Contains("z_tab"), stays) << lead;
+    EXPECT_FALSE(lead.Contains(wxString::FromUTF8("mogą"))) << lead;
   }
 }
 
@@ -582,6 +585,11 @@ TEST_P(WorkerOnServer, ACreateRunsAModuleStepInItsOwnOrder) {
       {"CREATE TABLE z_src (id INTEGER, a INTEGER)\"}],\"inserts\":[{\"name\":\"w\",\"sql\":\"INSERT INTO z_src (id) "
        "VALUES (1)",
        R"J({"name":"c","sql":"ALTER TABLE z_src ADD COLUMN c INTEGER NOT NULL"})J", "select count(*) from z_src", "1"},
+      {"CREATE TABLE z_src (id INTEGER, a INTEGER)",
+       R"J({"name":"w","sql":"INSERT /* NOT NULL */ INTO z_src (id) VALUES (1)"},
+           {"name":"c","sql":"ALTER TABLE z_src ADD COLUMN c INTEGER NOT NULL"},
+           {"name":"k","sql":"CREATE TABLE z_copy (id INTEGER) SELECT id FROM z_src"})J",
+       "select count(*) from z_copy", "1"},
       {"CREATE TABLE z_src (id INTEGER PRIMARY KEY)\"},{\"name\":\"c\",\"sql\":\"CREATE TABLE z_child (id INTEGER, "
        "pid INTEGER, FOREIGN KEY (pid) REFERENCES z_src (id))",
        R"J({"name":"f","sql":"SET FOREIGN_KEY_CHECKS = 0"},{"name":"u","sql":"DROP TABLE z_src"},
