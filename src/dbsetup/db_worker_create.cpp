@@ -338,11 +338,9 @@ void MyThread::RunCreate() {
     StructureGuard guard;
     DatabaseObjects before;
     ModuleVersionMap recorded;
-    bool transactionOpen = false;
-    bool busy = false;
-    bool statementFailed = false;
-    bool commitUnknown = false;
-    bool commitFailed = false;
+    bool transactionOpen = false, busy = false;
+    // How the run failed: at a statement, or at its commit (its answer lost or not).
+    bool statementFailed = false, commitFailed = false, commitUnknown = false;
     failed = !StartRun(db, false, control_->SessionIdleSeconds(), &transactionOpen, &busy, &error);
     if (busy) control_->NoteRefusedBusy(StoredVersion(db));
     wxString failure;

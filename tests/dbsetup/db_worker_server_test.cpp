@@ -533,11 +533,8 @@ TEST_P(WorkerOnServer, AFailedUpgradeNamesWhatStaysAndCompletesWhereItSaysSo) {
   const bool mysql = GetParam().engine == std::string("MySQL");
   const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
   for (const char* failing : {"nonsense", "ALTER TABLE nie_ma ADD COLUMN x INTEGER"}) {
-    veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[{"name":"z_tab",
-                             "sql":"CREATE TABLE z_tab (id INTEGER)"}]})J");
-    veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[]})J");
     DbConnectionInfo info;
-    SQLData db(CreateProgramDatabase(&info));
+    SQLData db(CreateWithModuleTable("CREATE TABLE z_tab (id INTEGER)", &info));
     ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
     const std::string steps = R"J({"module":"z","updates":[{"version":"1.1","statements":[{"name":"ok","sql":
         "select 1"}]},{"version":"1.2","statements":[{"name":"b","sql":"ALTER TABLE z_tab ADD COLUMN b INTEGER"},
@@ -620,11 +617,8 @@ TEST_P(WorkerOnServer, ACreateRunsAModuleStepInItsOwnOrder) {
 TEST_P(WorkerOnServer, AnUpgradeRunsOnlyWhatItMayAndOnlyUnderTheLock) {
   const bool mysql = GetParam().engine == std::string("MySQL");
   const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
-  veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[{"name":"t",
-                           "sql":"CREATE TABLE z_tab (id INTEGER)"}]})J");
-  veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[]})J");
   DbConnectionInfo info;
-  SQLData db(CreateProgramDatabase(&info));
+  SQLData db(CreateWithModuleTable("CREATE TABLE z_tab (id INTEGER)", &info));
   ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
   const wxString login = veldrix::test::UniqueServerName("tylko_wiersze");
   const wxString grants[][2] = {

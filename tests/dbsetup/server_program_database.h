@@ -64,6 +64,16 @@ class ProgramDatabaseOnServer : public ServerConnectionTest, public ::testing::W
     return connectionString;
   }
 
+  // The program database built with a module "Z" installed whose create script makes
+  // the table (its CREATE given) and whose upgrade script has no step yet.
+  wxString CreateWithModuleTable(const std::string& createTable, DbConnectionInfo* info) {
+    const wxString module = JoinPath(folders_.programFolder(), "Moduly", "Z");
+    WriteText(JoinPath(module, "baza.json"),
+              R"J({"version":"1","tables":[{"name":"t","sql":")J" + createTable + "\"}]}");
+    WriteText(JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[]})J");
+    return CreateProgramDatabase(info);
+  }
+
   // Returns once another session waits for a lock that observer's open transaction
   // holds, or once finished() says the other side ended without waiting. SQLite
   // shows no waiting sessions: a pause lets the other side reach its wait.
