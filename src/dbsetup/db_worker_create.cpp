@@ -97,10 +97,9 @@ struct Planned {
 // modules' too), their rows, the due steps' statements in their order, and the
 // version rows last, where nothing of the run is stored until they are. On MySQL,
 // where every change of the structure commits at once, the steps' structure goes
-// before any row where it makes a new empty table, a view or an index, or only adds
-// keys to a table or columns to one no row was written to before it, so that every
-// row lands in one transaction with the version rows; otherwise the written order
-// stands.
+// before any row where it makes a new empty table or a view, or adds an index, keys
+// or columns to a table no row was written to before it, so that every row lands in
+// one transaction with the version rows; otherwise the written order stands.
 struct CreatePlan {
   std::vector<Planned> statements;
   size_t rowsFrom = 0;  // the first statement after the last change of the structure
@@ -132,7 +131,11 @@ CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, c
     // A completion keeps the version a module has recorded.
     if (registration && recorded.count(script.owners[i]) > 0) continue;
     (programVersion || registration ? versions : rows).push_back({nullptr, i});
-    if (!programVersion && !registration) written.insert(ChangedRowsTable(script.sql[i]).Lower());
+    if (!programVersion && !registration) {
+      const wxString table = ChangedRowsTable(script.sql[i]);
+      anyWritten = anyWritten || table.empty();
+      written.insert(table.Lower());
+    }
   }
   bool hoist = mysql;
   for (const auto& step : steps) {
@@ -163,9 +166,10 @@ CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, c
         written.insert(table.Lower());
       } else if (!CreatedObjectName(sql, &view, &columnsEnd).empty()) {
         hoist = hoist && !MadeWithRows(sql);
-      } else if (!MakesIndex(sql)) {
-        hoist = hoist && AlteredColumns(sql, &table, &columns, &onlyAdds) && onlyAdds &&
-                (columns.empty() || (!anyWritten && written.count(table.Lower()) == 0));
+      } else {
+        // An index, a key or a column may depend on the rows written before it.
+        hoist = hoist && (MakesIndex(sql, &table) || (AlteredColumns(sql, &table, &columns, &onlyAdds) && onlyAdds)) &&
+                !anyWritten && written.count(table.Lower()) == 0;
       }
     }
   }
@@ -406,6 +410,7 @@ void MyThread::RunCreate() {
       if (failed) break;
       const size_t i = planned.index;
       if (planned.step) {
+        if (rowsWritten && IsStructure(script, planned)) guard.NoteRowsStored();
         failed = !RunStepStatement(stepRun, *planned.step, i, &error);
         statementFailed = failed;
         // A change of the structure committed the rows before it: the rows after it

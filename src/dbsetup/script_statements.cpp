@@ -44,6 +44,31 @@ size_t PastClosingParen(const wxString& sql, size_t open) {
   return wxString::npos;
 }
 
+// The text without its comments ("-- ..." to the end of the line, "/* ... */"),
+// quoted texts and names kept whole.
+wxString WithoutComments(const wxString& sql) {
+  wxString text;
+  for (size_t i = 0; i < sql.length(); ++i) {
+    const wxUniChar c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      const size_t end = sql.find(c, i + 1);
+      const size_t to = end == wxString::npos ? sql.length() : end + 1;
+      text += sql.Mid(i, to - i);
+      i = to - 1;
+    } else if (c == '-' && i + 1 < sql.length() && sql[i + 1] == '-') {
+      while (i < sql.length() && sql[i] != '\n') ++i;
+      text += ' ';
+    } else if (c == '/' && i + 1 < sql.length() && sql[i + 1] == '*') {
+      const size_t end = sql.find("*/", i + 2);
+      i = end == wxString::npos ? sql.length() : end + 1;
+      text += ' ';
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 bool IsOneOf(const wxString& word, std::initializer_list<const char*> words) {
   for (const char* each : words) {
     if (word.CmpNoCase(each) == 0) return true;
@@ -130,7 +155,8 @@ wxArrayString CreatedTableColumns(const wxString& sql) {
   return columns;
 }
 
-bool MadeWithRows(const wxString& sql) {
+bool MadeWithRows(const wxString& statement) {
+  const wxString sql = WithoutComments(statement);
   bool view = false;
   size_t end = wxString::npos;
   if (CreatedObjectName(sql, &view, &end).empty() || view) return false;
@@ -146,11 +172,18 @@ bool MadeWithRows(const wxString& sql) {
   return false;
 }
 
-bool MakesIndex(const wxString& sql) {
+bool MakesIndex(const wxString& statement, wxString* table) {
+  const wxString sql = WithoutComments(statement);
   size_t at = 0;
   if (NextWord(sql, &at).CmpNoCase("create") != 0) return false;
-  const wxString word = NextWord(sql, &at);
-  return word.CmpNoCase("index") == 0 || (word.CmpNoCase("unique") == 0 && NextWord(sql, &at).CmpNoCase("index") == 0);
+  wxString word = NextWord(sql, &at);
+  if (word.CmpNoCase("unique") == 0) word = NextWord(sql, &at);
+  if (word.CmpNoCase("index") != 0) return false;
+  table->clear();
+  for (word = NextWord(sql, &at); !word.empty() && word.CmpNoCase("on") != 0; word = NextWord(sql, &at)) {
+  }
+  *table = CleanSqlIdentifier(NextWord(sql, &at));
+  return true;
 }
 
 wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOption) {
@@ -169,31 +202,6 @@ wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOpt
 }
 
 namespace {
-
-// The text without its comments ("-- ..." to the end of the line, "/* ... */"),
-// quoted texts and names kept whole.
-wxString WithoutComments(const wxString& sql) {
-  wxString text;
-  for (size_t i = 0; i < sql.length(); ++i) {
-    const wxUniChar c = sql[i];
-    if (c == '\'' || c == '"' || c == '`') {
-      const size_t end = sql.find(c, i + 1);
-      const size_t to = end == wxString::npos ? sql.length() : end + 1;
-      text += sql.Mid(i, to - i);
-      i = to - 1;
-    } else if (c == '-' && i + 1 < sql.length() && sql[i + 1] == '-') {
-      while (i < sql.length() && sql[i] != '\n') ++i;
-      text += ' ';
-    } else if (c == '/' && i + 1 < sql.length() && sql[i + 1] == '*') {
-      const size_t end = sql.find("*/", i + 2);
-      i = end == wxString::npos ? sql.length() : end + 1;
-      text += ' ';
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
 
 // The clauses of a statement's text from `at`, split at the commas outside
 // parentheses and quotes.
@@ -273,7 +281,8 @@ bool AlteredColumns(const wxString& statement, wxString* table, wxArrayString* c
   return true;
 }
 
-StatementEffect EffectOf(const wxString& sql) {
+StatementEffect EffectOf(const wxString& statement) {
+  const wxString sql = WithoutComments(statement);
   size_t at = 0;
   const wxString word = NextWord(sql, &at);
   // What MySQL commits at once, with everything before it; SQLite's switches too.

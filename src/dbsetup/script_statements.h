@@ -20,8 +20,9 @@ wxString CreatedObjectName(const wxString& sql, bool* view = nullptr, size_t* co
 // its column list) rather than making it empty.
 bool MadeWithRows(const wxString& sql);
 
-// Whether a statement only makes an index ("CREATE [UNIQUE] INDEX").
-bool MakesIndex(const wxString& sql);
+// Whether a statement only makes an index ("CREATE [UNIQUE] INDEX ... ON table"),
+// with its table in *table.
+bool MakesIndex(const wxString& sql, wxString* table);
 
 // A CREATE as the worker runs it: with fresh, as a plain CREATE (see above); a
 // table that names no character set or collation of its own gets tableOption after

@@ -266,8 +266,13 @@ wxString StructureGuard::Lead(const wxArrayString& stays, Stayed why, const wxAr
                     "zbędne, usuń je (DROP TABLE, DROP VIEW) albo całą bazę.");
   }
   if (!kept_.empty()) {
-    lead += " " + wxString::Format(_("Tabele programu, które baza miała przed tą próbą (%s), zostały bez zmian; "
-                                     "„Utwórz” uruchomione ponownie dokończy przy nich strukturę programu."),
+    lead += " " + wxString::Format(rowsStored_ ? _("Tabele programu, które baza miała przed tą próbą (%s), zostały; "
+                                                   "ta próba mogła zapisać w nich wiersze, które utrwaliła późniejsza "
+                                                   "zmiana struktury. „Utwórz” uruchomione ponownie dokończy przy nich "
+                                                   "strukturę programu.")
+                                               : _("Tabele programu, które baza miała przed tą próbą (%s), zostały bez "
+                                                   "zmian; „Utwórz” uruchomione ponownie dokończy przy nich strukturę "
+                                                   "programu."),
                                    JoinNames(kept_));
   }
   return lead;

@@ -39,6 +39,10 @@ class StructureGuard {
   // made by it or by another client, which nothing tells apart.
   void Failed(const SQLData& db);
 
+  // On MySQL, before a change of the structure that stores the rows the run wrote
+  // before it (even where the change then fails).
+  void NoteRowsStored() { rowsStored_ = record_; }
+
   // Notes a table of the script that the run left alone because it was there.
   void Kept(const wxString& table);
 
@@ -84,4 +88,5 @@ class StructureGuard {
   wxString lastNoted_;                      // noted by the last Prepare, or empty
   bool lastWithRows_ = false;               // the last noted is made with rows of its own
   bool leftEmpty_ = false;
+  bool rowsStored_ = false;
 };

@@ -582,6 +582,11 @@ TEST_P(WorkerOnServer, ACreateRunsAModuleStepInItsOwnOrder) {
       {"CREATE TABLE z_src (id INTEGER, a INTEGER)\"}],\"inserts\":[{\"name\":\"w\",\"sql\":\"INSERT INTO z_src (id) "
        "VALUES (1)",
        R"J({"name":"c","sql":"ALTER TABLE z_src ADD COLUMN c INTEGER NOT NULL"})J", "select count(*) from z_src", "1"},
+      {"CREATE TABLE z_src (id INTEGER, kod VARCHAR(9))\"}],\"inserts\":[{\"name\":\"w\",\"sql\":\"INSERT INTO z_src "
+       "VALUES (1, 'a'), (2, 'a')",
+       R"J({"name":"p","sql":"UPDATE z_src SET kod = CONCAT(kod, id)"},
+           {"name":"k","sql":"ALTER TABLE z_src ADD UNIQUE KEY z_uk (kod)"})J",
+       "select count(*) from z_src", "2"},
       {"CREATE TABLE z_src (id INTEGER, a INTEGER)",
        R"J({"name":"w","sql":"INSERT /* NOT NULL */ INTO z_src (id) VALUES (1)"},
            {"name":"c","sql":"ALTER TABLE z_src ADD COLUMN c INTEGER NOT NULL"},
@@ -598,7 +603,7 @@ TEST_P(WorkerOnServer, ACreateRunsAModuleStepInItsOwnOrder) {
   for (const auto& row : rows) {
     // PostgreSQL fills no NOT NULL column of rows that are there, and has no such switch.
     const wxString statements = row.statements;
-    if (!mysql && (statements.Contains("FOREIGN_KEY") || statements.Contains("NOT NULL"))) continue;
+    if (!mysql && (statements.Contains("KEY") || statements.Contains("NOT NULL"))) continue;
     veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"),
                              std::string(R"J({"version":"1","tables":[{"name":"t","sql":")J") + row.tables + "\"}]}");
     veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"),
