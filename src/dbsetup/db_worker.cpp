@@ -110,12 +110,7 @@ bool StartRun(SQLData& db, bool update, int idleSeconds, bool* transactionOpen, 
       AppendDbLog(prefix + "cannot begin the transaction: " + db.lastError);
       return false;
     }
-    if (!mysql) {
-      lock = TakeStructureLock(db, 0, idleSeconds, &holder, &failure);
-    } else if (!StillHoldsStructureLock(db, &failure)) {
-      // The begin went to a new connection, the lock's session lost.
-      lock = StructureLockState::Failed;
-    }
+    if (!mysql) lock = TakeStructureLock(db, 0, idleSeconds, &holder, &failure);
   }
   if (lock == StructureLockState::Held) return true;
   *busy = lock == StructureLockState::Busy;
@@ -206,16 +201,19 @@ bool MadeAlready(SQLData& db, const wxString& sql, const DatabaseObjects* before
   bool view = false;
   const wxString name = CreatedObjectName(sql, &view, nullptr, &plain);
   if (name.empty() || view || plain != sql) return true;
-  // In a create, only one that was there before it: one made since is another's.
-  if (before && before->count(name) == 0 && before->count(name.Lower()) == 0) return true;
-  bool exists = false;
-  if (!ProbeTable(&db, name, &exists, error)) return false;
-  if (!exists) return true;
+  // A create knows what was there before it (one made since is another's); an
+  // upgrade looks.
   DatabaseObjects objects;
-  if (!ReadDatabaseObjects(&db, &objects, error)) return false;
-  auto found = objects.find(name);
-  if (found == objects.end()) found = objects.find(name.Lower());
-  *made = found != objects.end() && found->second.kind == "table" &&
+  if (!before) {
+    bool exists = false;
+    if (!ProbeTable(&db, name, &exists, error)) return false;
+    if (!exists) return true;
+    if (!ReadDatabaseObjects(&db, &objects, error)) return false;
+  }
+  const DatabaseObjects& there = before ? *before : objects;
+  auto found = there.find(name);
+  if (found == there.end()) found = there.find(name.Lower());
+  *made = found != there.end() && found->second.kind == "table" &&
           MissingProgramColumns(found->second, sql, AlteredByStepsColumns()).empty();
   return true;
 }
@@ -236,15 +234,13 @@ bool CommitBefore(StepStatement& run, wxString* failure) {
   return false;
 }
 
-// After it: the next transaction, on the session that still holds the structure lock.
+// After it: the next transaction, on the same session (SQLData never replaces one
+// that holds the structure lock).
 bool BeginAfter(StepStatement& run, wxString* failure) {
   run.db.StartTransaction();
-  if (run.db.errorFlag) {
-    *failure = run.db.ErrorReason();
-    return false;
-  }
-  *run.transactionOpen = true;
-  return StillHoldsStructureLock(run.db, failure);
+  *run.transactionOpen = !run.db.errorFlag;
+  if (run.db.errorFlag) *failure = run.db.ErrorReason();
+  return *run.transactionOpen;
 }
 
 }  // namespace

@@ -102,7 +102,6 @@ struct Planned {
 // one transaction with the version rows; otherwise the written order stands.
 struct CreatePlan {
   std::vector<Planned> statements;
-  size_t rowsFrom = 0;  // the first statement after the last change of the structure
 };
 
 bool IsStructure(const BazaSkrypt& script, const Planned& planned) {
@@ -185,9 +184,6 @@ CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, c
     if (!hoist || !IsStructure(script, each)) plan.statements.push_back(each);
   }
   plan.statements.insert(plan.statements.end(), versions.begin(), versions.end());
-  for (size_t n = 0; n < plan.statements.size(); ++n) {
-    if (IsStructure(script, plan.statements[n])) plan.rowsFrom = n + 1;
-  }
   return plan;
 }
 
@@ -391,21 +387,19 @@ void MyThread::RunCreate() {
 
     bool rowsWritten = false;
     for (size_t n = 0; n < plan.statements.size() && !failed && !finishedElsewhere; ++n) {
-      // On MySQL the structure committed itself: the rows after it get a transaction
-      // of their own, on the session that still holds the lock.
-      if (mysql && n == plan.rowsFrom) {
-        db.errorFlag = false;
-        db.CommitTransaction();
-        transactionOpen = false;
-        if (!db.errorFlag) db.StartTransaction();
+      const Planned& planned = plan.statements[n];
+      // On MySQL a change of the structure committed the run's transaction: the rows
+      // after it get one again, on the session that holds the lock (SQLData never
+      // replaces it).
+      if (mysql && n > 0 && IsStructure(script, plan.statements[n - 1]) && !IsStructure(script, planned)) {
+        db.StartTransaction();
         transactionOpen = !db.errorFlag;
-        failed = db.errorFlag || !StillHoldsStructureLock(db, &failure);
-        if (failed) {
-          error = db.errorFlag ? db.lastError : failure;
+        if (db.errorFlag) {
+          error = db.lastError;
+          failed = true;
           break;
         }
       }
-      const Planned& planned = plan.statements[n];
       failed = !next();
       if (failed) break;
       const size_t i = planned.index;
@@ -413,14 +407,6 @@ void MyThread::RunCreate() {
         if (rowsWritten && IsStructure(script, planned)) guard.NoteRowsStored();
         failed = !RunStepStatement(stepRun, *planned.step, i, &error);
         statementFailed = failed;
-        // A change of the structure committed the rows before it: the rows after it
-        // get a transaction of their own again, on the session that holds the lock.
-        if (!failed && mysql && rowsWritten && n + 1 < plan.rowsFrom && IsStructure(script, planned)) {
-          db.StartTransaction();
-          transactionOpen = !db.errorFlag;
-          failed = db.errorFlag || !StillHoldsStructureLock(db, &failure);
-          if (failed) error = db.errorFlag ? db.lastError : failure;
-        }
         rowsWritten = rowsWritten || !IsStructure(script, planned);
       } else if (script.kinds[i] != ScriptStatementInsert) {
         const wxString& name = script.names[i];

@@ -647,8 +647,9 @@ TEST_P(WorkerOnServer, AnUpgradeRunsOnlyWhatItMayAndOnlyUnderTheLock) {
       {"version":"1.2","statements":[{"name":"k","sql":"SET SESSION completion_type = 2"},
       {"name":"d","sql":"CREATE TABLE z_proof AS SELECT COALESCE(IS_USED_LOCK(CONCAT('veldrix-struktura-',
       MD5(DATABASE()))) = CONNECTION_ID(), 0) AS held"}]}]})J");
-  veldrix::test::RunWorker(true, BuildConnectionString(info), workers_);
-  EXPECT_NE(wxJoin(db.FrameData("select held from z_proof"), ' '), "0");
+  // The session ended after its commit: the CREATE runs on no other.
+  EXPECT_EQ(veldrix::test::RunWorker(true, BuildConnectionString(info), workers_).back().kind, DbWorkerError);
+  EXPECT_FALSE(TableExists(&db, "z_proof"));
 }
 
 // MySQL: a failed create's clean-up ends within a bound while another session
