@@ -111,6 +111,7 @@ bool StartRun(SQLData& db, bool update, int idleSeconds, bool* transactionOpen, 
       return false;
     }
     if (!mysql) lock = TakeStructureLock(db, 0, idleSeconds, &holder, &failure);
+    if (mysql && !StillHoldsStructureLock(db, &failure)) lock = StructureLockState::Failed;
   }
   if (lock == StructureLockState::Held) return true;
   *busy = lock == StructureLockState::Busy;
@@ -201,19 +202,17 @@ bool MadeAlready(SQLData& db, const wxString& sql, const DatabaseObjects* before
   bool view = false;
   const wxString name = CreatedObjectName(sql, &view, nullptr, &plain);
   if (name.empty() || view || plain != sql) return true;
-  // A create knows what was there before it (one made since is another's); an
-  // upgrade looks.
+  // In a create, only one that was there before it: one made since is another's.
+  // Read as it stands now: a step of the run may have dropped it.
+  if (before && before->count(name) == 0 && before->count(name.Lower()) == 0) return true;
+  bool exists = false;
+  if (!ProbeTable(&db, name, &exists, error)) return false;
+  if (!exists) return true;
   DatabaseObjects objects;
-  if (!before) {
-    bool exists = false;
-    if (!ProbeTable(&db, name, &exists, error)) return false;
-    if (!exists) return true;
-    if (!ReadDatabaseObjects(&db, &objects, error)) return false;
-  }
-  const DatabaseObjects& there = before ? *before : objects;
-  auto found = there.find(name);
-  if (found == there.end()) found = there.find(name.Lower());
-  *made = found != there.end() && found->second.kind == "table" &&
+  if (!ReadDatabaseObjects(&db, &objects, error)) return false;
+  auto found = objects.find(name);
+  if (found == objects.end()) found = objects.find(name.Lower());
+  *made = found != objects.end() && found->second.kind == "table" &&
           MissingProgramColumns(found->second, sql, AlteredByStepsColumns()).empty();
   return true;
 }
@@ -235,12 +234,13 @@ bool CommitBefore(StepStatement& run, wxString* failure) {
 }
 
 // After it: the next transaction, on the same session (SQLData never replaces one
-// that holds the structure lock).
+// that holds the structure lock), which must still hold it: a statement of a step
+// may have let it go.
 bool BeginAfter(StepStatement& run, wxString* failure) {
   run.db.StartTransaction();
   *run.transactionOpen = !run.db.errorFlag;
   if (run.db.errorFlag) *failure = run.db.ErrorReason();
-  return *run.transactionOpen;
+  return *run.transactionOpen && StillHoldsStructureLock(run.db, failure);
 }
 
 }  // namespace

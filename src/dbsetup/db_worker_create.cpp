@@ -394,9 +394,9 @@ void MyThread::RunCreate() {
       if (mysql && n > 0 && IsStructure(script, plan.statements[n - 1]) && !IsStructure(script, planned)) {
         db.StartTransaction();
         transactionOpen = !db.errorFlag;
-        if (db.errorFlag) {
-          error = db.lastError;
-          failed = true;
+        failed = db.errorFlag || !StillHoldsStructureLock(db, &failure);
+        if (failed) {
+          error = db.errorFlag ? db.lastError : failure;
           break;
         }
       }

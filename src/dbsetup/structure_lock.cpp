@@ -73,6 +73,18 @@ StructureLockState TakeStructureLock(SQLData& db, int waitSeconds, int idleSecon
   return StructureLockState::Failed;
 }
 
+bool StillHoldsStructureLock(SQLData& db, wxString* error) {
+  if (!IsMySql(db)) return true;
+  wxArrayString cells;
+  if (!ReadCells(db, wxString::Format("select coalesce(is_used_lock(%s)=connection_id(), 0)", kMySqlName), &cells,
+                 error)) {
+    return false;
+  }
+  if (!cells.empty() && cells[0] == "1") return true;
+  if (error) *error = "The session no longer holds the structure lock.";
+  return false;
+}
+
 bool ReadStructureLockHolder(SQLData& db, bool* busy, wxString* holder, wxString* error) {
   *busy = false;
   holder->clear();

@@ -24,6 +24,10 @@ enum class StructureLockState { Held, Busy, Failed };
 // where the server does not say); Failed: *error says why.
 StructureLockState TakeStructureLock(SQLData& db, int waitSeconds, int idleSeconds, wxString* holder, wxString* error);
 
+// MySQL: whether db's session still holds the lock (a statement of the run may have
+// let it go). true on other engines.
+bool StillHoldsStructureLock(SQLData& db, wxString* error);
+
 // Whether another session holds the lock of db's database now, and who: the probe
 // asks it. false with *error when the server could not be asked.
 bool ReadStructureLockHolder(SQLData& db, bool* busy, wxString* holder, wxString* error);

@@ -645,8 +645,8 @@ TEST_P(WorkerOnServer, AnUpgradeRunsOnlyWhatItMayAndOnlyUnderTheLock) {
   if (!mysql) return;
   veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[
       {"version":"1.2","statements":[{"name":"k","sql":"SET SESSION completion_type = 2"},
-      {"name":"d","sql":"CREATE TABLE z_proof AS SELECT COALESCE(IS_USED_LOCK(CONCAT('veldrix-struktura-',
-      MD5(DATABASE()))) = CONNECTION_ID(), 0) AS held"}]}]})J");
+      {"name":"d","sql":"CREATE TABLE z_proof AS SELECT COALESCE(IS_USED_LOCK(CONCAT('veldrix-struktura-', )J"
+                           R"J(MD5(DATABASE()))) = CONNECTION_ID(), 0) AS held"}]}]})J");
   // The session ended after its commit: the CREATE runs on no other.
   EXPECT_EQ(veldrix::test::RunWorker(true, BuildConnectionString(info), workers_).back().kind, DbWorkerError);
   EXPECT_FALSE(TableExists(&db, "z_proof"));
