@@ -84,6 +84,8 @@ wxString RunFailureText(const SQLData& db, bool update, const wxString& error) {
 
 namespace {
 
+bool IsMySql(const SQLData& db) { return SameEngine(db.GetEngine(), "MySQL"); }
+
 // A run never goes on without its transaction: a failure half-way would leave
 // half of the statements applied.
 bool BeginTransaction(SQLData& db, wxString* error) {
@@ -99,7 +101,7 @@ bool StartRun(SQLData& db, bool update, int idleSeconds, bool* transactionOpen, 
   const wxString prefix = update ? "Update: " : "Create: ";
   *transactionOpen = false;
   *busy = false;
-  const bool mysql = SameEngine(db.GetEngine(), "MySQL");
+  const bool mysql = IsMySql(db);
   // MySQL's lock is the session's, PostgreSQL's the transaction's.
   wxString holder, failure;
   StructureLockState lock = StructureLockState::Held;
@@ -127,6 +129,13 @@ bool StartRun(SQLData& db, bool update, int idleSeconds, bool* transactionOpen, 
   return false;
 }
 
+wxString ModuleVersionFailureText(const wxString& module, const wxString& failure) {
+  return veldrix::FailureText(
+      wxString::Format(_("Nie udało się odczytać wersji modułu %s zapisanej w bazie danych; operację przerwano."),
+                       module),
+      failure);
+}
+
 wxString StoredVersion(SQLData& db) {
   double version = 0;
   return ReadDatabaseVersion(&db, &version) ? FormatSchemaVersion(version) : wxString();
@@ -139,10 +148,7 @@ bool StepBase(SQLData& db, const BazaSkrypt& step, double programVersion, const 
   wxString failure;
   if (GetModuleVersion(&db, step.module, base, &failure)) return true;
   AppendDbLog(logPrefix + "the version of module '" + step.module + "' could not be read: " + failure);
-  *error = veldrix::FailureText(
-      wxString::Format(_("Nie udało się odczytać wersji modułu %s zapisanej w bazie danych; operację przerwano."),
-                       step.module),
-      failure);
+  *error = ModuleVersionFailureText(step.module, failure);
   return false;
 }
 
@@ -181,8 +187,6 @@ bool IsVersionStatement(const BazaSkrypt& step, size_t i) {
 }
 
 namespace {
-
-bool IsMySql(const SQLData& db) { return SameEngine(db.GetEngine(), "MySQL"); }
 
 // Whether a CREATE of the statement, run again over what it made, passes over it.
 bool Repeatable(const wxString& sql) {
@@ -233,17 +237,14 @@ bool CommitBefore(StepStatement& run, wxString* failure) {
   return false;
 }
 
-// After it: the next transaction, on the same session (SQLData never replaces one
-// that holds the structure lock), which must still hold it: a statement of a step
-// may have let it go.
-bool BeginAfter(StepStatement& run, wxString* failure) {
-  run.db.StartTransaction();
-  *run.transactionOpen = !run.db.errorFlag;
-  if (run.db.errorFlag) *failure = run.db.ErrorReason();
-  return *run.transactionOpen && StillHoldsStructureLock(run.db, failure);
-}
-
 }  // namespace
+
+bool BeginAgain(SQLData& db, bool* transactionOpen, wxString* failure) {
+  db.StartTransaction();
+  *transactionOpen = !db.errorFlag;
+  if (db.errorFlag) *failure = db.ErrorReason();
+  return *transactionOpen && StillHoldsStructureLock(db, failure);
+}
 
 bool RunStepStatement(StepStatement& run, const BazaSkrypt& step, size_t i, wxString* error) {
   SQLData& db = run.db;
@@ -303,7 +304,7 @@ bool RunStepStatement(StepStatement& run, const BazaSkrypt& step, size_t i, wxSt
         run.lasting->Ran(name, text, changed, rows, IsVersionStatement(step, i), Repeatable(text));
         if (commitsItself) run.lasting->Committed();
       }
-      if (!commitsItself || BeginAfter(run, &failure)) return true;
+      if (!commitsItself || BeginAgain(db, run.transactionOpen, &failure)) return true;
       *error = failure;
       AppendDbLog(run.logPrefix + "cannot go on after '" + name + "': " + failure);
       return false;

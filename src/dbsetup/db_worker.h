@@ -9,8 +9,8 @@
 #include <wx/string.h>
 
 #include <atomic>
-#include <mutex>
 #include <memory>
+#include <mutex>
 
 // Id of the worker's thread events. The event's int is the progress (0 to 10000;
 // 10000 ends the run, 9999 is sent while the last statement runs), its string the
@@ -65,7 +65,10 @@ class DbWorkerControl {
     versionWhenRefused_ = version;
     refusedBusy_ = true;
   }
-  bool RefusedBusy() const { return refusedBusy_; }
+  bool RefusedBusy() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return refusedBusy_;
+  }
   wxString VersionWhenRefused() const {
     std::lock_guard<std::mutex> guard(lock_);
     return versionWhenRefused_;
@@ -74,8 +77,8 @@ class DbWorkerControl {
  private:
   std::atomic<bool> stop_{false};
   std::atomic<bool> leftEmpty_{false};
-  std::atomic<bool> refusedBusy_{false};
   mutable std::mutex lock_;
+  bool refusedBusy_ = false;
   wxString versionWhenRefused_;
   const int silentAfterMs_;
   const int sessionIdleSeconds_ = 60;

@@ -27,10 +27,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <set>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -79,12 +79,15 @@ bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, const AlteredBySte
   return false;
 }
 
-// Whether the database holds its version row. false with *error when it could not be read.
-bool HasVersionRow(SQLData& db, bool* has, wxString* error) {
+// Whether the database holds its version row, and (base) its table. false with
+// *error when it could not be read.
+bool HasVersionRow(SQLData& db, bool* has, wxString* error, bool* base = nullptr) {
   *has = false;
   bool baza = false;
-  return ProbeTable(&db, "baza", &baza, error) &&
-         (!baza || CheckedRead(&db, error, [&] { *has = db.IsExistsData("select 1 from baza"); }));
+  const bool read = ProbeTable(&db, "baza", &baza, error) &&
+                    (!baza || CheckedRead(&db, error, [&] { *has = db.IsExistsData("select 1 from baza"); }));
+  if (base) *base = baza;
+  return read;
 }
 
 // One statement of a create run: of the create script (step null) or of a step.
@@ -93,6 +96,11 @@ struct Planned {
   size_t index;
 };
 
+bool IsStructure(const BazaSkrypt& script, const Planned& planned) {
+  if (!planned.step) return script.kinds[planned.index] != ScriptStatementInsert;
+  return EffectOf(planned.step->sql[planned.index]) == StatementEffect::Structure;
+}
+
 // The order of a create run: every table and view of the create scripts (the
 // modules' too), their rows, the due steps' statements in their order, and the
 // version rows last, where nothing of the run is stored until they are. On MySQL,
@@ -100,20 +108,11 @@ struct Planned {
 // before any row where it makes a new empty table or a view, or adds an index, keys
 // or columns to a table no row was written to before it, so that every row lands in
 // one transaction with the version rows; otherwise the written order stands.
-struct CreatePlan {
-  std::vector<Planned> statements;
-};
-
-bool IsStructure(const BazaSkrypt& script, const Planned& planned) {
-  if (!planned.step) return script.kinds[planned.index] != ScriptStatementInsert;
-  return EffectOf(planned.step->sql[planned.index]) == StatementEffect::Structure;
-}
-
 // A step is due where its version is above the module's recorded version (kept),
 // else the version the module's create script registers, else 0; the program's
 // above the create script's.
-CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, const ModuleVersionMap& recorded,
-                      bool mysql) {
+std::vector<Planned> PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps,
+                                const ModuleVersionMap& recorded, bool mysql) {
   std::vector<Planned> structure, rows, versions, due;
   for (const int kind : {ScriptStatementTable, ScriptStatementView}) {
     for (size_t i = 0; i < script.GetCount(); ++i) {
@@ -172,18 +171,17 @@ CreatePlan PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps, c
       }
     }
   }
-  CreatePlan plan;
-  plan.statements = structure;
+  std::vector<Planned> plan = structure;
   if (hoist) {
     for (const Planned& each : due) {
-      if (IsStructure(script, each)) plan.statements.push_back(each);
+      if (IsStructure(script, each)) plan.push_back(each);
     }
   }
-  plan.statements.insert(plan.statements.end(), rows.begin(), rows.end());
+  plan.insert(plan.end(), rows.begin(), rows.end());
   for (const Planned& each : due) {
-    if (!hoist || !IsStructure(script, each)) plan.statements.push_back(each);
+    if (!hoist || !IsStructure(script, each)) plan.push_back(each);
   }
-  plan.statements.insert(plan.statements.end(), versions.begin(), versions.end());
+  plan.insert(plan.end(), versions.begin(), versions.end());
   return plan;
 }
 
@@ -239,9 +237,7 @@ void MyThread::RunCreate() {
       wxString probeError;
       // A base table without its row is a create that never finished: completed,
       // the tables that are there kept.
-      const bool probed = ProbeTable(&check, "baza", &hasBase, &probeError) &&
-                          (!hasBase || CheckedRead(&check, &probeError,
-                                                   [&] { hasVersion = check.IsExistsData("select 1 from baza"); }));
+      const bool probed = HasVersionRow(check, &hasVersion, &probeError, &hasBase);
       check.ZamknijBazeDanych();
       if (!probed) {
         // Unknown is not "no table": nothing is created over the database or reset in it.
@@ -362,9 +358,9 @@ void MyThread::RunCreate() {
                                    failure);
       failed = true;
     }
-    const CreatePlan plan = PlanCreate(script, steps, recorded, mysql);
+    const std::vector<Planned> plan = PlanCreate(script, steps, recorded, mysql);
     StepStatement stepRun{db, guard, &transactionOpen, nullptr, &before, "Create: ", "Create: SQL update error in '"};
-    const int count = static_cast<int>(plan.statements.size());
+    const int count = static_cast<int>(plan.size());
     const int step = DbWorkerProgressEnd / std::max(count, 1);
     int done = 0;
     auto next = [&]() {
@@ -386,19 +382,13 @@ void MyThread::RunCreate() {
     };
 
     bool rowsWritten = false;
-    for (size_t n = 0; n < plan.statements.size() && !failed && !finishedElsewhere; ++n) {
-      const Planned& planned = plan.statements[n];
+    for (size_t n = 0; n < plan.size() && !failed && !finishedElsewhere; ++n) {
+      const Planned& planned = plan[n];
       // On MySQL a change of the structure committed the run's transaction: the rows
-      // after it get one again, on the session that holds the lock (SQLData never
-      // replaces it).
-      if (mysql && n > 0 && IsStructure(script, plan.statements[n - 1]) && !IsStructure(script, planned)) {
-        db.StartTransaction();
-        transactionOpen = !db.errorFlag;
-        failed = db.errorFlag || !StillHoldsStructureLock(db, &failure);
-        if (failed) {
-          error = db.errorFlag ? db.lastError : failure;
-          break;
-        }
+      // after it get one again.
+      if (mysql && n > 0 && IsStructure(script, plan[n - 1]) && !IsStructure(script, planned)) {
+        failed = !BeginAgain(db, &transactionOpen, &error);
+        if (failed) break;
       }
       failed = !next();
       if (failed) break;

@@ -45,6 +45,9 @@ bool StartRun(SQLData& db, bool update, int idleSeconds, bool* transactionOpen, 
 // could be read.
 wxString StoredVersion(SQLData& db);
 
+// That the version a module has recorded could not be read: the run is given up.
+wxString ModuleVersionFailureText(const wxString& module, const wxString& failure);
+
 // The version an upgrade step is compared with: programVersion for the program's
 // own steps, the module's recorded one for a module's. false with *error (and a
 // log line) when the module's version could not be read.
@@ -60,6 +63,12 @@ bool BeginGuard(SQLData& db, StructureGuard& guard, const DatabaseObjects* befor
 // another process) is rolled back and reported, never taken for a finished run.
 // *unknown: its answer was lost and the server could not tell what became of it.
 bool CommitRun(SQLData& db, const wxString& failureLog, wxString* error, bool* unknown);
+
+// On MySQL, after a statement that committed the run's transaction: the next one,
+// on the same session (SQLData never replaces one that holds the structure lock),
+// which must still hold the lock, since a statement may have let it go. false with
+// *failure where it could not begin or the lock is gone.
+bool BeginAgain(SQLData& db, bool* transactionOpen, wxString* failure);
 
 // A statement of an upgrade step, or of a create's steps, as it runs.
 struct StepStatement {

@@ -20,13 +20,6 @@
 
 namespace {
 
-wxString ModuleVersionFailureText(const wxString& module, const wxString& failure) {
-  return veldrix::FailureText(
-      wxString::Format(_("Nie udało się odczytać wersji modułu %s zapisanej w bazie danych; operację przerwano."),
-                       module),
-      failure);
-}
-
 // A SQLite file the user may not write: named, with what to do.
 wxString ReadOnlyFileText(const wxString& file, const wxString& cause) {
   return veldrix::FailureText(
@@ -187,14 +180,13 @@ void MyThread::RunUpdate() {
       text = heldFile;
     } else {
       const wxString stays = lasting.Text();
+      const bool stopped = control_->StopRequested();
       wxString lead = stays;
-      if (!control_->StopRequested() && statementFailed) {
-        lead = stays.empty()
-                   ? _("Aktualizacji bazy nie dokończono i niczego w niej nie zmieniono. Usuń przyczynę błędu "
-                       "opisaną niżej i uruchom „Aktualizuj” ponownie.")
-                   : _("Aktualizacji bazy nie dokończono.") + " " + stays;
-      } else if (!control_->StopRequested() && !stays.empty()) {
+      if (!stopped && !stays.empty()) {
         lead = _("Aktualizacji bazy nie dokończono.") + " " + stays;
+      } else if (!stopped && statementFailed) {
+        lead = _("Aktualizacji bazy nie dokończono i niczego w niej nie zmieniono. Usuń przyczynę błędu opisaną niżej "
+                 "i uruchom „Aktualizuj” ponownie.");
       }
       text = FailureOf(db, cause, lead);
     }

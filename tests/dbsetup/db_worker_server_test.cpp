@@ -302,12 +302,16 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
                             (mysql ? "database()" : "current_schema()");
     if (row.then == Then::AnswerLost) {
       EXPECT_EQ(observer.FrameData(tables)[0] == "0", !mysql) << told;
-      if (mysql) EXPECT_TRUE(told.BeforeFirst('\n').Contains("tabela stawka_vat")) << told;
+      if (mysql) {
+        EXPECT_TRUE(told.BeforeFirst('\n').Contains("tabela stawka_vat")) << told;
+      }
     }
     if (!row.columns) continue;
     EXPECT_EQ(wxJoin(observer.FrameData("select count(*) from " + table), ' '), "1") << told;
     // On PostgreSQL the other CREATE may end only after the clean-up has looked.
-    if (mysql) EXPECT_TRUE(told.BeforeFirst('\n').Contains(table)) << told;
+    if (mysql) {
+      EXPECT_TRUE(told.BeforeFirst('\n').Contains(table)) << told;
+    }
   }
 }
 

@@ -233,7 +233,9 @@ TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
     ASSERT_EQ(LoadCreateScript("SQLite", Program("baza.json"), &script), ScriptLoaded);
     for (size_t i = 0; i < script.GetCount(); ++i) {
       const bool table = script.kinds[i] == ScriptStatementTable;
-      if (table && (script.names[i] == "firma" || script.names[i] == "baza")) ASSERT_EQ(db.InsertData(error, script.sql[i]), 0);
+      if (table && (script.names[i] == "firma" || script.names[i] == "baza")) {
+        ASSERT_EQ(db.InsertData(error, script.sql[i]), 0);
+      }
     }
     ASSERT_EQ(db.InsertData(error, "insert into firma(nazwa) values('Stara firma')"), 0);
   }
