@@ -3,6 +3,8 @@
 #include "app/common/i18n.h"
 #include "dbsetup/schema_checks.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsBlank(wxUniChar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -25,16 +27,28 @@ wxString NextWord(const wxString& sql, size_t* at) {
   return sql.Mid(start, i - start);
 }
 
+bool IsQuote(wxUniChar c) { return c == '\'' || c == '"' || c == '`'; }
+
+// The index of the quote that closes the quoted text or name opened at `open`
+// (a backslash escapes within a text), or `end` where it is not closed before it.
+size_t ClosingQuote(const wxString& sql, size_t open, size_t end = wxString::npos) {
+  end = std::min(end, sql.length());
+  const wxUniChar quote = sql[open];
+  size_t i = open + 1;
+  for (; i < end && sql[i] != quote; ++i) {
+    if (quote == '\'' && sql[i] == '\\') ++i;
+  }
+  return std::min(i, end);
+}
+
 // The index just past the ")" that closes the "(" at open; quoted texts and
 // names are passed over whole. npos when it is never closed.
 size_t PastClosingParen(const wxString& sql, size_t open) {
   int depth = 0;
   for (size_t i = open; i < sql.length(); ++i) {
     const wxUniChar c = sql[i];
-    if (c == '\'' || c == '"' || c == '`') {
-      for (++i; i < sql.length() && sql[i] != c; ++i) {
-        if (c == '\'' && sql[i] == '\\') ++i;
-      }
+    if (IsQuote(c)) {
+      i = ClosingQuote(sql, i);
     } else if (c == '(') {
       ++depth;
     } else if (c == ')' && --depth == 0) {
@@ -50,9 +64,8 @@ wxString WithoutComments(const wxString& sql) {
   wxString text;
   for (size_t i = 0; i < sql.length(); ++i) {
     const wxUniChar c = sql[i];
-    if (c == '\'' || c == '"' || c == '`') {
-      const size_t end = sql.find(c, i + 1);
-      const size_t to = end == wxString::npos ? sql.length() : end + 1;
+    if (IsQuote(c)) {
+      const size_t to = std::min(ClosingQuote(sql, i) + 1, sql.length());
       text += sql.Mid(i, to - i);
       i = to - 1;
     } else if (c == '-' && i + 1 < sql.length() && sql[i + 1] == '-') {
@@ -74,6 +87,12 @@ bool IsOneOf(const wxString& word, std::initializer_list<const char*> words) {
     if (word.CmpNoCase(each) == 0) return true;
   }
   return false;
+}
+
+// A word that begins a key or a constraint where a column could stand.
+bool IsKeyOrConstraint(const wxString& word) {
+  return IsOneOf(word, {"constraint", "primary", "unique", "foreign", "check", "key", "index", "fulltext", "spatial",
+                        "exclude", "partition", "default"});
 }
 
 }  // namespace
@@ -129,15 +148,12 @@ wxArrayString CreatedTableColumns(const wxString& sql) {
   if (CreatedObjectName(sql, &view, &end).empty() || view || end == wxString::npos) return columns;
   const size_t open = sql.find('(');
   if (open == wxString::npos || PastClosingParen(sql, open) != end) return columns;
-  static const char* const constraints[] = {"constraint", "primary", "unique",   "foreign", "check",
-                                            "key",        "index",   "fulltext", "spatial", "exclude"};
   size_t from = open + 1;
   int depth = 0;
   for (size_t i = from; i < end; ++i) {
     const wxUniChar c = sql[i];
-    if (c == '\'' || c == '"' || c == '`') {
-      for (++i; i < end && sql[i] != c; ++i) {
-      }
+    if (IsQuote(c)) {
+      i = ClosingQuote(sql, i, end);
       continue;
     }
     if (c == '(') ++depth;
@@ -147,10 +163,8 @@ wxArrayString CreatedTableColumns(const wxString& sql) {
     from = i + 1;
     size_t at = 0;
     const wxString word = NextWord(element, &at);
-    bool constraint = false;
-    for (const char* keyword : constraints) constraint = constraint || word.CmpNoCase(keyword) == 0;
     const wxString name = CleanSqlIdentifier(word);
-    if (!constraint && !name.empty()) columns.Add(name);
+    if (!IsKeyOrConstraint(word) && !name.empty()) columns.Add(name);
   }
   return columns;
 }
@@ -211,9 +225,8 @@ wxArrayString Clauses(const wxString& sql, size_t at) {
   int depth = 0;
   for (size_t i = at; i <= sql.length(); ++i) {
     const wxUniChar c = i < sql.length() ? sql[i] : wxUniChar(',');
-    if (c == '\'' || c == '"' || c == '`') {
-      for (++i; i < sql.length() && sql[i] != c; ++i) {
-      }
+    if (IsQuote(c)) {
+      i = ClosingQuote(sql, i);
       continue;
     }
     if (c == '(') ++depth;
@@ -223,11 +236,6 @@ wxArrayString Clauses(const wxString& sql, size_t at) {
     from = i + 1;
   }
   return clauses;
-}
-
-bool IsKeyOrConstraint(const wxString& word) {
-  return IsOneOf(word, {"constraint", "primary", "unique", "foreign", "check", "key", "index", "fulltext", "spatial",
-                        "partition", "default"});
 }
 
 }  // namespace

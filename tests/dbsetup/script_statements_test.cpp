@@ -25,6 +25,8 @@ TEST(CreatedObjectName, FindsTheTableOrViewAndTheEndOfTheColumnList) {
                    ' '),
             "a b");
   EXPECT_EQ(wxJoin(CreatedTableColumns("create table t(\"x,y\" numeric(5,2), primary key(x))"), ' '), "x,y");
+  // A quote escaped inside a default ends neither the text nor the list.
+  EXPECT_EQ(wxJoin(CreatedTableColumns("CREATE TABLE t (a VARCHAR(9) DEFAULT 'x\\',(y', b INT)"), ' '), "a b");
   EXPECT_TRUE(CreatedTableColumns("create view v as select 1 as x").empty());
 }
 
