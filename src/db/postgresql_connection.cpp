@@ -63,6 +63,25 @@ wxString AdministratorsPgOptions() {
 
 }  // namespace
 
+wxString WithoutLeadingLine(const wxString& error) {
+  wxArrayString lines = wxSplit(error, '\n', '\0');
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    wxString rest;
+    long number = 0;
+    if (!lines[i].StartsWith("LINE ", &rest) || !rest.BeforeFirst(':').ToLong(&number) || number < 2) continue;
+    const wxString was = wxString::Format("%ld", number);
+    const wxString now = wxString::Format("%ld", number - 1);
+    lines[i] = "LINE " + now + ":" + rest.AfterFirst(':');
+    const std::size_t narrower = was.length() - now.length();
+    const std::size_t caret = i + 1 < lines.size() ? lines[i + 1].find_first_not_of(' ') : wxString::npos;
+    if (narrower > 0 && caret != wxString::npos && caret >= narrower && lines[i + 1][caret] == '^') {
+      lines[i + 1].erase(0, narrower);
+    }
+    break;
+  }
+  return wxJoin(lines, '\n', '\0');
+}
+
 std::vector<PgSessionSetting> PgSessionSettings(const ServerWaits& waits) {
   // The program writes literals in the SQLite dialect, where a backslash is an
   // ordinary character (EscapeSqlText only doubles "'"): a server or database whose
@@ -533,29 +552,6 @@ bool RunsWithSettings(const wxString& sql) {
     }
   }
   return true;
-}
-
-// The server's error for a statement sent after a line of the program's own: the
-// line its position names counted within the statement, as the user wrote it, and
-// libpq's caret under that line moved with the width of the line's number. Only a
-// position in the statement is shown so; one in a function's own query stays.
-wxString WithoutLeadingLine(const wxString& error) {
-  wxArrayString lines = wxSplit(error, '\n', '\0');
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    wxString rest;
-    long number = 0;
-    if (!lines[i].StartsWith("LINE ", &rest) || !rest.BeforeFirst(':').ToLong(&number) || number < 2) continue;
-    const wxString was = wxString::Format("%ld", number);
-    const wxString now = wxString::Format("%ld", number - 1);
-    lines[i] = "LINE " + now + ":" + rest.AfterFirst(':');
-    const std::size_t narrower = was.length() - now.length();
-    const std::size_t caret = i + 1 < lines.size() ? lines[i + 1].find_first_not_of(' ') : wxString::npos;
-    if (narrower > 0 && caret != wxString::npos && caret >= narrower && lines[i + 1][caret] == '^') {
-      lines[i + 1].erase(0, narrower);
-    }
-    break;
-  }
-  return wxJoin(lines, '\n', '\0');
 }
 
 // One SELECT of set_config for each setting, local to the transaction or not; E''

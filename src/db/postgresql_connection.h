@@ -32,6 +32,10 @@ wxString BuildPgConnInfo(const DbConnectionInfo& info, PgStartup startup = PgSta
 // The `-c name=value` settings of PGOPTIONS text ("-c a=b", "-ca=b" or "--a=b", a
 // backslash keeping the next character), other switches left out.
 std::vector<PgSessionSetting> PgOptionsSettings(const wxString& options);
+// The server's error for a statement sent after a line of the program's own: the
+// line its position names counted within the statement, as the user wrote it, and
+// libpq's caret under that line moved with the width of the line's number.
+wxString WithoutLeadingLine(const wxString& error);
 // The type text of a column type OID ("integer", "varchar", else "oid:<n>").
 wxString PgTypeName(unsigned int oid);
 

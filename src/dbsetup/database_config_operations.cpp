@@ -38,12 +38,15 @@ wxString NewSqliteFilePath(const wxString& name, const wxString& currentFile) {
 }
 
 // A failed create keeps the server database it made before the structure; the box
-// says so beside what the run left in it.
+// says so beside what the run left in it. Only one found empty is offered to be
+// dropped: what else stands in it may be another's.
 wxString WithCreatedDatabase(const wxString& text, const wxString& name, bool empty) {
-  const wxString kept = wxString::Format(_("%s „%s”, którą ta próba utworzyła na serwerze, została na nim: „Utwórz” "
-                                           "z tą samą nazwą utworzy w niej strukturę programu, a jeśli jest zbędna, "
-                                           "usuń ją (DROP DATABASE)."),
-                                         empty ? _("Pusta baza") : _("Baza"), name);
+  const wxString kept =
+      empty ? wxString::Format(_("Pusta baza „%s”, którą ta próba utworzyła na serwerze, została na nim: „Utwórz” z tą "
+                                 "samą nazwą utworzy w niej strukturę programu, a jeśli jest zbędna, usuń ją (DROP "
+                                 "DATABASE)."),
+                               name)
+            : wxString::Format(_("Baza „%s”, którą ta próba utworzyła na serwerze, została na nim."), name);
   const int end = text.Find("\n\n");
   return end == wxNOT_FOUND ? text + " " + kept : text.Left(end) + " " + kept + text.Mid(end);
 }

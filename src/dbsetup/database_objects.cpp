@@ -43,6 +43,12 @@ bool CatalogueSql(const wxString& engine, wxString* objects, wxString* columns) 
 
 }  // namespace
 
+const DatabaseObject* FindObject(const DatabaseObjects& objects, const wxString& name) {
+  auto found = objects.find(name);
+  if (found == objects.end()) found = objects.find(name.Lower());
+  return found == objects.end() ? nullptr : &found->second;
+}
+
 bool ReadDatabaseObjects(SQLData* db, DatabaseObjects* objects, wxString* error) {
   objects->clear();
   wxString objectSql, columnSql;
@@ -100,12 +106,16 @@ wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const AlteredBySte
   wxArrayString foreign;
   if (present) present->clear();
   for (size_t i = 0; i < script.GetCount(); ++i) {
-    if (script.kinds[i] != ScriptStatementTable) continue;
-    const auto found = objects.find(TrimmedText(script.names[i]).Lower());
-    if (found == objects.end()) continue;
-    const DatabaseObject& object = found->second;
+    if (script.kinds[i] != ScriptStatementTable && script.kinds[i] != ScriptStatementView) continue;
+    // The object the statement makes, whatever its label.
+    const DatabaseObject* found = FindObject(objects, CreatedObjectName(script.sql[i]));
+    if (!found) continue;
+    const DatabaseObject& object = *found;
     wxString what;
-    if (object.kind == "view") {
+    if (script.kinds[i] == ScriptStatementView) {
+      // A view holds no rows of its own, but nothing tells the program's from another's.
+      what = object.kind == "view" ? _("widok o nazwie widoku programu") : _("obiekt o nazwie widoku programu");
+    } else if (object.kind == "view") {
       what = _("widok");
     } else if (object.kind != "table") {
       what = _("obiekt innego rodzaju niż tabela");
@@ -136,6 +146,7 @@ wxString JoinNames(const wxArrayString& names) {
 }
 
 wxString ForeignObjectsText(const wxArrayString& foreign) {
-  return wxString::Format(_("W bazie są obiekty o nazwach tabel programu, które nie są tymi tabelami: %s."),
+  return wxString::Format(_("W bazie są obiekty o nazwach tabel lub widoków programu, których program nie może "
+                            "uznać za swoje: %s."),
                           JoinNames(foreign));
 }

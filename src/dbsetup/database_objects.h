@@ -24,6 +24,10 @@ struct DatabaseObject {
 // lower case.
 using DatabaseObjects = std::map<wxString, DatabaseObject>;
 
+// The object standing under a name as a statement writes it (found as written or,
+// as an unquoted name is made, in lower case); null where none does.
+const DatabaseObject* FindObject(const DatabaseObjects& objects, const wxString& name);
+
 // Reads them from the catalogue of an open database (SQLite, PostgreSQL, MySQL,
 // SQL Server; none elsewhere). false with *error when a read failed.
 bool ReadDatabaseObjects(SQLData* db, DatabaseObjects* objects, wxString* error);
@@ -39,10 +43,12 @@ AlteredByStepsColumns ColumnsStepsAlter(const UpdateScriptList& steps);
 wxArrayString MissingProgramColumns(const DatabaseObject& table, const wxString& createSql,
                                     const AlteredByStepsColumns& altered);
 
-// The objects that hold a name of one of the script's tables without being that
-// table: a view or any other kind, or a table without every column the script
-// gives it (MissingProgramColumns). Each as its name with what it is. *present,
-// where given, gets the script's tables that are there and are the program's.
+// The objects that stand under the name of a table or view the script makes (as
+// its SQL names it) without being the program's: under a table's name a view or any
+// other kind, or a table without every column the script gives it
+// (MissingProgramColumns); under a view's name anything, for nothing tells the
+// program's view from another's. Each as its name with what it is. *present, where
+// given, gets the script's tables that are there and are the program's.
 wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const AlteredByStepsColumns& altered,
                                     const DatabaseObjects& objects, wxArrayString* present = nullptr);
 

@@ -67,13 +67,13 @@ int LoadAllUpdateScripts(const wxString& engine, UpdateScriptList* steps, int* s
   return code;
 }
 
-// Its statements may rightly run long and wait for other workstations'
-// transactions: its progress shows, no answer bound cuts it. A SQLite file another
-// program holds is waited for as long as any screen waits for it, and the run then
-// told as not done because of that program.
+// Its statements may rightly run long: its progress shows, no answer bound cuts
+// it. A lock another session holds is waited for one try at a time (LockWaits). A
+// SQLite file another program holds is waited for as long as any screen waits for
+// it, and the run then told as not done because of that program.
 ServerWaits RunWaits(const wxString& engine) {
   ServerWaits waits;
-  if (SameEngine(engine, "SQLite")) waits.rowLockMs = SQLData::ScreenWaits().rowLockMs;
+  waits.rowLockMs = SameEngine(engine, "SQLite") ? SQLData::ScreenWaits().rowLockMs : kLockTryMs;
   return waits;
 }
 
@@ -83,8 +83,6 @@ wxString RunFailureText(const SQLData& db, bool update, const wxString& error) {
 }
 
 namespace {
-
-bool IsMySql(const SQLData& db) { return SameEngine(db.GetEngine(), "MySQL"); }
 
 // A run never goes on without its transaction: a failure half-way would leave
 // half of the statements applied.
@@ -102,17 +100,23 @@ bool StartRun(SQLData& db, bool update, int idleSeconds, bool* transactionOpen, 
   *transactionOpen = false;
   *busy = false;
   const bool mysql = IsMySql(db);
-  // MySQL's lock is the session's, PostgreSQL's the transaction's.
+  // MySQL's lock and idle bound are the session's, PostgreSQL's the transaction's.
   wxString holder, failure;
   StructureLockState lock = StructureLockState::Held;
-  if (mysql) lock = TakeStructureLock(db, 0, idleSeconds, &holder, &failure);
+  if (mysql) {
+    lock = BoundSessionIdle(db, idleSeconds, &failure) ? TakeStructureLock(db, 0, &holder, &failure)
+                                                       : StructureLockState::Failed;
+  }
   if (lock == StructureLockState::Held) {
     *transactionOpen = BeginTransaction(db, error);
     if (!*transactionOpen) {
       AppendDbLog(prefix + "cannot begin the transaction: " + db.lastError);
       return false;
     }
-    if (!mysql) lock = TakeStructureLock(db, 0, idleSeconds, &holder, &failure);
+    if (!mysql) {
+      lock = BoundSessionIdle(db, idleSeconds, &failure) ? TakeStructureLock(db, 0, &holder, &failure)
+                                                         : StructureLockState::Failed;
+    }
     if (mysql && !StillHoldsStructureLock(db, &failure)) lock = StructureLockState::Failed;
   }
   if (lock == StructureLockState::Held) return true;
@@ -174,12 +178,87 @@ bool CommitRun(SQLData& db, const wxString& failureLog, wxString* error, bool* u
   return false;
 }
 
-int InsertKeepingRows(SQLData& db, const DatabaseObjects& before, const wxString& sql, wxString* failure,
-                      bool* present) {
-  *present = false;
-  const wxString table = ChangedRowsTable(sql);
-  const bool kept = !table.empty() && (before.count(table) > 0 || before.count(table.Lower()) > 0);
-  return kept ? db.InsertUnlessPresent(*failure, sql, present) : db.InsertData(*failure, sql);
+bool BeginAgain(SQLData& db, bool* transactionOpen, wxString* failure) {
+  db.StartTransaction();
+  *transactionOpen = !db.errorFlag;
+  if (db.errorFlag) *failure = db.ErrorReason();
+  return *transactionOpen && StillHoldsStructureLock(db, failure);
+}
+
+LockWaits::LockWaits(bool update, int boundSeconds, std::function<bool()> stopped,
+                     std::function<void(const wxString&)> waiting)
+    : update_(update),
+      bound_(boundSeconds),
+      stopped_(std::move(stopped)),
+      waiting_(std::move(waiting)) {}
+
+bool LockWaits::Retries(SQLData& db) {
+  if (!IsMySql(db)) return true;
+  if (statementAlone_ < 0) {
+    wxArrayString cells;
+    statementAlone_ = CheckedRead(&db, nullptr, [&] { cells = db.FrameData("select @@innodb_rollback_on_timeout"); }) &&
+                      !cells.empty() && (cells[0] == "0" || cells[0].CmpNoCase("off") == 0);
+  }
+  return statementAlone_ == 1;
+}
+
+bool LockWaits::Run(SQLData& db, const wxString& sql, const std::function<bool()>& attempt) {
+  told_.clear();
+  const auto start = std::chrono::steady_clock::now();
+  const wxString table = WorkedOnTable(sql);
+  bool waiting = false;
+  for (;;) {
+    const bool ok = attempt();
+    if (ok || db.IsSQLite() || !db.LastFailureWasRowLock() || !Retries(db)) {
+      if (ok && waiting) waiting_(wxString());
+      return ok;
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (stopped_()) return false;
+    if (waited >= bound_) {
+      const wxString holders = TableLockHolders(db, table);
+      const long seconds = std::chrono::duration_cast<std::chrono::seconds>(waited).count();
+      AppendDbLog(wxString::Format("Lock wait given up after %ld s on '%s', held by: %s", seconds, table,
+                                   holders.empty() ? wxString("(not told)") : holders));
+      const wxString who = holders.empty() ? wxString() : " (" + holders + ")";
+      told_ = table.empty() ? wxString::Format(_("Inna sesja bazy danych%s blokuje to, czego potrzebuje polecenie; ta "
+                                                 "próba czekała na nią %ld s."),
+                                               who, seconds)
+                            : wxString::Format(_("Tabelę %s blokuje inna sesja bazy danych%s; ta próba czekała na "
+                                                 "nią %ld s."),
+                                               table, who, seconds);
+      told_ += " " + wxString::Format(_("Uruchom „%s” ponownie, gdy tamta sesja zakończy pracę."),
+                                      update_ ? _("Aktualizuj") : _("Utwórz"));
+      return false;
+    }
+    if (!waiting) {
+      waiting = true;
+      waiting_(table.empty() ? _("Inna sesja bazy danych blokuje to, czego potrzebuje polecenie. Oczekiwanie...")
+                             : wxString::Format(_("Tabelę %s blokuje inna sesja bazy danych. Oczekiwanie..."), table));
+    }
+    // A short pause lets the reads queued behind the try through before the next.
+    for (int i = 0; i < 5 && !stopped_(); ++i) wxMilliSleep(50);
+  }
+}
+
+bool TableThere(SQLData& db, const wxString& sql, const DatabaseObjects* before, const AlteredByStepsColumns& altered,
+                bool* there, wxString* error) {
+  *there = false;
+  bool view = false;
+  const wxString name = CreatedObjectName(sql, &view);
+  if (name.empty() || view) return true;
+  const DatabaseObject* table = before ? FindObject(*before, name) : nullptr;
+  if (before && !table) return true;
+  bool exists = false;
+  if (!ProbeTable(&db, name, &exists, error)) return false;
+  if (!exists) return true;
+  DatabaseObjects now;
+  if (!table) {
+    if (!ReadDatabaseObjects(&db, &now, error)) return false;
+    table = FindObject(now, name);
+  }
+  *there = table && table->kind == "table" && MissingProgramColumns(*table, sql, altered).empty();
+  return true;
 }
 
 bool IsVersionStatement(const BazaSkrypt& step, size_t i) {
@@ -198,121 +277,105 @@ bool Repeatable(const wxString& sql) {
   return AddedColumn(sql, &table, &column);
 }
 
-// A plain CREATE TABLE of a table that is there with every column it gives: the
-// table a run cut after it made. false with *error when the table could not be read.
-bool MadeAlready(SQLData& db, const wxString& sql, const DatabaseObjects* before, bool* made, wxString* error) {
-  *made = false;
-  wxString plain;
-  bool view = false;
-  const wxString name = CreatedObjectName(sql, &view, nullptr, &plain);
-  if (name.empty() || view || plain != sql) return true;
-  // In a create, only one that was there before it: one made since is another's.
-  // Read as it stands now: a step of the run may have dropped it.
-  if (before && before->count(name) == 0 && before->count(name.Lower()) == 0) return true;
-  bool exists = false;
-  if (!ProbeTable(&db, name, &exists, error)) return false;
-  if (!exists) return true;
-  DatabaseObjects objects;
-  if (!ReadDatabaseObjects(&db, &objects, error)) return false;
-  auto found = objects.find(name);
-  if (found == objects.end()) found = objects.find(name.Lower());
-  *made = found != objects.end() && found->second.kind == "table" &&
-          MissingProgramColumns(found->second, sql, AlteredByStepsColumns()).empty();
-  return true;
-}
-
 // On MySQL before a statement that commits itself: what the transaction holds is
 // committed first, so that what stays is known.
-bool CommitBefore(StepStatement& run, wxString* failure) {
+bool CommitBefore(StepRun& run, LastingChanges& lasting, wxString* failure) {
   if (!*run.transactionOpen) return true;
   run.db.errorFlag = false;
   run.db.CommitTransaction();
   *run.transactionOpen = false;
   if (!run.db.errorFlag) {
-    run.lasting->Committed();
+    lasting.Committed();
     return true;
   }
-  if (run.db.LastConnectionFailure() == ConnectionFailure::Unknown) run.lasting->CommitLost();
+  if (run.db.LastConnectionFailure() == ConnectionFailure::Unknown) lasting.CommitLost();
   *failure = run.db.ErrorReason();
   return false;
 }
 
 }  // namespace
 
-bool BeginAgain(SQLData& db, bool* transactionOpen, wxString* failure) {
-  db.StartTransaction();
-  *transactionOpen = !db.errorFlag;
-  if (db.errorFlag) *failure = db.ErrorReason();
-  return *transactionOpen && StillHoldsStructureLock(db, failure);
-}
-
-bool RunStepStatement(StepStatement& run, const BazaSkrypt& step, size_t i, wxString* error) {
+StepAction PrepareStepStatement(StepRun& run, const BazaSkrypt& step, size_t i, wxString* text, wxString* error) {
   SQLData& db = run.db;
   const wxString& name = step.names[i];
   const wxString filled =
       FillStatementPlaceholders(name, step.sql[i], ScriptStatementUpdate, step.version, step.module);
   wxString failure;
-  bool made = false;
-  if (!MadeAlready(db, filled, run.before, &made, &failure)) {
+  bool there = false;
+  if (!TableThere(db, filled, run.before, run.altered, &there, &failure)) {
     *error = StatementErrorText(name, failure, filled);
     AppendDbLog(run.logPrefix + "cannot tell whether the table of '" + name + "' is there: " + failure);
-    return false;
+    return StepAction::Failed;
   }
-  if (made) {
+  if (there) {
     AppendDbLog(run.logPrefix + "table already made, skipping '" + name + "'");
-    return true;
+    run.guard.Kept(CreatedObjectName(filled));
+    return StepAction::Skip;
   }
-  const wxString text = run.guard.Prepare(filled);
+  *text = run.guard.Prepare(filled);
   bool handled = false;
-  if (ExecuteForeignKeysPragma(&db, text, run.transactionOpen, &handled, &failure) && handled) {
-    if (run.lasting) run.lasting->Committed();
-    return true;
+  if (!ExecuteForeignKeysPragma(&db, *text, run.transactionOpen, &handled, &failure)) {
+    StatementFailed(run, name, failure, *text, error);
+    return StepAction::Failed;
   }
-  if (!handled) {
-    wxString table, column;
-    if (AddColumnAlreadyExists(&db, text, &table, &column)) {
-      AppendDbLog(run.logPrefix + "column already exists, skipping '" + table + "." + column + "'");
-      return true;
-    }
-    const StatementEffect effect = EffectOf(text);
-    // Only a CREATE that passes over what is there may change nothing.
-    wxString plain;
-    const wxString created = run.lasting ? CreatedObjectName(text, nullptr, nullptr, &plain) : wxString();
-    const bool wasThere = !created.empty() && plain != text && TableExists(&db, created);
-    const bool commitsItself = run.lasting && effect == StatementEffect::Structure && IsMySql(db);
-    bool ok = !commitsItself || CommitBefore(run, &failure);
-    int rows = -1;
-    bool present = false;
-    if (ok && effect == StatementEffect::Rows && run.lasting) {
-      rows = db.DeleteData(text);
-      ok = rows >= 0;
-      if (!ok) failure = db.ErrorReason();
-    } else if (ok && effect == StatementEffect::Rows && run.before) {
-      ok = InsertKeepingRows(db, *run.before, text, &failure, &present) >= 0;
-      if (present) AppendDbLog(run.logPrefix + "row already there, kept: '" + name + "'");
-    } else if (ok) {
-      ok = db.InsertData(failure, text) >= 0;
-      if (!ok && commitsItself && db.LastConnectionFailure() != ConnectionFailure::None) {
-        run.lasting->Lost(name, text, Repeatable(text));
-      }
-    }
-    if (ok) {
-      run.guard.Succeeded(db);
-      if (run.lasting) {
-        const bool changed =
-            effect == StatementEffect::Structure ? !wasThere : effect == StatementEffect::Rows && rows != 0;
-        run.lasting->Ran(name, text, changed, rows, IsVersionStatement(step, i), Repeatable(text));
-        if (commitsItself) run.lasting->Committed();
-      }
-      if (!commitsItself || BeginAgain(db, run.transactionOpen, &failure)) return true;
-      *error = failure;
-      AppendDbLog(run.logPrefix + "cannot go on after '" + name + "': " + failure);
-      return false;
-    }
+  if (handled) return StepAction::Switched;
+  wxString table, column;
+  if (AddColumnAlreadyExists(&db, *text, &table, &column)) {
+    AppendDbLog(run.logPrefix + "column already exists, skipping '" + table + "." + column + "'");
+    return StepAction::Skip;
   }
-  run.guard.Failed(db);
+  return StepAction::Run;
+}
+
+void StatementFailed(StepRun& run, const wxString& name, const wxString& failure, const wxString& text,
+                     wxString* error) {
+  run.guard.Failed(run.db);
   *error = StatementErrorText(name, failure, text);
   AppendDbLog(run.errorLog + name + "': " + failure);
+}
+
+bool RunUpgradeStatement(StepRun& run, LastingChanges& lasting, const BazaSkrypt& step, size_t i, wxString* error) {
+  wxString text;
+  switch (PrepareStepStatement(run, step, i, &text, error)) {
+    case StepAction::Run:
+      break;
+    case StepAction::Switched:
+      lasting.Committed();
+      return true;
+    case StepAction::Skip:
+      return true;
+    case StepAction::Failed:
+      return false;
+  }
+  SQLData& db = run.db;
+  const wxString& name = step.names[i];
+  const StatementEffect effect = EffectOf(text);
+  // Only a CREATE that passes over what is there may change nothing.
+  wxString plain;
+  const wxString created = CreatedObjectName(text, nullptr, nullptr, &plain);
+  const bool wasThere = !created.empty() && plain != text && TableExists(&db, created);
+  const bool commitsItself = effect == StatementEffect::Structure && IsMySql(db);
+  wxString failure;
+  int rows = -1;
+  const bool committed = !commitsItself || CommitBefore(run, lasting, &failure);
+  const bool ok =
+      committed && run.locks.Run(db, text, [&] { return (rows = db.ChangeUndoable(text, &failure)) >= 0; });
+  if (!ok) {
+    if (committed && commitsItself && db.LastConnectionFailure() != ConnectionFailure::None) {
+      lasting.Lost(name, text, Repeatable(text));
+    }
+    StatementFailed(run, name, failure, text, error);
+    return false;
+  }
+  run.guard.Succeeded(db);
+  const bool changed = effect == StatementEffect::Structure ? !wasThere : effect == StatementEffect::Rows && rows != 0;
+  lasting.Ran(name, text, changed, effect == StatementEffect::Rows ? rows : -1, IsVersionStatement(step, i),
+              Repeatable(text));
+  if (!commitsItself) return true;
+  lasting.Committed();
+  if (BeginAgain(db, run.transactionOpen, &failure)) return true;
+  *error = failure;
+  AppendDbLog(run.logPrefix + "cannot go on after '" + name + "': " + failure);
   return false;
 }
 

@@ -44,9 +44,11 @@ class DbWorkerControl {
  public:
   DbWorkerControl();  // the screens' answer bound
   // sessionIdleSeconds: how long the server keeps the run's session, and with it
-  // the structure lock, once its workstation has gone without a word.
-  explicit DbWorkerControl(int silentAfterMs, int sessionIdleSeconds = 60)
-      : silentAfterMs_(silentAfterMs), sessionIdleSeconds_(sessionIdleSeconds) {}
+  // the structure lock, once its workstation has gone without a word;
+  // lockWaitSeconds: how long a statement of the run is tried again while another
+  // session holds a lock it needs.
+  explicit DbWorkerControl(int silentAfterMs, int sessionIdleSeconds = 60, int lockWaitSeconds = 15)
+      : silentAfterMs_(silentAfterMs), sessionIdleSeconds_(sessionIdleSeconds), lockWaitSeconds_(lockWaitSeconds) {}
 
   // Gives up the statement that waits and any later one of the run that waits
   // longer than the bound, as the answer bound would; the run then fails.
@@ -54,8 +56,9 @@ class DbWorkerControl {
   bool StopRequested() const { return stop_; }
   int SilentAfterMs() const { return silentAfterMs_; }
   int SessionIdleSeconds() const { return sessionIdleSeconds_; }
-  // Set by a failed create whose clean-up found the database holding no table or
-  // view, before its final event.
+  int LockWaitSeconds() const { return lockWaitSeconds_; }
+  // Set by a failed create that found the database holding no table or view after
+  // it, before its final event.
   void NoteLeftEmpty() { leftEmpty_ = true; }
   bool LeftEmpty() const { return leftEmpty_; }
   // Set by a run refused because another workstation changes the structure now,
@@ -82,10 +85,14 @@ class DbWorkerControl {
   wxString versionWhenRefused_;
   const int silentAfterMs_;
   const int sessionIdleSeconds_ = 60;
+  const int lockWaitSeconds_ = 15;
 };
 
+class BazaSkrypt;
 class DbWorkerWatch;
+class LockWaits;
 class SQLData;
+struct CreateRun;
 
 // Queues a DbWorkerEvent to the sink; nothing with a null sink.
 void PostDbWorkerEvent(wxEvtHandler* sink, int progress, const wxString& text, long kind);
@@ -109,7 +116,18 @@ class MyThread : public veldrix::WorkerThread {
   // A failure's text, led by the user's stop where there was one, and by lead (what
   // happened, what stays in the database and what to do) where given.
   wxString FailureOf(const SQLData& db, const wxString& error, const wxString& lead = wxString()) const;
+  // The run's bounded waits for another session's locks, told as waits.
+  LockWaits Locks();
   void RunCreate();
+  // The parts of a create; each false once the run has ended with its final event.
+  bool CheckExistingDatabase(bool fileExisted, bool* resetNeeded);
+  bool LoadCreateScripts(CreateRun& run);
+  bool ResetPartialSchema(const BazaSkrypt& script);
+  bool MakeWorkFile(CreateRun& run);
+  // The structure and its rows in the run's transaction, with the clean-up of a
+  // failure; what came of it in run.
+  void BuildStructure(CreateRun& run);
+  void FinishCreate(CreateRun& run);
   void RunUpdate();
 
   wxEvtHandler* sink_;

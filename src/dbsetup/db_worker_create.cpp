@@ -10,6 +10,7 @@
 #include "app/common/private_file.h"
 #include "app/common/work_files.h"
 #include "dbsetup/append_db_log.h"
+#include "dbsetup/completion_rows.h"
 #include "dbsetup/database_objects.h"
 #include "dbsetup/database_probe.h"
 #include "dbsetup/db_worker.h"
@@ -30,6 +31,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -62,7 +64,7 @@ wxString CreationWorkPrefix(const wxString& databaseFile) {
 // name of the script's tables without being that table: the run would pass over
 // it and leave a database that every screen fails on.
 bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, const AlteredByStepsColumns& altered,
-                       DatabaseObjects* objects, wxString* error) {
+                       DatabaseObjects* objects, wxArrayString* present, wxString* error) {
   wxString failure;
   if (!ReadDatabaseObjects(&db, objects, &failure)) {
     AppendDbLog("Create: cannot read the database's tables and views: " + failure);
@@ -70,24 +72,13 @@ bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, const AlteredBySte
         _("Nie udało się odczytać tabel i widoków bazy danych; niczego w niej nie zmieniono."), failure);
     return false;
   }
-  const wxArrayString foreign = ForeignProgramObjects(script, altered, *objects);
+  const wxArrayString foreign = ForeignProgramObjects(script, altered, *objects, present);
   if (foreign.empty()) return true;
   AppendDbLog("Create refused: objects hold program table names without being those tables: " +
               wxJoin(foreign, ',', 0));
   *error = _("Nie utworzono struktury programu i niczego w bazie nie zmieniono. ") + ForeignObjectsText(foreign) +
            _(" Usuń te obiekty albo zmień ich nazwy (lub wybierz inną bazę) i uruchom „Utwórz” ponownie.");
   return false;
-}
-
-// Whether the database holds its version row, and (base) its table. false with
-// *error when it could not be read.
-bool HasVersionRow(SQLData& db, bool* has, wxString* error, bool* base = nullptr) {
-  *has = false;
-  bool baza = false;
-  const bool read = ProbeTable(&db, "baza", &baza, error) &&
-                    (!baza || CheckedRead(&db, error, [&] { *has = db.IsExistsData("select 1 from baza"); }));
-  if (base) *base = baza;
-  return read;
 }
 
 // One statement of a create run: of the create script (step null) or of a step.
@@ -198,8 +189,8 @@ Outcome SettleLostCommit(const wxString& database, int idleSeconds) {
   wxString holder, failure;
   StructureLockState lock = StructureLockState::Failed;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    lock = TakeStructureLock(db, pg ? 0 : 10, idleSeconds, &holder, &failure);
+  for (bool bounded = BoundSessionIdle(db, idleSeconds, &failure); bounded;) {
+    lock = TakeStructureLock(db, pg ? 0 : 10, &holder, &failure);
     if (lock != StructureLockState::Busy || !pg || std::chrono::steady_clock::now() > deadline) break;
     wxMilliSleep(250);
   }
@@ -218,305 +209,440 @@ Outcome SettleLostCommit(const wxString& database, int idleSeconds) {
 
 }  // namespace
 
+// What a create works with, and what came of it.
+struct CreateRun {
+  wxString file;            // a SQLite database's file
+  bool buildAside = false;  // a new SQLite file, built under workFile
+  wxString workFile;
+  BazaSkrypt script;
+  UpdateScriptList steps;
+  // What came of it: failed with error, or found completed by another run
+  // meanwhile; completed: the database held the program's tables before.
+  bool failed = false;
+  bool finishedElsewhere = false;
+  bool completed = false;
+  wxString error;
+};
+
+namespace {
+
+// How the run's statements go: a table or view, or rows, of the create scripts or
+// of the due steps; on the run's connection, in its transaction, under LockWaits.
+class CreateStatements {
+ public:
+  CreateStatements(StepRun& scripts, StepRun& steps) : scripts_(scripts), steps_(steps) {}
+
+  // A table or view of the create scripts: one that is there as the program's is
+  // passed over.
+  bool Structure(const wxString& name, const wxString& sql, wxString* error) {
+    bool there = false;
+    wxString failure;
+    if (!TableThere(scripts_.db, sql, scripts_.before, scripts_.altered, &there, &failure)) {
+      StatementFailed(scripts_, name, failure, sql, error);
+      return false;
+    }
+    if (there) {
+      AppendDbLog("Create: table already exists, skipping '" + name + "'");
+      scripts_.guard.Kept(CreatedObjectName(sql));
+      return true;
+    }
+    return Guarded(scripts_, name, scripts_.guard.Prepare(sql), error);
+  }
+
+  // Rows of the create scripts.
+  bool Rows(const wxString& name, const wxString& sql, wxString* error) { return Write(scripts_, name, sql, error); }
+
+  // Statement i of a due step.
+  bool Step(const BazaSkrypt& step, size_t i, wxString* error) {
+    wxString text;
+    switch (PrepareStepStatement(steps_, step, i, &text, error)) {
+      case StepAction::Run:
+        return EffectOf(text) == StatementEffect::Rows ? Write(steps_, step.names[i], text, error)
+                                                       : Guarded(steps_, step.names[i], text, error);
+      case StepAction::Failed:
+        return false;
+      default:
+        return true;
+    }
+  }
+
+ private:
+  // A statement as prepared, told to the guard.
+  static bool Guarded(StepRun& run, const wxString& name, const wxString& text, wxString* error) {
+    wxString failure;
+    if (!run.locks.Run(run.db, text, [&] { return run.db.ChangeUndoable(text, &failure) >= 0; })) {
+      StatementFailed(run, name, failure, text, error);
+      return false;
+    }
+    run.guard.Succeeded(run.db);
+    return true;
+  }
+
+  // Rows: of a table the database held before the run, only those not there.
+  bool Write(StepRun& run, const wxString& name, const wxString& text, wxString* error) {
+    SQLData& db = run.db;
+    wxString failure;
+    bool ok = false;
+    const wxString table = ChangedRowsTable(text);
+    if (table.empty() || !FindObject(*run.before, table)) {
+      ok = run.locks.Run(db, text, [&] { return db.ChangeUndoable(text, &failure) >= 0; });
+    } else {
+      int kept = 0;
+      ok = rows_.WriteMissing(
+          db, text,
+          [&](const wxString& row, bool* present) {
+            return run.locks.Run(db, row, [&] { return db.InsertUnlessPresent(failure, row, present) >= 0; });
+          },
+          &kept, &failure);
+      if (ok && kept > 0) AppendDbLog(wxString::Format("Create: %d row(s) already there, kept: '%s'", kept, name));
+    }
+    if (!ok) StatementFailed(run, name, failure, text, error);
+    return ok;
+  }
+
+  StepRun& scripts_;
+  StepRun& steps_;
+  CompletionRows rows_;
+};
+
+// After a failed create on an engine that took the run's changes back whole: what
+// the database holds now, as the server shows it, beside what it held before the
+// run; read on the run's connection where it lives, else on a new one that waits
+// little. *empty: it holds no table or view at all.
+wxString HeldAfterRollback(SQLData& run, const wxString& database, const CreateRun& create,
+                           const DatabaseObjects& before, const AlteredByStepsColumns& altered, const wxString& cause,
+                           bool* empty) {
+  *empty = false;
+  std::unique_ptr<SQLData> own;
+  SQLData* db = &run;
+  if (run.LastConnectionFailure() != ConnectionFailure::None) {
+    own = std::make_unique<SQLData>(database);
+    ServerWaits glance = SQLData::ScreenWaits();
+    glance.connectSeconds = 2;
+    glance.answerMs = 4000;
+    glance.rowLockMs = 1000;
+    own->SetServerWaits(glance);
+    db = own.get();
+  }
+  bool versionWritten = false;
+  DatabaseObjects now;
+  wxString failure;
+  db->ClearError();
+  if (!(db->IsOpen() || db->IniciujBazeDanych()) || !HasVersionRow(*db, &versionWritten, &failure) ||
+      !ReadDatabaseObjects(db, &now, &failure)) {
+    AppendDbLog("Create rollback: cannot read what the database holds: " +
+                (failure.empty() ? db->ErrorReason() : failure));
+    return NothingOfTheRunLeftText(cause) + " " +
+           _("Nie udało się jednak sprawdzić, co baza zawiera teraz; kliknij za chwilę „Połącz”, aby to sprawdzić.");
+  }
+  if (versionWritten) return VersionWrittenText(false);
+  *empty = now.empty();
+  DatabaseObjects others;
+  wxArrayString named;
+  for (const auto& [key, object] : now) {
+    if (before.count(key) > 0) continue;
+    others[key] = object;
+    named.Add(wxString::Format(object.kind == "view" ? _("widok %s") : _("tabela %s"), object.name));
+  }
+  if (named.empty()) return NothingOfTheRunLeftText(cause);
+  AppendDbLog("Create rollback: the database holds what another client made meanwhile: " + JoinNames(named));
+  wxString lead = _("Nie utworzono struktury programu; zmiany tej próby zostały cofnięte.") + " " +
+                  wxString::Format(_("W bazie jest %s: nie utworzyła tego ta próba, więc zostało bez zmian; mógł to "
+                                     "utworzyć inny program lub inne stanowisko."),
+                                   JoinNames(named));
+  const wxArrayString refused = ForeignProgramObjects(create.script, altered, others);
+  if (!refused.empty()) {
+    lead += " " + wxString::Format(_("Zanim uruchomisz „Utwórz” ponownie, usuń te obiekty albo zmień ich nazwy: %s."),
+                                   JoinNames(refused));
+  }
+  return lead + " " + (cause.empty() ? _("Usuń przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.") : cause);
+}
+
+}  // namespace
+
+LockWaits MyThread::Locks() {
+  return LockWaits(
+      update_, control_->LockWaitSeconds(), [this] { return StopRequested(); },
+      [this](const wxString& text) { Send(progress_, text, text.empty() ? DbWorkerStatus : DbWorkerWaiting); });
+}
+
 void MyThread::RunCreate() {
-  const bool sqlite = SameEngine(engine_, "SQLite");
-  const bool mysql = SameEngine(engine_, "MySQL");
-  wxString file;
+  CreateRun run;
   {
     SQLData location(database_);
-    file = location.GetServer();
+    run.file = location.GetServer();
   }
-  const bool fileExisted = sqlite && wxFileName::FileExists(file);
-
+  const bool sqlite = SameEngine(engine_, "SQLite");
+  const bool fileExisted = sqlite && wxFileName::FileExists(run.file);
   bool resetNeeded = false;
-  if (fileExisted || SameEngine(engine_, "SQL Server")) {
-    SQLData check(database_);
-    if (check.IniciujBazeDanych()) {
-      bool hasBase = false;
-      bool hasVersion = false;
-      wxString probeError;
-      // A base table without its row is a create that never finished: completed,
-      // the tables that are there kept.
-      const bool probed = HasVersionRow(check, &hasVersion, &probeError, &hasBase);
-      check.ZamknijBazeDanych();
-      if (!probed) {
-        // Unknown is not "no table": nothing is created over the database or reset in it.
-        AppendDbLog("Create: cannot tell whether the database holds the base table: " + probeError);
-        Send(DbWorkerProgressEnd, FailureOf(check, _("Nie udało się sprawdzić struktury bazy danych:\n") + probeError),
-             DbWorkerError);
-        return;
-      }
-      if (hasVersion) {
-        AppendDbLog("Create skipped: DB already contains base table.");
-        Send(DbWorkerProgressEnd, _("Baza danych już istnieje. Pomijam tworzenie."), DbWorkerInformation);
-        return;
-      }
-      if (sqlite) {
-        AppendDbLog("Create: DB file exists without base table; completing schema.");
-      } else if (hasBase) {
-        // Under a base table nothing is reset: the tables there may hold rows.
-        AppendDbLog("Create: SQL Server database has a base table without its row; completing schema.");
-      } else {
-        AppendDbLog("Create: SQL Server database exists without base table; resetting known Veldrix tables.");
-        resetNeeded = true;
-      }
-    }
-  }
-
-  const wxString createPath = ProgramScriptPath("baza.json");
-  AppendDbLog("Create: loading script '" + createPath + "'");
-  BazaSkrypt script;
-  int code = LoadCreateScript(engine_, createPath, &script);
-  if (code == ScriptLoaded) code = LoadModuleCreateScripts(engine_, ModulesFolder(), "baza.json", &script);
-  if (code != ScriptLoaded) {
-    EndFailed("Create: script load failed: ", CreateLoadErrorText(code));
-    return;
-  }
-  if (script.GetCount() == 0) {
-    EndFailed("Create: ", _("Plik baza.json nie zawiera polecen SQL (GetCount()==0)."));
-    return;
-  }
-  // The steps too, before anything is touched: a create applies them.
-  AppendDbLog("Create: applying update script '" + ProgramScriptPath("baza_aktualizacja.json") + "'");
-  UpdateScriptList steps;
-  int stepStatements = 0;
-  code = LoadAllUpdateScripts(engine_, &steps, &stepStatements);
-  if (code != ScriptLoaded) {
-    EndFailed("Create: update script load failed: ", UpdateLoadErrorText(code));
-    return;
-  }
-
-  if (resetNeeded) {
-    SQLData resetDb(database_);
-    resetDb.SetServerWaits(ServerWaits());
-    wxString text;
-    bool reset = false;
-    if (resetDb.IniciujBazeDanych()) {
-      reset = ResetSqlServerPartialSchema(&resetDb, &script, &text);
-    }
-    if (!reset) {
-      if (text.empty()) text = resetDb.lastError;
-      if (text.empty()) text = _("Nie udało się wyczyścić niedokończonego schematu SQL Server.");
-      EndFailed("Create: SQL Server partial schema reset failed: ", text);
-      return;
-    }
-    resetDb.ZamknijBazeDanych();
-    AppendDbLog("Create: SQL Server partial schema reset finished.");
-  }
-
+  if (!CheckExistingDatabase(fileExisted, &resetNeeded) || !LoadCreateScripts(run)) return;
+  if (resetNeeded && !ResetPartialSchema(run.script)) return;
   // A new SQLite file is built under a name of this run's own and moved into place
   // after the commit: a run that is killed half-way leaves no file the program
   // would open as its database, only a leftover that a later run clears, and two
   // runs at once never build in the same file.
-  const bool buildAside = sqlite && !fileExisted && !file.empty();
-  wxString workFile;
-  if (buildAside) {
-    const wxString folder = wxFileName(file).GetPath();
-    std::vector<wxString> leftovers;
-    const int fd = veldrix::CreateWorkFile(folder, CreationWorkPrefix(file), &workFile, &leftovers);
-    const int failure = errno;
-    for (const wxString& left : leftovers) AppendDbLog("Create: removed the work file of an earlier run: " + left);
-    if (fd < 0) {
-      AppendDbLog("Create: cannot create a work file beside " + file + ": " + std::strerror(failure));
-      Send(DbWorkerProgressEnd, DatabaseFileFailureText(file, failure), DbWorkerError);
-      return;
-    }
-    ::close(fd);
+  run.buildAside = sqlite && !fileExisted && !run.file.empty();
+  if (run.buildAside && !MakeWorkFile(run)) return;
+  BuildStructure(run);
+  FinishCreate(run);
+}
+
+bool MyThread::CheckExistingDatabase(bool fileExisted, bool* resetNeeded) {
+  *resetNeeded = false;
+  if (!fileExisted && !SameEngine(engine_, "SQL Server")) return true;
+  SQLData check(database_);
+  if (!check.IniciujBazeDanych()) return true;
+  bool hasBase = false;
+  bool hasVersion = false;
+  wxString probeError;
+  // A base table without its row is a create that never finished: completed, the
+  // tables that are there kept.
+  const bool probed = HasVersionRow(check, &hasVersion, &probeError, &hasBase);
+  check.ZamknijBazeDanych();
+  if (!probed) {
+    // Unknown is not "no table": nothing is created over the database or reset in it.
+    AppendDbLog("Create: cannot tell whether the database holds the base table: " + probeError);
+    Send(DbWorkerProgressEnd, FailureOf(check, _("Nie udało się sprawdzić struktury bazy danych:\n") + probeError),
+         DbWorkerError);
+    return false;
   }
+  if (hasVersion) {
+    AppendDbLog("Create skipped: DB already contains base table.");
+    Send(DbWorkerProgressEnd, _("Baza danych już istnieje. Pomijam tworzenie."), DbWorkerInformation);
+    return false;
+  }
+  if (fileExisted) {
+    AppendDbLog("Create: DB file exists without base table; completing schema.");
+  } else if (hasBase) {
+    // Under a base table nothing is reset: the tables there may hold rows.
+    AppendDbLog("Create: SQL Server database has a base table without its row; completing schema.");
+  } else {
+    AppendDbLog("Create: SQL Server database exists without base table; resetting known Veldrix tables.");
+    *resetNeeded = true;
+  }
+  return true;
+}
 
-  wxString error;
-  bool failed = false;
-  bool finishedElsewhere = false;  // another run completed the database before this one could start
-  {
-    SQLData db(buildAside ? workFile : database_);
-    db.SetServerWaits(RunWaits(engine_));  // as for an upgrade
-    db.IniciujBazeDanych();
-    StructureGuard guard;
-    DatabaseObjects before;
-    ModuleVersionMap recorded;
-    bool transactionOpen = false, busy = false;
-    // How the run failed: at a statement, or at its commit (its answer lost or not).
-    bool statementFailed = false, commitFailed = false, commitUnknown = false;
-    failed = !StartRun(db, false, control_->SessionIdleSeconds(), &transactionOpen, &busy, &error);
-    if (busy) control_->NoteRefusedBusy(StoredVersion(db));
-    wxString failure;
-    if (!failed && !HasVersionRow(db, &finishedElsewhere, &failure)) {
-      error = veldrix::FailureText(_("Nie udało się sprawdzić struktury bazy danych; niczego w niej nie zmieniono."),
-                                   failure);
-      failed = true;
-    }
-    if (!failed && !finishedElsewhere) {
-      failed = !ReadObjectsBefore(db, script, ColumnsStepsAlter(steps), &before, &error) ||
-               !BeginGuard(db, guard, &before, "Create: ", &error);
-    }
-    // Only modules have versions of their own to keep.
-    bool modules = !script.moduleVersions.empty();
-    for (const auto& each : steps) modules = modules || !each->module.empty();
-    if (!failed && !finishedElsewhere && modules && !ReadModuleVersions(&db, &recorded, &failure)) {
-      error = veldrix::FailureText(_("Nie udało się odczytać wersji modułów zapisanych w bazie danych; niczego w niej "
-                                     "nie zmieniono."),
-                                   failure);
-      failed = true;
-    }
-    const std::vector<Planned> plan = PlanCreate(script, steps, recorded, mysql);
-    StepStatement stepRun{db, guard, &transactionOpen, nullptr, &before, "Create: ", "Create: SQL update error in '"};
-    const int count = static_cast<int>(plan.size());
-    const int step = DbWorkerProgressEnd / std::max(count, 1);
-    int done = 0;
-    auto next = [&]() {
-      if (StopRequested()) {
-        AppendDbLog("Create interrupted (shutdown/TestDestroy). Rolling back.");
-        error = _("Operacja przerwana.");
-        statementFailed = true;
-        return false;
-      }
-      ++done;
-      Send(done == count ? DbWorkerProgressEnd - 1 : done * step, wxString(), DbWorkerStatus);
-      return true;
-    };
-    auto statementError = [&](const wxString& name, const wxString& reason, const wxString& sql) {
-      error = StatementErrorText(name, reason, sql);
-      AppendDbLog("Create: SQL error in '" + name + "': " + reason);
-      statementFailed = true;
-      return false;
-    };
+bool MyThread::LoadCreateScripts(CreateRun& run) {
+  const wxString createPath = ProgramScriptPath("baza.json");
+  AppendDbLog("Create: loading script '" + createPath + "'");
+  int code = LoadCreateScript(engine_, createPath, &run.script);
+  if (code == ScriptLoaded) code = LoadModuleCreateScripts(engine_, ModulesFolder(), "baza.json", &run.script);
+  if (code != ScriptLoaded) {
+    EndFailed("Create: script load failed: ", CreateLoadErrorText(code));
+    return false;
+  }
+  if (run.script.GetCount() == 0) {
+    EndFailed("Create: ", _("Plik baza.json nie zawiera polecen SQL (GetCount()==0)."));
+    return false;
+  }
+  // The steps too, before anything is touched: a create applies them.
+  AppendDbLog("Create: applying update script '" + ProgramScriptPath("baza_aktualizacja.json") + "'");
+  int stepStatements = 0;
+  code = LoadAllUpdateScripts(engine_, &run.steps, &stepStatements);
+  if (code != ScriptLoaded) {
+    EndFailed("Create: update script load failed: ", UpdateLoadErrorText(code));
+    return false;
+  }
+  return true;
+}
 
-    bool rowsWritten = false;
-    for (size_t n = 0; n < plan.size() && !failed && !finishedElsewhere; ++n) {
-      const Planned& planned = plan[n];
-      // On MySQL a change of the structure committed the run's transaction: the rows
-      // after it get one again.
-      if (mysql && n > 0 && IsStructure(script, plan[n - 1]) && !IsStructure(script, planned)) {
-        failed = !BeginAgain(db, &transactionOpen, &error);
-        if (failed) break;
-      }
-      failed = !next();
+bool MyThread::ResetPartialSchema(const BazaSkrypt& script) {
+  SQLData resetDb(database_);
+  resetDb.SetServerWaits(ServerWaits());
+  wxString text;
+  bool reset = false;
+  if (resetDb.IniciujBazeDanych()) reset = ResetSqlServerPartialSchema(&resetDb, &script, &text);
+  if (!reset) {
+    if (text.empty()) text = resetDb.lastError;
+    if (text.empty()) text = _("Nie udało się wyczyścić niedokończonego schematu SQL Server.");
+    EndFailed("Create: SQL Server partial schema reset failed: ", text);
+    return false;
+  }
+  resetDb.ZamknijBazeDanych();
+  AppendDbLog("Create: SQL Server partial schema reset finished.");
+  return true;
+}
+
+bool MyThread::MakeWorkFile(CreateRun& run) {
+  const wxString folder = wxFileName(run.file).GetPath();
+  std::vector<wxString> leftovers;
+  const int fd = veldrix::CreateWorkFile(folder, CreationWorkPrefix(run.file), &run.workFile, &leftovers);
+  const int failure = errno;
+  for (const wxString& left : leftovers) AppendDbLog("Create: removed the work file of an earlier run: " + left);
+  if (fd < 0) {
+    AppendDbLog("Create: cannot create a work file beside " + run.file + ": " + std::strerror(failure));
+    Send(DbWorkerProgressEnd, DatabaseFileFailureText(run.file, failure), DbWorkerError);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+void MyThread::BuildStructure(CreateRun& run) {
+  const bool mysql = SameEngine(engine_, "MySQL");
+  const BazaSkrypt& script = run.script;
+  wxString& error = run.error;
+  bool& failed = run.failed;
+  SQLData db(run.buildAside ? run.workFile : database_);
+  db.SetServerWaits(RunWaits(engine_));  // as for an upgrade
+  db.IniciujBazeDanych();
+  StructureGuard guard;
+  DatabaseObjects before;
+  ModuleVersionMap recorded;
+  const AlteredByStepsColumns altered = ColumnsStepsAlter(run.steps);
+  LockWaits locks = Locks();
+  bool transactionOpen = false, busy = false;
+  // How the run failed: at a statement, or at its commit (its answer lost or not).
+  bool statementFailed = false, commitFailed = false, commitUnknown = false;
+  failed = !StartRun(db, false, control_->SessionIdleSeconds(), &transactionOpen, &busy, &error);
+  if (busy) control_->NoteRefusedBusy(StoredVersion(db));
+  wxString failure;
+  if (!failed && !HasVersionRow(db, &run.finishedElsewhere, &failure)) {
+    error = veldrix::FailureText(_("Nie udało się sprawdzić struktury bazy danych; niczego w niej nie zmieniono."),
+                                 failure);
+    failed = true;
+  }
+  wxArrayString present;
+  if (!failed && !run.finishedElsewhere) {
+    failed = !ReadObjectsBefore(db, script, altered, &before, &present, &error) ||
+             !BeginGuard(db, guard, &before, "Create: ", &error);
+    run.completed = !present.empty();
+  }
+  // Only modules have versions of their own to keep.
+  bool modules = !script.moduleVersions.empty();
+  for (const auto& each : run.steps) modules = modules || !each->module.empty();
+  if (!failed && !run.finishedElsewhere && modules && !ReadModuleVersions(&db, &recorded, &failure)) {
+    error = veldrix::FailureText(_("Nie udało się odczytać wersji modułów zapisanych w bazie danych; niczego w niej "
+                                   "nie zmieniono."),
+                                 failure);
+    failed = true;
+  }
+  const std::vector<Planned> plan = PlanCreate(script, run.steps, recorded, mysql);
+  StepRun scriptRun{db, guard, locks, &transactionOpen, altered, &before, "Create: ", "Create: SQL error in '"};
+  StepRun stepRun{db, guard, locks, &transactionOpen, altered, &before, "Create: ", "Create: SQL update error in '"};
+  CreateStatements statements(scriptRun, stepRun);
+  const int count = static_cast<int>(plan.size());
+  const int step = DbWorkerProgressEnd / std::max(count, 1);
+  bool rowsWritten = false;
+  for (size_t n = 0; n < plan.size() && !failed && !run.finishedElsewhere; ++n) {
+    const Planned& planned = plan[n];
+    const bool structure = IsStructure(script, planned);
+    // On MySQL a change of the structure committed the run's transaction: the rows
+    // after it get one again.
+    if (mysql && n > 0 && IsStructure(script, plan[n - 1]) && !structure) {
+      failed = !BeginAgain(db, &transactionOpen, &error);
       if (failed) break;
-      const size_t i = planned.index;
-      if (planned.step) {
-        if (rowsWritten && IsStructure(script, planned)) guard.NoteRowsStored();
-        failed = !RunStepStatement(stepRun, *planned.step, i, &error);
-        statementFailed = failed;
-        rowsWritten = rowsWritten || !IsStructure(script, planned);
-      } else if (script.kinds[i] != ScriptStatementInsert) {
-        const wxString& name = script.names[i];
-        if (script.kinds[i] == ScriptStatementTable) {
-          bool exists = false;
-          if (!ProbeTable(&db, name, &exists, &failure)) {
-            failed = !statementError(name, failure, TableExistsSql(engine_, name));
-            break;
-          }
-          if (exists) {
-            AppendDbLog("Create: table already exists, skipping '" + name + "'");
-            guard.Kept(name);
-            continue;
-          }
-        }
-        const wxString text =
-            guard.Prepare(FillStatementPlaceholders(name, script.sql[i], script.kinds[i], script.version, wxString()));
-        if (db.InsertData(failure, text) < 0) {
-          guard.Failed(db);
-          failed = !statementError(name, failure, text);
-          break;
-        }
-        guard.Succeeded(db);
-      } else {
-        const wxString& name = script.names[i];
-        const wxString text =
-            FillStatementPlaceholders(name, script.sql[i], script.kinds[i], script.version, wxString());
-        bool present = false;
-        if (InsertKeepingRows(db, before, text, &failure, &present) < 0) {
-          failed = !statementError(name, failure, text);
-          break;
-        }
-        if (present) AppendDbLog("Create: row already there, kept: '" + name + "'");
-        rowsWritten = true;
-      }
-      veldrix::CrashPoint("database creation statement");
     }
-
-    if (finishedElsewhere) {
-      db.RollbackTransaction();
-    } else if (!failed && transactionOpen) {
-      failed = !CommitRun(db, "Create: commit failed: ", &error, &commitUnknown);
-      commitFailed = failed;
-    } else if (failed && transactionOpen) {
-      db.RollbackTransaction();
+    if (StopRequested()) {
+      AppendDbLog("Create interrupted (shutdown/TestDestroy). Rolling back.");
+      error = _("Operacja przerwana.");
+      statementFailed = failed = true;
+      break;
     }
-    // The statement that hit a full disk is not what the user can mend.
-    const bool diskFull = failed && db.LastFailureCause() == FailureCause::DiskFull;
-    if (diskFull) error = DatabaseFileFailureText(file, ENOSPC);
-    Outcome lostCommit = Outcome::NotStored;
-    if (failed && commitUnknown && HasStructureLock(engine_)) {
-      lostCommit = SettleLostCommit(database_, control_->SessionIdleSeconds());
-      failed = lostCommit != Outcome::Stored;
+    Send(n + 1 == plan.size() ? DbWorkerProgressEnd - 1 : static_cast<int>(n + 1) * step, wxString(), DbWorkerStatus);
+    const size_t i = planned.index;
+    if (planned.step) {
+      if (rowsWritten && structure) guard.NoteRowsStored();
+      failed = !statements.Step(*planned.step, i, &error);
+    } else {
+      const wxString text =
+          FillStatementPlaceholders(script.names[i], script.sql[i], script.kinds[i], script.version, wxString());
+      failed = structure ? !statements.Structure(script.names[i], text, &error)
+                         : !statements.Rows(script.names[i], text, &error);
     }
-    if (failed && !busy) {
-      const bool connectionLost = db.LastConnectionFailure() != ConnectionFailure::None;
-      const bool heldFile = db.IsSQLite() && db.LastFailureWasRowLock();
-      error = FailureOf(db, error);
-      wxString lead;
-      if (lostCommit == Outcome::Unknown) {
-        lead =
-            _("Nie wiadomo, czy struktura programu została zapisana: serwer nie potwierdził zapisu, a nie udało się "
-              "tego sprawdzić. Kliknij za chwilę „Połącz”: test połączenia pokaże, w jakim stanie jest baza.");
-      } else if (mysql) {
-        // Every CREATE committed at once: the rollback took none of it away.
-        wxString dropFailure;
-        watch_->NoteCleaningUp(true);
-        lead = guard.Undo(db, connectionLost || commitUnknown, database_, &dropFailure);
-        watch_->NoteCleaningUp(false);
-        if (guard.LeftDatabaseEmpty()) control_->NoteLeftEmpty();
-        // The clean-up often meets what failed the run: a failure with the server's
-        // text already told (its last paragraph, below any lead) is not told again.
-        const size_t server = dropFailure.rfind("\n\n");
-        if (!error.Contains(server == wxString::npos ? dropFailure : dropFailure.Mid(server + 2))) {
-          error += "\n\n" + dropFailure;
-        }
-      } else if ((statementFailed || commitFailed) && !heldFile && !diskFull) {
-        // The run's one transaction went: what the database held before is all it holds.
-        lead =
-            _("Nie utworzono struktury programu; w bazie nie została żadna tabela ani widok z tej próby. Usuń "
-              "przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.");
-        if (before.empty() && !buildAside) control_->NoteLeftEmpty();
-      }
-      if (!lead.empty()) error = veldrix::FailureText(lead, error);
-    }
-    db.ZamknijBazeDanych();
+    statementFailed = failed;
+    rowsWritten = rowsWritten || !structure;
+    veldrix::CrashPoint("database creation statement");
   }
 
-  if (finishedElsewhere) {
-    if (buildAside) RemoveSqliteFiles(workFile);
+  if (run.finishedElsewhere) {
+    db.RollbackTransaction();
+  } else if (!failed && transactionOpen) {
+    failed = !CommitRun(db, "Create: commit failed: ", &error, &commitUnknown);
+    commitFailed = failed;
+  } else if (failed && transactionOpen) {
+    db.RollbackTransaction();
+  }
+  // The statement that hit a full disk is not what the user can mend.
+  const bool diskFull = failed && db.LastFailureCause() == FailureCause::DiskFull;
+  if (diskFull) error = DatabaseFileFailureText(run.file, ENOSPC);
+  Outcome lostCommit = Outcome::NotStored;
+  if (failed && commitUnknown && HasStructureLock(engine_)) {
+    lostCommit = SettleLostCommit(database_, control_->SessionIdleSeconds());
+    failed = lostCommit != Outcome::Stored;
+  }
+  if (failed && !busy) {
+    const bool connectionLost = db.LastConnectionFailure() != ConnectionFailure::None;
+    const bool heldFile = db.IsSQLite() && db.LastFailureWasRowLock();
+    error = FailureOf(db, error);
+    wxString lead;
+    if (lostCommit == Outcome::Unknown) {
+      lead =
+          _("Nie wiadomo, czy struktura programu została zapisana: serwer nie potwierdził zapisu, a nie udało się "
+            "tego sprawdzić. Kliknij za chwilę „Połącz”: test połączenia pokaże, w jakim stanie jest baza.");
+    } else if (mysql) {
+      // Every CREATE committed at once: the rollback took none of it away.
+      wxString dropFailure;
+      watch_->NoteCleaningUp(true);
+      lead = guard.Undo(db, connectionLost || commitUnknown, database_, &dropFailure, locks.Told());
+      watch_->NoteCleaningUp(false);
+      if (lead.empty() && !locks.Told().empty()) lead = NothingOfTheRunLeftText(locks.Told());
+      if (guard.LeftDatabaseEmpty()) control_->NoteLeftEmpty();
+      // The clean-up often meets what failed the run: a failure with the server's
+      // text already told (its last paragraph, below any lead) is not told again.
+      const size_t server = dropFailure.rfind("\n\n");
+      if (!error.Contains(server == wxString::npos ? dropFailure : dropFailure.Mid(server + 2))) {
+        error += "\n\n" + dropFailure;
+      }
+    } else if ((statementFailed || commitFailed) && !heldFile && !diskFull && !run.buildAside) {
+      // The run's one transaction went: the database holds what it held before, and
+      // what others made meanwhile.
+      bool empty = false;
+      lead = HeldAfterRollback(db, database_, run, before, altered, locks.Told(), &empty);
+      if (empty) control_->NoteLeftEmpty();
+    } else if ((statementFailed || commitFailed) && !heldFile && !diskFull) {
+      lead = NothingOfTheRunLeftText(locks.Told());
+    }
+    if (!lead.empty()) error = veldrix::FailureText(lead, error);
+  }
+  db.ZamknijBazeDanych();
+}
+
+void MyThread::FinishCreate(CreateRun& run) {
+  if (run.finishedElsewhere) {
+    if (run.buildAside) RemoveSqliteFiles(run.workFile);
     AppendDbLog("Create skipped: another run has completed the database meanwhile.");
     Send(DbWorkerProgressEnd, _("Baza danych już istnieje. Pomijam tworzenie."), DbWorkerInformation);
     return;
   }
-
   bool builtElsewhere = false;
-  if (!failed && buildAside) {
+  if (!run.failed && run.buildAside) {
     wxString moveError;
-    if (!veldrix::MoveWithoutReplacing(workFile, file, &builtElsewhere, &moveError)) {
+    if (!veldrix::MoveWithoutReplacing(run.workFile, run.file, &builtElsewhere, &moveError)) {
       AppendDbLog("Create: cannot move the new database file into place: " + moveError);
-      error = _("Nie udało się zapisać pliku bazy danych: ") + file;
-      failed = true;
+      run.error = _("Nie udało się zapisać pliku bazy danych: ") + run.file;
+      run.failed = true;
     }
   }
-
   if (builtElsewhere) {
     // Another run finished first; its database stays, this run's copy goes.
-    RemoveSqliteFiles(workFile);
+    RemoveSqliteFiles(run.workFile);
     AppendDbLog("Create skipped: another run has created the database meanwhile.");
     Send(DbWorkerProgressEnd, _("Baza danych już istnieje. Pomijam tworzenie."), DbWorkerInformation);
     return;
   }
-  if (failed) {
-    if (buildAside) {
-      AppendDbLog(RemoveSqliteFiles(workFile) ? "Create rollback: DB file removed."
-                                              : "Create rollback: failed to remove DB file.");
+  if (run.failed) {
+    if (run.buildAside) {
+      AppendDbLog(RemoveSqliteFiles(run.workFile) ? "Create rollback: DB file removed."
+                                                  : "Create rollback: failed to remove DB file.");
     }
-    Send(DbWorkerProgressEnd, error.empty() ? _("Wystąpił błąd podczas tworzenia bazy.") : error, DbWorkerError);
+    Send(DbWorkerProgressEnd, run.error.empty() ? _("Wystąpił błąd podczas tworzenia bazy.") : run.error,
+         DbWorkerError);
     return;
   }
   AppendDbLog("Create success.");
-  Send(DbWorkerProgressEnd, _("Baza danych została utworzona."), DbWorkerInformation);
+  Send(DbWorkerProgressEnd,
+       run.completed ? _("Struktura bazy danych została dokończona.") : _("Baza danych została utworzona."),
+       DbWorkerInformation);
 }

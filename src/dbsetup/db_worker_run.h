@@ -1,14 +1,19 @@
 // What the create and the upgrade runs of the database worker share: the scripts'
-// places, the run's connection and transaction, the structure lock, the texts of
-// a failed statement and of a file that cannot be written. Only the worker's own
+// places, the run's connection and transaction, the structure lock, the bounded
+// wait for another session's lock, the statements of the steps, the texts of a
+// failed statement and of a file that cannot be written. Only the worker's own
 // files include it.
 #pragma once
 
 #include "db/connection_info.h"
 #include "dbsetup/baza_skrypt.h"
+#include "dbsetup/database_objects.h"
 #include "dbsetup/structure_guard.h"
 
 #include <wx/string.h>
+
+#include <chrono>
+#include <functional>
 
 class SQLData;
 class LastingChanges;
@@ -29,6 +34,9 @@ wxString UpdateLoadErrorText(int code);
 // which they are applied.
 int LoadAllUpdateScripts(const wxString& engine, UpdateScriptList* steps, int* statements);
 
+// How long one try of a run's statement waits for another session's lock.
+constexpr int kLockTryMs = 2000;
+
 // The waits of the run's own connection.
 ServerWaits RunWaits(const wxString& engine);
 
@@ -36,9 +44,10 @@ ServerWaits RunWaits(const wxString& engine);
 // the whole lock bound is told as such, whatever statement met it.
 wxString RunFailureText(const SQLData& db, bool update, const wxString& error);
 
-// Takes the structure lock and opens the run's transaction (on PostgreSQL the lock
-// is the transaction's). false with *error where it could not; *busy then says
-// that another workstation holds the lock, and *error says so whole.
+// Takes the structure lock, bounds how long the server keeps the run's session idle
+// and opens the run's transaction (on PostgreSQL the lock is the transaction's).
+// false with *error where it could not; *busy then says that another workstation
+// holds the lock, and *error says so whole.
 bool StartRun(SQLData& db, bool update, int idleSeconds, bool* transactionOpen, bool* busy, wxString* error);
 
 // The version the database has stored, as the user reads it; empty where none
@@ -70,33 +79,77 @@ bool CommitRun(SQLData& db, const wxString& failureLog, wxString* error, bool* u
 // *failure where it could not begin or the lock is gone.
 bool BeginAgain(SQLData& db, bool* transactionOpen, wxString* failure);
 
-// A statement of an upgrade step, or of a create's steps, as it runs.
-struct StepStatement {
-  SQLData& db;
-  StructureGuard& guard;
-  bool* transactionOpen;
-  // The upgrade's record of what stays, null in a create; with it, on MySQL, what
-  // the transaction holds is committed before a statement that commits itself, and
-  // a transaction begun again after it, so that what stays is known.
-  LastingChanges* lasting;
-  // A create's: what the database held before it (a CREATE TABLE of a table made
-  // since is not passed over); null in an upgrade.
-  const DatabaseObjects* before;
-  const wxString logPrefix;  // "Create: " or "Update: "
-  const wxString errorLog;   // begins the log line of a failed statement
+// A run's statement that waits for another session's lock of a table (or of its
+// definition) gives the wait up after one try (kLockTryMs) and is tried again
+// until the run's bound has passed: another client's read queued behind it waits
+// one try at most, and a workstation gone meanwhile holds the database no longer.
+// Each try is undone alone (SQLData::ChangeUndoable); the user's stop ends them.
+class LockWaits {
+ public:
+  // waiting(text) is told when the tries begin, and with an empty text once the
+  // statement went through after all.
+  LockWaits(bool update, int boundSeconds, std::function<bool()> stopped,
+            std::function<void(const wxString&)> waiting);
+
+  // Runs attempt (whether the statement went through) until it did, it failed
+  // otherwise, or the bound passed; sql names the table waited for.
+  bool Run(SQLData& db, const wxString& sql, const std::function<bool()>& attempt);
+  // After Run gave up waiting: which table, who holds it where the server tells,
+  // and to try again once that session is done; empty otherwise.
+  const wxString& Told() const { return told_; }
+
+ private:
+  // Whether a try that waited out its bound may be tried again: on MySQL the server
+  // must undo the statement alone (innodb_rollback_on_timeout off).
+  bool Retries(SQLData& db);
+
+  const bool update_;
+  const std::chrono::seconds bound_;
+  std::function<bool()> stopped_;
+  std::function<void(const wxString&)> waiting_;
+  int statementAlone_ = -1;  // MySQL's answer, once read
+  wxString told_;
 };
 
-// Runs statement i of the step: placeholders filled, the SQLite foreign-key switch
-// run between transactions, an ADD COLUMN of a column that is there, and a CREATE
-// TABLE of a program table that is there, skipped. false with *error when it failed.
-bool RunStepStatement(StepStatement& run, const BazaSkrypt& step, size_t i, wxString* error);
-
-// A row of a create: where its table was there before the run (a completion), a row
-// whose unique key is taken is kept as it is, *present telling it. 0 done, -1
-// failed with the reason in *failure.
-int InsertKeepingRows(SQLData& db, const DatabaseObjects& before, const wxString& sql, wxString* failure,
-                      bool* present);
+// Whether a CREATE TABLE (sql) finds its table there as the program's, to be passed
+// over: one the database held before the run (in a create; any in an upgrade, before
+// null), standing now (a step of the run may have dropped it) with every column the
+// CREATE gives but those the steps alter. false with *error where the catalogue
+// could not be read.
+bool TableThere(SQLData& db, const wxString& sql, const DatabaseObjects* before, const AlteredByStepsColumns& altered,
+                bool* there, wxString* error);
 
 // Whether a step's statement records a version: the program's "baza" or a
 // module's "baza_modul".
 bool IsVersionStatement(const BazaSkrypt& step, size_t i);
+
+// The statements of a run's steps, on its connection and transaction.
+struct StepRun {
+  SQLData& db;
+  StructureGuard& guard;
+  LockWaits& locks;
+  bool* transactionOpen;
+  const AlteredByStepsColumns& altered;
+  const DatabaseObjects* before;  // a create's: what the database held before it; null in an upgrade
+  const wxString logPrefix;       // "Create: " or "Update: "
+  const wxString errorLog;        // begins the log line of a failed statement
+};
+
+enum class StepAction {
+  Run,       // *text is to run
+  Skip,      // what it makes is there: a program table, a column
+  Switched,  // the SQLite foreign-key switch, run between two transactions
+  Failed,
+};
+
+// Statement i of the step as the run has it (*text: placeholders filled, guarded),
+// or why it is not to run. Failed with *error.
+StepAction PrepareStepStatement(StepRun& run, const BazaSkrypt& step, size_t i, wxString* text, wxString* error);
+
+// Runs statement i of an upgrade's step, recording in lasting what stays of it.
+// false with *error when it failed.
+bool RunUpgradeStatement(StepRun& run, LastingChanges& lasting, const BazaSkrypt& step, size_t i, wxString* error);
+
+// Ends a statement that failed: the guard told, the text and the log line of it.
+void StatementFailed(StepRun& run, const wxString& name, const wxString& failure, const wxString& text,
+                     wxString* error);

@@ -7,6 +7,7 @@
 #include "dbsetup/append_db_log.h"
 #include "dbsetup/database_probe.h"
 #include "dbsetup/db_worker.h"
+#include "dbsetup/database_objects.h"
 #include "dbsetup/db_worker_run.h"
 #include "dbsetup/lasting_changes.h"
 #include "dbsetup/schema_checks.h"
@@ -80,7 +81,9 @@ void MyThread::RunUpdate() {
   bool failed = !StartRun(db, true, control_->SessionIdleSeconds(), &transactionOpen, &busy, &error) ||
                 !BeginGuard(db, guard, nullptr, "Update: ", &error);
   if (busy) control_->NoteRefusedBusy(StoredVersion(db));
-  StepStatement run{db, guard, &transactionOpen, &lasting, nullptr, "Update: ", "Update: SQL error in '"};
+  LockWaits locks = Locks();
+  const AlteredByStepsColumns altered = ColumnsStepsAlter(steps);
+  StepRun run{db, guard, locks, &transactionOpen, altered, nullptr, "Update: ", "Update: SQL error in '"};
   // An older database gets the table of the modules' versions; asked for where it
   // is there, a login that may not create tables would be refused.
   bool moduleVersions = false;
@@ -95,9 +98,10 @@ void MyThread::RunUpdate() {
     modules.Add("baza_modul_tabela",
                 "CREATE TABLE IF NOT EXISTS baza_modul (modul VARCHAR(100) PRIMARY KEY, wersja REAL NOT NULL DEFAULT 0)",
                 ScriptStatementUpdate);
-    statementFailed = failed = !RunStepStatement(run, modules, 0, &error);
+    statementFailed = failed = !RunUpgradeStatement(run, lasting, modules, 0, &error);
   }
   double dbVersion = 0;
+  bool versionRead = false;
   if (!failed) {
     db.ClearError();
     ReadDatabaseVersion(&db, &dbVersion);
@@ -107,6 +111,7 @@ void MyThread::RunUpdate() {
       error = ReadFailureText(db, _("Wystąpił błąd podczas aktualizacji bazy."));
       failed = true;
     } else {
+      versionRead = true;
       AppendDbLog("Update: current database version " + FormatVersionFixed(dbVersion, 4));
     }
   }
@@ -148,7 +153,7 @@ void MyThread::RunUpdate() {
       }
       acc = (done >= pending) ? DbWorkerProgressEnd - 1 : acc + step;
       Send(acc, progressText, DbWorkerStatus);
-      statementFailed = failed = !RunStepStatement(run, upgrade, i, &error);
+      statementFailed = failed = !RunUpgradeStatement(run, lasting, upgrade, i, &error);
     }
   }
   bool commitUnknown = false;
@@ -181,12 +186,23 @@ void MyThread::RunUpdate() {
     } else {
       const wxString stays = lasting.Text();
       const bool stopped = control_->StopRequested();
-      wxString lead = stays;
-      if (!stopped && !stays.empty()) {
-        lead = _("Aktualizacji bazy nie dokończono.") + " " + stays;
-      } else if (!stopped && statementFailed) {
-        lead = _("Aktualizacji bazy nie dokończono i niczego w niej nie zmieniono. Usuń przyczynę błędu opisaną niżej "
-                 "i uruchom „Aktualizuj” ponownie.");
+      // What keeps the run from going on, and what to do about it.
+      const wxString then = !locks.Told().empty() ? locks.Told()
+                            : stopped             ? wxString()
+                                                  : _("Usuń przyczynę błędu opisaną niżej i uruchom „Aktualizuj” "
+                                                      "ponownie.");
+      wxString lead;
+      if (!stays.empty()) {
+        lead = (stopped ? stays : _("Aktualizacji bazy nie dokończono.") + " " + stays) +
+               (locks.Told().empty() ? wxString() : " " + locks.Told());
+      } else if (stopped || statementFailed) {
+        // The run's transaction went whole: the database is as it was.
+        const wxString same = versionRead ? " " + wxString::Format(_("Baza ma nadal wersję %s."),
+                                                                   FormatSchemaVersion(dbVersion))
+                                          : wxString();
+        lead = (stopped ? _("Niczego w bazie nie zmieniono.")
+                        : _("Aktualizacji bazy nie dokończono i niczego w niej nie zmieniono.")) +
+               same + (then.empty() ? wxString() : " " + then);
       }
       text = FailureOf(db, cause, lead);
     }

@@ -31,6 +31,8 @@ std::vector<wxString> SplitSqlTokens(const wxString& sql) {
 
 bool SameEngine(const wxString& engine, const wxString& name) { return engine.CmpNoCase(name) == 0; }
 
+bool IsMySql(const SQLData& db) { return SameEngine(db.GetEngine(), "MySQL"); }
+
 bool CheckedRead(SQLData* db, wxString* error, const std::function<void()>& read) {
   const bool hadError = db->errorFlag;
   const wxString hadText = db->lastError;
@@ -107,6 +109,15 @@ bool ProbeTable(SQLData* db, const wxString& table, bool* exists, wxString* erro
 bool TableExists(SQLData* db, const wxString& table) {
   bool exists = false;
   return ProbeTable(db, table, &exists, nullptr) && exists;
+}
+
+bool HasVersionRow(SQLData& db, bool* has, wxString* error, bool* base) {
+  *has = false;
+  bool baza = false;
+  const bool read = ProbeTable(&db, "baza", &baza, error) &&
+                    (!baza || CheckedRead(&db, error, [&] { *has = db.IsExistsData("select 1 from baza"); }));
+  if (base) *base = baza;
+  return read;
 }
 
 wxString CleanSqlIdentifier(const wxString& token) {

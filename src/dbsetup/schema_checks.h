@@ -13,6 +13,7 @@ class SQLData;
 
 // Engine names ("SQLite", "SQL Server", "MySQL", ...) compare ignoring case.
 bool SameEngine(const wxString& engine, const wxString& name);
+bool IsMySql(const SQLData& db);
 
 // Runs one read of an open database; false with *error (ReadFailureText) when it
 // failed. The object's error state is left as it was unless the read fails.
@@ -42,6 +43,11 @@ wxString TableExistsSql(const wxString& engine, const wxString& table);
 bool ProbeTable(SQLData* db, const wxString& table, bool* exists, wxString* error);
 // ProbeTable for callers to whom a failed probe is the same as no table.
 bool TableExists(SQLData* db, const wxString& table);
+
+// Whether the database holds its version row (the row of table baza, written last
+// by a create), and in *base whether it has table baza at all. false with *error
+// when either could not be read.
+bool HasVersionRow(SQLData& db, bool* has, wxString* error, bool* base = nullptr);
 
 // A table or column token without trailing ";" or "," and without one pair of
 // enclosing quotes, backticks or brackets.

@@ -324,6 +324,66 @@ wxString ChangedRowsTable(const wxString& statement) {
   return table.Contains(".") ? wxString() : table;
 }
 
+bool InsertedRows(const wxString& statement, wxString* head, wxArrayString* rows, wxString* table,
+                  wxArrayString* columns) {
+  rows->clear();
+  columns->clear();
+  const wxString sql = WithoutComments(statement);
+  size_t at = 0;
+  if (NextWord(sql, &at).CmpNoCase("insert") != 0 || NextWord(sql, &at).CmpNoCase("into") != 0) return false;
+  *table = NextWord(sql, &at);
+  const wxString name = CleanSqlIdentifier(*table);
+  if (name.empty() || name.Contains(".")) return false;
+  while (at < sql.length() && IsBlank(sql[at])) ++at;
+  if (at < sql.length() && sql[at] == '(') {
+    const size_t end = PastClosingParen(sql, at);
+    if (end == wxString::npos) return false;
+    for (wxString column : Clauses(sql.Mid(at + 1, end - at - 2), 0)) columns->Add(column.Trim(true).Trim(false));
+    at = end;
+  }
+  if (NextWord(sql, &at).CmpNoCase("values") != 0) return false;
+  *head = sql.Left(at);
+  for (;;) {
+    while (at < sql.length() && IsBlank(sql[at])) ++at;
+    if (at >= sql.length() || sql[at] != '(') return false;
+    const size_t end = PastClosingParen(sql, at);
+    if (end == wxString::npos) return false;
+    rows->Add(sql.Mid(at, end - at));
+    at = end;
+    while (at < sql.length() && IsBlank(sql[at])) ++at;
+    if (at < sql.length() && sql[at] == ',') {
+      ++at;
+      continue;
+    }
+    if (at < sql.length() && sql[at] == ';') ++at;
+    while (at < sql.length() && IsBlank(sql[at])) ++at;
+    return at == sql.length();
+  }
+}
+
+wxArrayString RowValues(const wxString& row) {
+  wxArrayString values;
+  const wxString inner = row.Mid(1, row.length() >= 2 ? row.length() - 2 : 0);
+  for (wxString value : Clauses(inner, 0)) values.Add(value.Trim(true).Trim(false));
+  return values;
+}
+
+wxString WorkedOnTable(const wxString& statement) {
+  wxString table = ChangedRowsTable(statement);
+  wxArrayString columns;
+  if (!table.empty() || AlteredColumns(statement, &table, &columns) || MakesIndex(statement, &table)) return table;
+  table = CreatedObjectName(statement);
+  if (!table.empty()) return table;
+  const wxString sql = WithoutComments(statement);
+  size_t at = 0;
+  if (NextWord(sql, &at).CmpNoCase("drop") != 0) return wxString();
+  const wxString kind = NextWord(sql, &at);
+  if (kind.CmpNoCase("table") != 0 && kind.CmpNoCase("view") != 0) return wxString();
+  wxString name = NextWord(sql, &at);
+  if (name.CmpNoCase("if") == 0 && NextWord(sql, &at).CmpNoCase("exists") == 0) name = NextWord(sql, &at);
+  return CleanSqlIdentifier(name);
+}
+
 wxString ChangeDescription(const wxString& name, const wxString& sql, int rows) {
   wxString table, column;
   if (AddedColumn(sql, &table, &column)) return wxString::Format(_("kolumna %s.%s"), table, column);

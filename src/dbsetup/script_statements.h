@@ -50,6 +50,20 @@ StatementEffect EffectOf(const wxString& sql);
 // other statement.
 wxString ChangedRowsTable(const wxString& sql);
 
+// A plain "INSERT INTO table [(columns)] VALUES (...), (...)" (nothing but a ";"
+// after its rows): *head is its text up to and with VALUES, *rows each row's
+// "(...)", *table its table and *columns the columns it names, each as written
+// (none where it names none). false for any other statement.
+bool InsertedRows(const wxString& sql, wxString* head, wxArrayString* rows, wxString* table,
+                  wxArrayString* columns);
+
+// The values of a row "(a, 'b', f(c))", each as written.
+wxArrayString RowValues(const wxString& row);
+
+// The table or view a statement works on: the one it creates, alters, drops,
+// indexes or changes rows of; empty where the text does not tell.
+wxString WorkedOnTable(const wxString& sql);
+
 // What the statement changed, as the user is told it: a column, a table, a view,
 // rows of a table (rows: how many, where known), or the statement by its name.
 wxString ChangeDescription(const wxString& name, const wxString& sql, int rows = -1);

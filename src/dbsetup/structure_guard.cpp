@@ -20,16 +20,14 @@ constexpr int kIdleSeconds = 60;
 
 bool Holds(const wxArrayString& names, const wxString& name) { return names.Index(name, false) != wxNOT_FOUND; }
 
-bool Stands(const DatabaseObjects& objects, const wxString& name) {
-  return objects.count(name) > 0 || objects.count(name.Lower()) > 0;
-}
-
 }  // namespace
 
-bool StructureGuard::Begin(SQLData* db, const DatabaseObjects* before, wxString* error) {
+bool StructureGuard::Begin(SQLData* db, const DatabaseObjects* before, wxString* error,
+                           const AlteredByStepsColumns& altered) {
   *this = StructureGuard();
   if (!db) return true;
-  mysql_ = SameEngine(db->GetEngine(), "MySQL");
+  altered_ = altered;
+  mysql_ = IsMySql(*db);
   // On PostgreSQL too a table another session made since is not taken over.
   fresh_ = before && (mysql_ || SameEngine(db->GetEngine(), "PostgreSQL"));
   record_ = before && mysql_;
@@ -52,9 +50,10 @@ wxString StructureGuard::Prepare(const wxString& sql) {
   // A plain CREATE of what was not there: one another session made meanwhile fails
   // the run rather than being taken for the run's. Found as written too: a quoted
   // name may keep its capitals.
-  const bool fresh = fresh_ && !Stands(before_, name) && !Holds(made_, name) && !Holds(lost_, name);
+  const bool fresh = fresh_ && !FindObject(before_, name) && !Holds(made_, name) && !Holds(lost_, name);
   if (fresh) {
     lastNoted_ = name;
+    creates_[name] = sql;
     lastWithRows_ = !view && MadeWithRows(sql);
     if (view) views_.Add(name);
   }
@@ -111,7 +110,8 @@ StructureGuard::Left StructureGuard::DropOwnTable(SQLData& db, const wxString& n
   return outcome;
 }
 
-wxString StructureGuard::Undo(SQLData& run, bool runLost, const wxString& database, wxString* dropFailure) {
+wxString StructureGuard::Undo(SQLData& run, bool runLost, const wxString& database, wxString* dropFailure,
+                             const wxString& cause) {
   leftEmpty_ = false;
   if (!record_ || (made_.empty() && lost_.empty() && kept_.empty())) return wxString();
   wxArrayString stays, holding, maybe = lost_;
@@ -147,14 +147,10 @@ wxString StructureGuard::Undo(SQLData& run, bool runLost, const wxString& databa
       db->InsertData(failure, wxString::Format("SET SESSION lock_wait_timeout = %d, innodb_lock_wait_timeout = %d",
                                                lockWait, lockWait));
     }
-    const StructureLockState lock = db->IsOpen()
-                                        ? TakeStructureLock(*db, kLockWaitSeconds, kIdleSeconds, &holder, &failure)
+    const StructureLockState lock = db->IsOpen() && BoundSessionIdle(*db, kIdleSeconds, &failure)
+                                        ? TakeStructureLock(*db, kLockWaitSeconds, &holder, &failure)
                                         : StructureLockState::Failed;
-    if (lock == StructureLockState::Held) {
-      bool baza = false;
-      final =
-          ProbeTable(db, "baza", &baza, &failure) && (!baza || db->IsExistsData("select 1 from baza", &versionWritten));
-    }
+    if (lock == StructureLockState::Held) final = HasVersionRow(*db, &versionWritten, &failure);
     if (!final) {
       AppendDbLog("Create rollback: nothing dropped, the structure lock or the database could not be had: " +
                   (lock == StructureLockState::Busy ? "held by " + holder : failure));
@@ -206,7 +202,7 @@ wxString StructureGuard::Undo(SQLData& run, bool runLost, const wxString& databa
     if (final && ReadDatabaseObjects(db, &now, &failure)) {
       maybe.clear();
       for (const wxString& name : lost_) {
-        if (Stands(now, name)) maybe.Add(name);
+        if (FindObject(now, name)) maybe.Add(name);
       }
       leftEmpty_ = now.empty();
     } else if (final) {
@@ -214,18 +210,34 @@ wxString StructureGuard::Undo(SQLData& run, bool runLost, const wxString& databa
       AppendDbLog("Create rollback: cannot read what the database holds: " + failure);
     }
     if (own) own->ZamknijBazeDanych();
+    wxArrayString remaining = stays;
+    for (const wxString& name : holding) remaining.Add(name);
+    for (const wxString& name : maybe) remaining.Add(name);
+    return Lead(stays, stayed, holding, maybe, InTheWay(remaining, final ? &now : nullptr), final, versionWritten,
+                cause);
   }
-  return Lead(stays, stayed, holding, maybe, final, versionWritten);
+  return Lead(stays, stayed, holding, maybe, wxArrayString(), final, versionWritten, cause);
+}
+
+wxArrayString StructureGuard::InTheWay(const wxArrayString& left, const DatabaseObjects* now) const {
+  wxArrayString refused;
+  for (const wxString& name : left) {
+    const auto create = creates_.find(name);
+    const DatabaseObject* table = now ? FindObject(*now, name) : nullptr;
+    if (Holds(views_, name) || (table && (table->kind != "table" || create == creates_.end() ||
+                                          !MissingProgramColumns(*table, create->second, altered_).empty()))) {
+      refused.Add(name);
+    }
+  }
+  return refused;
 }
 
 wxString StructureGuard::Lead(const wxArrayString& stays, Stayed why, const wxArrayString& holding,
-                              const wxArrayString& maybe, bool final, bool versionWritten) const {
+                              const wxArrayString& maybe, const wxArrayString& inTheWay, bool final,
+                              bool versionWritten, const wxString& cause) const {
   wxString lead;
   if (versionWritten) {
-    lead =
-        _("Nie dokończono tej próby, ale baza ma już zapisaną wersję struktury programu: dokończyło ją inne "
-          "stanowisko albo zapis tej próby doszedł do serwera, choć ten go nie potwierdził. Niczego w bazie nie "
-          "usunięto; kliknij „Połącz”, aby sprawdzić bazę.");
+    lead = VersionWrittenText(true);
   } else if (!stays.empty()) {
     lead = wxString::Format(why == Stayed::Busy
                                 ? _("Nie utworzono struktury programu. Tabele i widoki, które utworzyła ta próba, "
@@ -235,11 +247,8 @@ wxString StructureGuard::Lead(const wxArrayString& stays, Stayed why, const wxAr
                                 : _("Nie utworzono struktury programu. Tabele i widoki, które utworzyła ta próba, "
                                     "zostały w bazie: %s. Nie udało się ich usunąć (przyczyna niżej)."),
                             JoinNames(stays));
-  } else if (!made_.empty() || !lost_.empty()) {
-    lead = maybe.empty() && holding.empty() && final
-               ? _("Nie utworzono struktury programu; w bazie nie została żadna tabela ani widok z "
-                   "tej próby. Usuń przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.")
-               : _("Nie utworzono struktury programu.");
+  } else if ((!made_.empty() || !lost_.empty()) && maybe.empty() && holding.empty() && final) {
+    return NothingOfTheRunLeftText(cause) + KeptText();
   } else {
     lead = _("Nie utworzono struktury programu.");
   }
@@ -261,19 +270,41 @@ wxString StructureGuard::Lead(const wxArrayString& stays, Stayed why, const wxAr
                                          "próba (serwer nie potwierdził polecenia) albo inny klient bazy."),
                                JoinNames(named));
   }
-  if (!versionWritten && (!stays.empty() || !holding.empty() || !maybe.empty())) {
-    lead += " " + _("„Utwórz” uruchomione ponownie dokończy przy tabelach programu strukturę programu; jeśli są "
-                    "zbędne, usuń je (DROP TABLE, DROP VIEW) albo całą bazę.");
+  if (!versionWritten && !inTheWay.empty()) {
+    // The completion refuses what it cannot take for the program's own.
+    lead += " " + wxString::Format(_("Zanim uruchomisz „Utwórz” ponownie, usuń %s (DROP VIEW, DROP TABLE) albo zmień "
+                                     "ich nazwy: „Utwórz” nie dokończy struktury programu, dopóki w miejscu tabel i "
+                                     "widoków programu są obiekty, których nie może uznać za swoje."),
+                                   JoinNames(inTheWay));
+  } else if (!versionWritten && (!stays.empty() || !holding.empty() || !maybe.empty())) {
+    lead += " " + _("„Utwórz” uruchomione ponownie dokończy przy tych tabelach strukturę programu; tabele, które są "
+                    "zbędne, możesz wcześniej usunąć (DROP TABLE).");
   }
-  if (!kept_.empty()) {
-    lead += " " + wxString::Format(rowsStored_ ? _("Tabele programu, które baza miała przed tą próbą (%s), zostały; "
-                                                   "ta próba mogła zapisać w nich wiersze, które utrwaliła późniejsza "
-                                                   "zmiana struktury. „Utwórz” uruchomione ponownie dokończy przy nich "
-                                                   "strukturę programu.")
-                                               : _("Tabele programu, które baza miała przed tą próbą (%s), zostały bez "
-                                                   "zmian; „Utwórz” uruchomione ponownie dokończy przy nich strukturę "
-                                                   "programu."),
-                                   JoinNames(kept_));
-  }
-  return lead;
+  if (!cause.empty() && !versionWritten) lead += " " + cause;
+  return lead + KeptText();
+}
+
+wxString StructureGuard::KeptText() const {
+  if (kept_.empty()) return wxString();
+  return " " + wxString::Format(rowsStored_ ? _("Tabele programu, które baza miała przed tą próbą (%s), zostały; "
+                                                "ta próba mogła zapisać w nich wiersze, które utrwaliła późniejsza "
+                                                "zmiana struktury. „Utwórz” uruchomione ponownie dokończy przy nich "
+                                                "strukturę programu.")
+                                            : _("Tabele programu, które baza miała przed tą próbą (%s), zostały bez "
+                                                "zmian; „Utwórz” uruchomione ponownie dokończy przy nich strukturę "
+                                                "programu."),
+                                JoinNames(kept_));
+}
+
+wxString NothingOfTheRunLeftText(const wxString& cause) {
+  return _("Nie utworzono struktury programu; w bazie nie została żadna tabela ani widok z tej próby.") + " " +
+         (cause.empty() ? _("Usuń przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.") : cause);
+}
+
+wxString VersionWrittenText(bool maybeThisRun) {
+  return maybeThisRun ? _("Nie dokończono tej próby, ale baza ma już zapisaną wersję struktury programu: dokończyło "
+                          "ją inne stanowisko albo zapis tej próby doszedł do serwera, choć ten go nie potwierdził. "
+                          "Niczego w bazie nie usunięto; kliknij „Połącz”, aby sprawdzić bazę.")
+                      : _("Nie dokończono tej próby, ale baza ma już zapisaną wersję struktury programu: dokończyło "
+                          "ją inne stanowisko. Niczego w bazie nie usunięto; kliknij „Połącz”, aby sprawdzić bazę.");
 }

@@ -1,9 +1,10 @@
-// What the database worker needs on MySQL/MariaDB to build the structure whole:
-// each table it creates in utf8mb4, whatever the database's default, and a record
-// of what a create run made, so that a run that failed leaves nothing it can prove
-// its own (every CREATE there commits at once, out of the run's rollback). The
-// other engines create in the run's transaction: there a guard lets every
-// statement through as written and records nothing.
+// How the database worker makes each table and view of a create: on MySQL/MariaDB
+// each table in utf8mb4, whatever the database's default, and, on MySQL and
+// PostgreSQL, a CREATE of what was not there as a plain CREATE, so that an object
+// another session made meanwhile fails the run rather than being taken for the
+// run's. On MySQL it also records what the run made, so that a run that failed
+// leaves nothing it can prove its own (every CREATE there commits at once, out of
+// the run's rollback). SQLite and SQL Server run every statement as written.
 #pragma once
 
 #include "dbsetup/database_objects.h"
@@ -21,7 +22,10 @@ class StructureGuard {
   // database held when the create run began), records what the run makes. false
   // with *error when the read failed: the run must not start then, for it could
   // not build in the right character set.
-  bool Begin(SQLData* db, const DatabaseObjects* before, wxString* error);
+  // altered: the columns the steps alter, which a table the completion takes as
+  // the program's may lack.
+  bool Begin(SQLData* db, const DatabaseObjects* before, wxString* error,
+             const AlteredByStepsColumns& altered = AlteredByStepsColumns());
 
   // The statement as it is to run: on MySQL a CREATE TABLE gets utf8mb4 as its
   // default where the database's default is another and the statement names
@@ -54,9 +58,11 @@ class StructureGuard {
   // nothing goes once the database holds its version row, which a completion by
   // another workstation writes last. Returns the sentence that leads the run's
   // failure: that nothing of the run is left, or what is or may be left, and what
-  // to do. Empty where nothing was noted. *dropFailure gets the server's reason
-  // where a drop or the connection failed.
-  wxString Undo(SQLData& run, bool runLost, const wxString& database, wxString* dropFailure);
+  // to do; cause, where given, says why the run failed and what to do about it.
+  // Empty where nothing was noted. *dropFailure gets the server's reason where a
+  // drop or the connection failed.
+  wxString Undo(SQLData& run, bool runLost, const wxString& database, wxString* dropFailure,
+                const wxString& cause = wxString());
 
   // After Undo: the database was found holding no table or view at all.
   bool LeftDatabaseEmpty() const { return leftEmpty_; }
@@ -70,10 +76,16 @@ class StructureGuard {
   Left DropOwnTable(SQLData& db, const wxString& name, wxString* failure) const;
   static wxString Checksum(SQLData& db, const wxString& name);
   // The lead of Undo, from what stays: stays (the run's own), holding (those with
-  // rows), maybe (made by the run or another client) and whether the clean-up could
-  // tell what stands (final) and held the lock.
+  // rows), maybe (made by the run or another client), inTheWay (those of them the
+  // completion would not take as the program's) and whether the clean-up could tell
+  // what stands (final) and held the lock.
   wxString Lead(const wxArrayString& stays, Stayed why, const wxArrayString& holding, const wxArrayString& maybe,
-                bool final, bool versionWritten) const;
+                const wxArrayString& inTheWay, bool final, bool versionWritten, const wxString& cause) const;
+  // Of the names left, those a completion would refuse: a view, or (read in now) a
+  // table without the program's columns.
+  wxArrayString InTheWay(const wxArrayString& left, const DatabaseObjects* now) const;
+  // What the lead says of the program's tables that were there before the run.
+  wxString KeptText() const;
 
   bool mysql_ = false;
   bool fresh_ = false;     // a CREATE of what was not there runs plain
@@ -85,8 +97,19 @@ class StructureGuard {
   wxArrayString lost_;   // the statement's answer was lost: the run's or another's
   wxArrayString kept_;
   std::map<wxString, wxString> checksums_;  // of the tables made with rows, by name
+  std::map<wxString, wxString> creates_;    // the CREATE of each noted name
+  AlteredByStepsColumns altered_;
   wxString lastNoted_;                      // noted by the last Prepare, or empty
   bool lastWithRows_ = false;               // the last noted is made with rows of its own
   bool leftEmpty_ = false;
   bool rowsStored_ = false;
 };
+
+// The lead of a failed create that left nothing of its own in the database; cause,
+// where given, says why and what to do, else the user is sent to the failure told
+// below it.
+wxString NothingOfTheRunLeftText(const wxString& cause);
+
+// The lead of a failed create whose database holds its version row now: another
+// workstation completed it (or, maybeThisRun, this run's own commit got there).
+wxString VersionWrittenText(bool maybeThisRun);

@@ -3,6 +3,7 @@
 #include "app/common/i18n.h"
 #include "dbsetup/schema_checks.h"
 #include "sqldata/sql_data.h"
+#include "sqldata/sql_literals.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ const char* const kPgHeld =
     "from pg_locks l join pg_stat_activity a on a.pid=l.pid where l.locktype='advisory' and l.granted and "
     "l.database=(select oid from pg_database where datname=current_database()) and l.classid=1447382084 and "
     "l.objid=1 and l.objsubid=2 and l.pid<>pg_backend_pid()";
-
-bool IsMySql(const SQLData& db) { return SameEngine(db.GetEngine(), "MySQL"); }
 
 // Who a session is, as the server tells it: its address (without the port MySQL
 // adds) and its login.
@@ -38,27 +37,35 @@ bool HasStructureLock(const wxString& engine) {
   return SameEngine(engine, "MySQL") || SameEngine(engine, "PostgreSQL");
 }
 
-StructureLockState TakeStructureLock(SQLData& db, int waitSeconds, int idleSeconds, wxString* holder, wxString* error) {
+bool BoundSessionIdle(SQLData& db, int idleSeconds, wxString* error) {
+  wxString failure;
+  bool ok = true;
+  if (IsMySql(db)) {
+    ok = db.InsertData(failure, wxString::Format("SET SESSION wait_timeout = %d", idleSeconds)) >= 0;
+  } else if (SameEngine(db.GetEngine(), "PostgreSQL")) {
+    // Local to the transaction: a pooler that hands the session on keeps none of it.
+    ok = CheckedRead(&db, &failure, [&] {
+      db.FrameData(wxString::Format("select set_config('idle_in_transaction_session_timeout', '%d', true)",
+                                    idleSeconds * 1000));
+    });
+  }
+  if (!ok && error) *error = failure;
+  return ok;
+}
+
+StructureLockState TakeStructureLock(SQLData& db, int waitSeconds, wxString* holder, wxString* error) {
   holder->clear();
   if (!HasStructureLock(db.GetEngine())) return StructureLockState::Held;
   wxArrayString cells;
   wxString failure;
-  bool read = false;
-  if (IsMySql(db)) {
-    // A session whose workstation is gone without a word is ended, and the lock
-    // freed, once it has waited this long for the next statement.
-    read = db.InsertData(failure, wxString::Format("SET SESSION wait_timeout = %d", idleSeconds)) >= 0 &&
-           ReadCells(db,
-                     wxString::Format("select if(is_used_lock(%s)=connection_id(), 1, get_lock(%s, %d))", kMySqlName,
-                                      kMySqlName, waitSeconds),
-                     &cells, &failure);
-  } else {
-    read = ReadCells(db,
-                     wxString::Format("select case when pg_try_advisory_xact_lock(%s) then 1 else 0 end, "
-                                      "set_config('idle_in_transaction_session_timeout', '%d', true)",
-                                      kPgKey, idleSeconds * 1000),
-                     &cells, &failure);
-  }
+  const bool read =
+      IsMySql(db) ? ReadCells(db,
+                              wxString::Format("select if(is_used_lock(%s)=connection_id(), 1, get_lock(%s, %d))",
+                                               kMySqlName, kMySqlName, waitSeconds),
+                              &cells, &failure)
+                  : ReadCells(db, wxString::Format("select case when pg_try_advisory_xact_lock(%s) then 1 else 0 end",
+                                                   kPgKey),
+                              &cells, &failure);
   if (read && !cells.empty() && cells[0] == "1") {
     if (IsMySql(db)) db.NoteSessionLock();
     return StructureLockState::Held;
@@ -101,6 +108,31 @@ bool ReadStructureLockHolder(SQLData& db, bool* busy, wxString* holder, wxString
   *busy = cells.size() >= 3 && cells[0] == "1";
   if (*busy) *holder = HolderName(cells[1], cells[2]);
   return true;
+}
+
+wxString TableLockHolders(SQLData& db, const wxString& table) {
+  if (table.empty()) return wxString();
+  wxString sql;
+  if (SameEngine(db.GetEngine(), "PostgreSQL")) {
+    sql = "select distinct coalesce(host(a.client_addr), ''), a.usename from pg_locks l join pg_stat_activity a on "
+          "a.pid=l.pid where l.locktype='relation' and l.granted and l.pid<>pg_backend_pid() and "
+          "l.relation=to_regclass(" + QuoteSqlLiteral(table) + ") limit 3";
+  } else if (IsMySql(db)) {
+    // Only a server with the metadata lock plugin tells who holds a table.
+    sql = "select distinct p.host, p.user from information_schema.metadata_lock_info m join "
+          "information_schema.processlist p on p.id=m.thread_id where m.table_schema=database() and m.table_name=" +
+          QuoteSqlLiteral(table) + " and m.thread_id<>connection_id() limit 3";
+  } else {
+    return wxString();
+  }
+  wxArrayString cells;
+  if (!ReadCells(db, sql, &cells, nullptr)) return wxString();
+  wxString names;
+  for (size_t i = 0; i + 1 < cells.size(); i += 2) {
+    const wxString name = HolderName(cells[i], cells[i + 1]);
+    if (!name.empty() && !names.Contains(name)) names += (names.empty() ? "" : "; ") + name;
+  }
+  return names;
 }
 
 wxString StructureBusyText(const wxString& holder) {

@@ -4,8 +4,8 @@
 // (GET_LOCK) of the session, on PostgreSQL an advisory lock of the run's
 // transaction, so that a pooler that hands server sessions from client to client
 // never keeps it for another. A workstation killed frees it at once; one cut off
-// within the session's idle bound, which the lock sets on the run's session.
-// SQLite needs none: a run's transaction holds the file's write lock.
+// within the session's idle bound (BoundSessionIdle). SQLite needs none: a run's
+// transaction holds the file's write lock.
 #pragma once
 
 #include <wx/string.h>
@@ -17,12 +17,16 @@ bool HasStructureLock(const wxString& engine);
 
 enum class StructureLockState { Held, Busy, Failed };
 
+// The server ends db's session after idleSeconds without a word from the program
+// (on PostgreSQL inside its open transaction, and only for that transaction), and
+// with it the lock. false with *error where it could not be set.
+bool BoundSessionIdle(SQLData& db, int idleSeconds, wxString* error);
+
 // Takes the lock for the run on db, waiting up to waitSeconds for another session
 // to free it (PostgreSQL takes it at once or not at all, inside db's open
-// transaction). The session is ended by the server after idleSeconds without a
-// word from the program. Busy: *holder names the session that holds it (empty
-// where the server does not say); Failed: *error says why.
-StructureLockState TakeStructureLock(SQLData& db, int waitSeconds, int idleSeconds, wxString* holder, wxString* error);
+// transaction). Busy: *holder names the session that holds it (empty where the
+// server does not say); Failed: *error says why.
+StructureLockState TakeStructureLock(SQLData& db, int waitSeconds, wxString* holder, wxString* error);
 
 // MySQL: whether db's session still holds the lock (a statement of the run may have
 // let it go). true on other engines.
@@ -31,6 +35,11 @@ bool StillHoldsStructureLock(SQLData& db, wxString* error);
 // Whether another session holds the lock of db's database now, and who: the probe
 // asks it. false with *error when the server could not be asked.
 bool ReadStructureLockHolder(SQLData& db, bool* busy, wxString* holder, wxString* error);
+
+// The sessions that hold a lock of the table now, as the server tells them ("host,
+// użytkownik x; ..."), or empty where it does not: on PostgreSQL any, on MySQL only
+// with the metadata lock plugin. What the read meets is not told.
+wxString TableLockHolders(SQLData& db, const wxString& table);
 
 // The sentence that says another workstation (holder, as the server knows it, or
 // empty) is changing the database's structure now, and to wait and press "Test".

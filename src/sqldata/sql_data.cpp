@@ -650,6 +650,7 @@ void SQLData::StartTransaction() {
     return;
   }
   inTransaction_ = true;
+  ++transactionsBegun_;
 }
 
 void SQLData::CommitTransaction() {

@@ -249,9 +249,14 @@ class SQLData : public wxObject {
   long InsertData(wxString sql);
   // 0 done, -1 failed with the reason in blad.
   int InsertData(wxString& blad, wxString sql);
-  // The same inside the open transaction for a row that may be there already: where
-  // the row's unique key is taken, the statement alone is undone (on PostgreSQL
-  // back to a savepoint), the transaction goes on and *present is set.
+  // A change inside the open transaction whose failure undoes it alone, so that the
+  // transaction may go on: on PostgreSQL, where a failed statement aborts the whole
+  // transaction, it runs in a savepoint set in its own round trip, and a failure
+  // goes back to it; the other engines undo a failed statement by themselves. Rows
+  // changed, -1 on failure with the reason in *blad; the error state tells the failure.
+  int ChangeUndoable(const wxString& sql, wxString* blad);
+  // The same for a row that may be there already: where the row's unique key is
+  // taken, the transaction goes on and *present is set.
   int InsertUnlessPresent(wxString& blad, const wxString& sql, bool* present);
   // Runs the statement with its "?" parameters: bound on SQLite, written in as
   // literals on the other engines. newRowId is set when rows changed.
@@ -395,6 +400,10 @@ class SQLData : public wxObject {
   // Why the first statement of the running transaction that failed did: such a
   // transaction is never committed. Empty while none failed.
   wxString transactionFailure_;
+  // Counts the transactions begun; ChangeUndoable's savepoint stands in the one
+  // counted undoPointIn_.
+  unsigned transactionsBegun_ = 0;
+  unsigned undoPointIn_ = 0;
   std::unique_ptr<SqliteFileDatabase> sqliteDb;
   std::shared_ptr<IDbConnection> connection;
   wxString server;

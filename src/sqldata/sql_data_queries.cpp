@@ -4,6 +4,7 @@
 
 #include "db/db_connection.h"
 #include "db/give_up.h"
+#include "db/postgresql_connection.h"
 #include "sqldata/db_log.h"
 #include "sqldata/db_number.h"
 #include "sqldata/engine_statements.h"
@@ -393,18 +394,41 @@ int SQLData::InsertData(wxString& blad, wxString sql) {
              : -1;
 }
 
+int SQLData::ChangeUndoable(const wxString& sql, wxString* blad) {
+  blad->clear();
+  if (!inTransaction_ || !engine.IsSameAs("PostgreSQL", false)) {
+    const int rows = DeleteData(sql);
+    if (rows < 0) *blad = ErrorReason();
+    return rows;
+  }
+  // On the first line, so that the position an error names stays on the statement's.
+  const bool held = undoPointIn_ == transactionsBegun_;
+  const wxString point = wxString(held ? "RELEASE SAVEPOINT veldrix_krok; " : "") + "SAVEPOINT veldrix_krok;\n";
+  const wxString before = transactionFailure_;
+  const int rows = DeleteData(point + sql);
+  if (rows >= 0) {
+    undoPointIn_ = transactionsBegun_;
+    return rows;
+  }
+  *blad = WithoutLeadingLine(ErrorReason());
+  if (LastConnectionFailure() != ConnectionFailure::None) return -1;
+  // The failure stays told as it is: a rollback that goes through changes no state.
+  DbQueryResult result;
+  const wxString back = "ROLLBACK TO SAVEPOINT veldrix_krok";
+  LogSqlStatement("ChangeUndoable", engine, back);
+  if (RunOnConnection("ChangeUndoable", back, back, StatementRole::Change, &result, nullptr)) {
+    undoPointIn_ = transactionsBegun_;
+    transactionFailure_ = before;
+  }
+  return -1;
+}
+
 int SQLData::InsertUnlessPresent(wxString& blad, const wxString& sql, bool* present) {
   *present = false;
-  // A failed statement aborts the whole transaction on PostgreSQL: a savepoint
-  // keeps what came before it. The others undo the statement alone.
-  const bool savepoint = engine.IsSameAs("PostgreSQL", false);
-  if (savepoint && InsertData(blad, "SAVEPOINT veldrix_wiersz") < 0) return -1;
   const wxString before = transactionFailure_;
-  if (InsertData(blad, sql) >= 0) return savepoint ? InsertData(blad, "RELEASE SAVEPOINT veldrix_wiersz") : 0;
+  if (ChangeUndoable(sql, &blad) >= 0) return 0;
   if (!LastFailureWasDuplicateKey()) return -1;
-  const wxString duplicate = blad;
-  if (savepoint && InsertData(blad, "ROLLBACK TO SAVEPOINT veldrix_wiersz") < 0) return -1;
-  LogDbMessage("InsertUnlessPresent | the row is there already: " + duplicate);
+  LogDbMessage("InsertUnlessPresent | the row is there already: " + blad);
   transactionFailure_ = before;
   ClearError();
   blad.clear();
