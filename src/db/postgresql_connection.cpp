@@ -1084,6 +1084,7 @@ class PostgreSqlConnection : public LockedConnection<LibpqConn> {
     // connection before any answer is read.
     result->statementTimeLimit = state && std::strcmp(state, "57014") == 0;
     positionInStatement_ = api_->PQresultErrorField(pgResult, kLibpqDiagStatementPosition) != nullptr;
+    result->positionInStatement = positionInStatement_;
     if (state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P0", 4) == 0)) {
       result->connectionLost = true;
       serverEnded_ = true;

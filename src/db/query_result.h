@@ -191,6 +191,9 @@ struct DbQueryResult {
   // unique key: nothing of it was done, and the transaction goes on (on PostgreSQL
   // from a savepoint taken before it).
   bool duplicateKey = false;
+  // Set with a failure whose "LINE n" names a line of the text sent (PostgreSQL),
+  // not of a query a function ran.
+  bool positionInStatement = false;
 
   void clear() {
     resultSets.clear();
@@ -209,6 +212,7 @@ struct DbQueryResult {
     poolFull = false;
     poolerWithoutSession = false;
     duplicateKey = false;
+    positionInStatement = false;
   }
 };
 

@@ -19,6 +19,7 @@
 #include "sqldata/statement_watch.h"
 
 #include <wx/filename.h>
+#include <wx/utils.h>
 
 #include <cerrno>
 #include <cstring>
@@ -73,7 +74,7 @@ int LoadAllUpdateScripts(const wxString& engine, UpdateScriptList* steps, int* s
 // it, and the run then told as not done because of that program.
 ServerWaits RunWaits(const wxString& engine) {
   ServerWaits waits;
-  waits.rowLockMs = SameEngine(engine, "SQLite") ? SQLData::ScreenWaits().rowLockMs : kLockTryMs;
+  waits.rowLockMs = SameEngine(engine, "SQLite") ? SQLData::ScreenWaits().rowLockMs : kDbWorkerLockTryMs;
   return waits;
 }
 

@@ -38,6 +38,10 @@ wxString FileHeldElsewhereWaitingText();
 // the SQLite file kept from changing anything.
 wxString HeldFileFailureLead(bool update);
 
+// How long one try of a run's statement waits for a lock another session holds;
+// the run tries again within its control's LockWaitSeconds.
+constexpr int kDbWorkerLockTryMs = 2000;
+
 // The starter's hold on its worker, any thread: the user's way out of a statement
 // the server has not answered, since the run sets no answer bound of its own.
 class DbWorkerControl {

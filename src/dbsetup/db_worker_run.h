@@ -34,9 +34,6 @@ wxString UpdateLoadErrorText(int code);
 // which they are applied.
 int LoadAllUpdateScripts(const wxString& engine, UpdateScriptList* steps, int* statements);
 
-// How long one try of a run's statement waits for another session's lock.
-constexpr int kLockTryMs = 2000;
-
 // The waits of the run's own connection.
 ServerWaits RunWaits(const wxString& engine);
 
@@ -80,7 +77,7 @@ bool CommitRun(SQLData& db, const wxString& failureLog, wxString* error, bool* u
 bool BeginAgain(SQLData& db, bool* transactionOpen, wxString* failure);
 
 // A run's statement that waits for another session's lock of a table (or of its
-// definition) gives the wait up after one try (kLockTryMs) and is tried again
+// definition) gives the wait up after one try (kDbWorkerLockTryMs) and is tried again
 // until the run's bound has passed: another client's read queued behind it waits
 // one try at most, and a workstation gone meanwhile holds the database no longer.
 // Each try is undone alone (SQLData::ChangeUndoable); the user's stop ends them.

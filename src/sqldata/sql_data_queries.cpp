@@ -401,22 +401,28 @@ int SQLData::ChangeUndoable(const wxString& sql, wxString* blad) {
     if (rows < 0) *blad = ErrorReason();
     return rows;
   }
-  // On the first line, so that the position an error names stays on the statement's.
+  const Session session = PrepareSession("ChangeUndoable");
+  if (session != Session::Open) {
+    if (session == Session::Closed) RecordNotOpen("ChangeUndoable");
+    *blad = ErrorReason();
+    return -1;
+  }
+  // On a line of its own, so that the position an error names stays on the statement's.
   const bool held = undoPointIn_ == transactionsBegun_;
   const wxString point = wxString(held ? "RELEASE SAVEPOINT veldrix_krok; " : "") + "SAVEPOINT veldrix_krok;\n";
   const wxString before = transactionFailure_;
-  const int rows = DeleteData(point + sql);
-  if (rows >= 0) {
+  DbQueryResult result;
+  if (ExecuteOnConnection("ChangeUndoable", "SQLData", point + sql, StatementRole::Change, &result, blad)) {
     undoPointIn_ = transactionsBegun_;
-    return rows;
+    return result.rowsAffected < 0 ? 0 : result.rowsAffected;
   }
-  *blad = WithoutLeadingLine(ErrorReason());
+  if (result.positionInStatement) *blad = WithoutLeadingLine(*blad);
   if (LastConnectionFailure() != ConnectionFailure::None) return -1;
   // The failure stays told as it is: a rollback that goes through changes no state.
-  DbQueryResult result;
+  DbQueryResult undone;
   const wxString back = "ROLLBACK TO SAVEPOINT veldrix_krok";
   LogSqlStatement("ChangeUndoable", engine, back);
-  if (RunOnConnection("ChangeUndoable", back, back, StatementRole::Change, &result, nullptr)) {
+  if (RunOnConnection("ChangeUndoable", back, back, StatementRole::Change, &undone, nullptr)) {
     undoPointIn_ = transactionsBegun_;
     transactionFailure_ = before;
   }

@@ -1,9 +1,9 @@
-// Test helper: creates the database named on the command line with the database
-// worker, using the scripts of the given program folder, and prints every event
-// as "<progress> <kind>" so that the parent can kill it half-way, or stops at the
-// crash point named third.
+// Test helper: creates (or, with --update, upgrades) the database named on the
+// command line with the database worker, using the scripts of the given program
+// folder, and prints every event as "<progress> <kind>" so that the parent can
+// kill it half-way, or stops at the crash point named third.
 //
-//   dbsetup_create_child <program folder> <database> [<crash point> [<occurrence>]]
+//   dbsetup_create_child [--update] <program folder> <database> [<crash point> [<occurrence>]]
 #include "app/common/paths.h"
 #include "app/common/worker_registry.h"
 #include "dbsetup/db_worker.h"
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -50,13 +51,18 @@ class PrintingSink : public wxEvtHandler {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool update = argc > 1 && std::string(argv[1]) == "--update";
+  if (update) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3 || argc > 5) return 2;
   if (argc >= 4) veldrix::test::StopAtCrashPoint(argv[3], argc == 5 ? std::atoi(argv[4]) : 1);
   wxInitializer initializer(argc, argv);
   if (!initializer.IsOk()) return 2;
   veldrix::SetProgramFolderOverride(wxString::FromUTF8(argv[1]));
   PrintingSink sink;
-  if (!StartDbWorker(&sink, false, wxString::FromUTF8(argv[2]))) return 3;
+  if (!StartDbWorker(&sink, update, wxString::FromUTF8(argv[2]))) return 3;
   const bool succeeded = sink.WaitForEnd();
   // The worker may still be on its way out of the library that ~wxInitializer tears down.
   if (!veldrix::Workers().WaitUntilIdle(60000)) return 4;

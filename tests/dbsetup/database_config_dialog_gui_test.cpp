@@ -923,6 +923,8 @@ TEST_P(DatabaseConfigOnServer, ACreateWhoseAnswerIsLostLeavesNothingOfItsRun) {
   const bool mysql = SameEngine(GetParam().engine, "MySQL");
   EXPECT_TRUE(lead.Contains(name) && lead.Lower().Contains("pusta") != mysql && !lead.Contains("niczego")) << lead;
   EXPECT_EQ(lead.Contains("stawka_vat"), mysql) << lead;
+  // Only an empty database is offered to be dropped: the table left may be another's.
+  EXPECT_EQ(lead.Contains("DROP DATABASE"), !mysql) << lead;
   EXPECT_EQ(TablesIn(name), mysql ? "stawka_vat" : "") << boxes.shown()[0].message;
   Screenshot(wxString("dbconfig_16_answer_lost_on_") + GetParam().engine);
 }
@@ -1055,6 +1057,8 @@ TEST_P(DatabaseConfigOnServer, AStoppedUpgradeNamesWhatItAlreadyChanged) {
   const bool mysql = SameEngine(GetParam().engine, "MySQL");
   EXPECT_EQ(told.Contains("firma.logo_base64") && told.Contains("firma.logo_format"), mysql) << told;
   EXPECT_EQ(told.Contains(U8("„Aktualizuj”")), mysql) << told;
+  // Where nothing stays, the version the database keeps is said.
+  EXPECT_EQ(told.Contains("0.9"), !mysql) << told;
   Screenshot(wxString("dbconfig_18_upgrade_stopped_on_") + GetParam().engine);
   relay.HoldOnceSent(veldrix::test::TcpRelay::Sender::Client, "");
   Click("upgradeButton");
@@ -1066,9 +1070,9 @@ TEST_P(DatabaseConfigOnServer, AStoppedUpgradeNamesWhatItAlreadyChanged) {
 // Another workstation creating or upgrading the database: the test says so,
 // naming it as the server knows it, with the version stored now; "Utwórz" and
 // "Aktualizuj", pressed after an earlier test found them due, are refused before
-// they change anything, and the window then shows the database as it is, at once
-// (the server out of reach from the refusal on). Once the other is gone,
-// "Aktualizuj" completes the upgrade.
+// they change anything, and the window then shows the database as it is without
+// asking the server again (no connection reaches it from the refusal on). Once the
+// other is gone, "Aktualizuj" completes the upgrade.
 TEST_P(DatabaseConfigOnServer, AnotherWorkstationsUpgradeIsToldAndRefusedBeforeAnything) {
   const wxString empty = veldrix::test::UniqueServerName("pusta_zajeta");
   const wxString name = veldrix::test::UniqueServerName("zajeta");
@@ -1095,20 +1099,18 @@ TEST_P(DatabaseConfigOnServer, AnotherWorkstationsUpgradeIsToldAndRefusedBeforeA
     const auto control = std::make_shared<DbWorkerControl>(1000);
     ASSERT_NE(StartDbWorker(&other, upgrade, BuildConnectionString(through), control), nullptr);
     ASSERT_TRUE(WaitFor([&] { return other.last().kind == DbWorkerServerSilent; }, 30000));
-    // From the refusal on the server is out of reach for the window.
+    // The connections the window made up to the refusal.
     boxes.Clear();
-    std::chrono::steady_clock::time_point refused{};
+    int relayed = -1;
     const auto recorder = veldrix::SetMessageBoxHandler(nullptr);
     veldrix::SetMessageBoxHandler([&](const veldrix::MessageBoxLook& box, wxWindow* parent) {
-      front.SetAccepting(false);
-      refused = std::chrono::steady_clock::now();
+      relayed = front.ConnectionsRelayed();
       return recorder(box, parent);
     });
     Click(upgrade ? "upgradeButton" : "createButton");
     ASSERT_TRUE(WaitFor([&] { return !boxes.shown().empty() && !dialog_->IsBusy(); }, 30000)) << Log();
-    EXPECT_LT(veldrix::test::SecondsSince(refused), 5.0);
+    EXPECT_EQ(front.ConnectionsRelayed(), relayed) << "the window asked the server again";
     veldrix::SetMessageBoxHandler(recorder);
-    front.SetAccepting(true);
     ASSERT_EQ(boxes.shown().size(), 1u) << Log();
     EXPECT_TRUE(boxes.shown()[0].message.Contains("127.0.0.1") && !boxes.shown()[0].message.Contains("DROP"))
         << boxes.shown()[0].message;

@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <memory>
 #include <thread>
 
@@ -228,19 +230,24 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
     Then then;
     const char* columns;  // of the other client's table, with its row's values
     const char* values;
-  } rows[] = {{Then::Reset, "b_owner varchar(20)", "'inny'"},
-              {Then::Stop, "b_owner varchar(20)", "'inny'"},
+    bool heldAtCreate;    // PostgreSQL: the run held at its CREATE of the table, not at its COMMIT
+  } rows[] = {{Then::Reset, "b_owner varchar(20)", "'inny'", false},
+              {Then::Stop, "b_owner varchar(20)", "'inny'", false},
               // On MySQL, where the run's stawka_vat has these, only its session tells.
-              {Then::Reset, "id_stawki_vat integer, nazwa varchar(50), wartosc integer, domyslna integer", "1,'x',0,0"},
-              {Then::AnswerLost, nullptr, nullptr},
+              {Then::Reset, "id_stawki_vat integer, nazwa varchar(50), wartosc integer, domyslna integer", "1,'x',0,0",
+               false},
+              {Then::AnswerLost, nullptr, nullptr, false},
               // The held CREATE reaches the server after the other's, fails there, its answer lost.
-              {Then::Released, "id_stawki_vat integer, nazwa varchar(50), wartosc integer, domyslna integer", "1,'x',0,0"},
-              {Then::StopOutOfReach, nullptr, nullptr},
-              {Then::StopAtCreate, nullptr, nullptr},
-              {Then::ResetAtCreate, nullptr, nullptr}};  // out of reach too
+              {Then::Released, "id_stawki_vat integer, nazwa varchar(50), wartosc integer, domyslna integer", "1,'x',0,0",
+               false},
+              {Then::StopOutOfReach, nullptr, nullptr, false},
+              {Then::StopAtCreate, nullptr, nullptr, false},
+              {Then::ResetAtCreate, nullptr, nullptr, false},  // out of reach too
+              {Then::Reset, "b_owner varchar(20)", "'inny'", true},
+              {Then::Stop, "b_owner varchar(20)", "'inny'", true}};
   veldrix::test::CopyShippedScripts(folders_.programFolder());
   for (const auto& row : rows) {
-    const bool atCreate = row.then >= Then::StopAtCreate;
+    const bool atCreate = row.then >= Then::StopAtCreate || row.heldAtCreate;
     if ((atCreate && mysql) || (row.then == Then::Released && !mysql)) continue;  // held at stawka_vat above
     DbConnectionInfo info = NewDatabase();
     const wxString direct = BuildConnectionString(info);
@@ -250,7 +257,9 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
     if (row.then == Then::AnswerLost) {
       relay.CutOnceSent("stawka_vat (id_stawki_vat", TcpRelay::AfterMarker::Reset);
     } else {
-      relay.HoldOnceSent(TcpRelay::Sender::Client, mysql || atCreate ? "stawka_vat (id_stawki_vat" : "COMMIT");
+      relay.HoldOnceSent(TcpRelay::Sender::Client, row.heldAtCreate              ? "firma (id_firmy"
+                                                   : mysql || atCreate ? "stawka_vat (id_stawki_vat"
+                                                                       : "COMMIT");
     }
     veldrix::test::WorkerEventRecorder sink;
     auto control = std::make_shared<DbWorkerControl>(1000);
@@ -273,7 +282,7 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
         });
         WaitUntilBlocked(observer, [&] { return done.load(); });
       }
-      if (row.then >= Then::StopOutOfReach) relay.SetAccepting(false);
+      if (row.then >= Then::StopOutOfReach && !row.heldAtCreate) relay.SetAccepting(false);
       if (row.then == Then::Reset || row.then == Then::ResetAtCreate) relay.ResetConnections();
       if (row.then == Then::Released) {
         relay.PassHeldOnceAnswered("zwolnij", true);
@@ -308,9 +317,11 @@ TEST_P(WorkerOnServer, TheCleanUpDropsOnlyWhatTheRunMade) {
     }
     if (!row.columns) continue;
     EXPECT_EQ(wxJoin(observer.FrameData("select count(*) from " + table), ' '), "1") << told;
-    // On PostgreSQL the other CREATE may end only after the clean-up has looked.
-    if (mysql) {
+    // On PostgreSQL held at the COMMIT the other CREATE may end only after the
+    // clean-up has looked. What stands is named, the database never called empty.
+    if (mysql || row.heldAtCreate) {
       EXPECT_TRUE(told.BeforeFirst('\n').Contains(table)) << told;
+      EXPECT_FALSE(control->LeftEmpty()) << told;
     }
   }
 }
@@ -445,6 +456,10 @@ TEST_P(WorkerOnServer, AWorkstationKilledOrCutOffFreesTheDatabase) {
       control->Stop();
       ASSERT_TRUE(cutOff.WaitForEnd());
       workers_.WaitUntilIdle();
+      // Completed by the next run meanwhile: said so, and not one to drop.
+      EXPECT_TRUE(cutOff.last().text.BeforeFirst('\n').Contains(wxString::FromUTF8("zapisaną wersję")))
+          << cutOff.last().text;
+      EXPECT_FALSE(control->LeftEmpty());
     }
     DatabaseProbeResult probe;
     wxString error;
@@ -484,7 +499,152 @@ TEST_P(WorkerOnServer, ACreateKilledAtItsRowsIsNeverCalledSound) {
               "1 2") << row;
   }
 }
+
+// An upgrade whose statement waits for another client's open transaction on its
+// table (held past every bound here) gives each wait up after a try, so a third
+// client's read of the table waits one try at most; it fails once its bound has
+// passed, naming the table (on PostgreSQL who holds it too) and changing nothing.
+// A workstation killed while it waits frees the database within a try, one cut
+// off within a try and the session's idle bound.
+TEST_P(WorkerOnServer, AStatementWaitsForAnotherClientsTableOnlyWithinABound) {
+  const bool mysql = GetParam().engine == std::string("MySQL");
+  DbConnectionInfo info;
+  const wxString direct = CreateWithModuleTable("CREATE TABLE z_tab (id INTEGER)", &info);
+  veldrix::test::WriteText(veldrix::JoinPath(veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z"),
+                                             "baza_aktualizacja.json"),
+                           R"J({"module":"z","updates":[{"version":"1.1","statements":[
+      {"name":"b","sql":"ALTER TABLE z_tab ADD COLUMN b INTEGER"},
+      {"name":"baza_modul","sql":"update baza_modul set wersja=@wersja where modul=@modul"}]}]})J");
+  constexpr int kBound = 4;
+  constexpr int kIdle = 3;
+  constexpr double kTry = kDbWorkerLockTryMs / 1000.0;
+  enum class Then { GivesUp, Killed, CutOff };
+  for (const Then then : {Then::GivesUp, Then::Killed, Then::CutOff}) {
+    SQLData reader(direct), observer(direct), third(direct);
+    ASSERT_TRUE(reader.IniciujBazeDanych() && observer.IniciujBazeDanych() && third.IniciujBazeDanych());
+    reader.StartTransaction();
+    ASSERT_FALSE(reader.FrameData("select count(*) from z_tab").empty()) << reader.lastError;
+    veldrix::test::TcpRelay relay(info.server, info.port);
+    veldrix::test::WorkerEventRecorder sink;
+    const auto control = std::make_shared<DbWorkerControl>(kDbWorkerLockTryMs + 1000, kIdle, kBound);
+    std::unique_ptr<veldrix::test::StoppedChild> child;
+    const auto start = std::chrono::steady_clock::now();
+    if (then == Then::Killed) {
+      child = std::make_unique<veldrix::test::StoppedChild>(
+          std::vector<std::string>{VELDRIX_CREATE_CHILD, "--update", folders_.programFolder().utf8_string(),
+                                   direct.utf8_string()},
+          false);
+    } else {
+      ASSERT_NE(StartDbWorker(&sink, true, then == Then::CutOff ? Through(info, relay) : direct, control), nullptr);
+    }
+    WaitUntilBlocked(observer, [&] { return sink.last().progress >= DbWorkerProgressEnd; });
+    const auto read = std::chrono::steady_clock::now();
+    EXPECT_FALSE(third.FrameData("select count(*) from z_tab").empty()) << third.lastError;
+    EXPECT_LT(veldrix::test::SecondsSince(read), kTry + 1.0) << "a read queued behind the run";
+    if (then == Then::GivesUp) {
+      ASSERT_TRUE(sink.WaitForEnd());
+      EXPECT_LT(veldrix::test::SecondsSince(start), kBound + kTry + 2.0);
+      const wxString lead = sink.last().text.BeforeFirst('\n');
+      EXPECT_TRUE(lead.Contains("z_tab") && lead.Contains(wxString::FromUTF8("„Aktualizuj”"))) << sink.last().text;
+      EXPECT_TRUE(mysql || lead.Contains("127.0.0.1")) << lead;
+      EXPECT_TRUE(FreedWithin(info, 0));
+    } else {
+      const auto gone = std::chrono::steady_clock::now();
+      if (then == Then::Killed) {
+        child->Kill();
+      } else {
+        relay.CutConnections();
+      }
+      const double bound = then == Then::Killed ? kTry + 1.0 : kTry + kIdle + 2.0;
+      EXPECT_TRUE(FreedWithin(info, bound));
+      EXPECT_LT(veldrix::test::SecondsSince(gone), bound);
+      if (then == Then::CutOff) {
+        control->Stop();
+        ASSERT_TRUE(sink.WaitForEnd());
+      }
+    }
+    reader.RollbackTransaction();
+    workers_.WaitUntilIdle();
+    EXPECT_FALSE(observer.ColumnExists("z_tab", "b"));
+  }
+}
 #endif
+
+// A create whose due step stores the module's rows (on MySQL a change of the
+// structure of a table written to before) and then fails is completed by the next
+// "Utwórz" once the step is mended: each row once, in a table without a unique key
+// and with its statement labelled otherwise than its table too. A completion over a
+// table holding one row of a multi-row INSERT writes the other rows.
+TEST_P(WorkerOnServer, ACompletionWritesEachRowOfTheScriptsOnce) {
+  const bool mysql = GetParam().engine == std::string("MySQL");
+  const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  const std::string id = mysql ? "id INTEGER AUTO_INCREMENT PRIMARY KEY" : "id SERIAL PRIMARY KEY";
+  for (const std::string label : {"z_slownik", "t"}) {
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"),
+                             R"J({"version":"1","tables":[{"name":")J" + label +
+                                 R"J(","sql":"CREATE TABLE z_slownik ()J" + id + R"J(, nazwa VARCHAR(20))"}],
+        "inserts":[{"name":"w","sql":"INSERT INTO z_slownik (nazwa) VALUES ('Pierwszy')"}]})J");
+    std::string steps = R"J({"module":"z","updates":[{"version":"1.1","statements":[
+        {"name":"k","sql":"ALTER TABLE z_slownik ADD COLUMN kod INTEGER"},{"name":"zly","sql":"nonsense"}]}]})J";
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), steps);
+    const wxString direct = BuildConnectionString(NewDatabase());
+    const auto failed = veldrix::test::RunWorker(false, direct, workers_).back();
+    EXPECT_EQ(failed.kind, DbWorkerError) << failed.text;
+    steps.replace(steps.find("nonsense"), 8, "select 1");
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), steps);
+    const auto done = veldrix::test::RunWorker(false, direct, workers_).back();
+    EXPECT_EQ(done.kind, DbWorkerInformation) << label << failed.text << "\n" << done.text;
+    SQLData db(direct);
+    ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+    EXPECT_EQ(wxJoin(db.FrameData("select count(*) from z_slownik union all select count(*) from veldrix_roles"), ' '),
+              "1 2") << label;
+  }
+  veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[{"name":"t",
+      "sql":"CREATE TABLE z_kod (kod VARCHAR(9) PRIMARY KEY)"}],
+      "inserts":[{"name":"w","sql":"INSERT INTO z_kod (kod) VALUES ('A'), ('B'), ('C')"}]})J");
+  veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[]})J");
+  const wxString direct = BuildConnectionString(NewDatabase());
+  SQLData db(direct);
+  ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+  ASSERT_GE(db.InsertData("CREATE TABLE z_kod (kod VARCHAR(9) PRIMARY KEY)"), 0) << db.lastError;
+  ASSERT_GE(db.InsertData("INSERT INTO z_kod (kod) VALUES ('A')"), 0) << db.lastError;
+  const auto done = veldrix::test::RunWorker(false, direct, workers_).back();
+  EXPECT_EQ(done.kind, DbWorkerInformation) << done.text;
+  EXPECT_EQ(wxJoin(db.FrameData("select kod from z_kod order by kod"), ' '), "A B C");
+}
+
+// MySQL: a create whose CREATE VIEW went through but lost its answer, and so
+// failed, names the view and says to remove it first, promising no completion
+// around it; "Utwórz" again is refused before anything, naming it, and builds the
+// structure once it is gone. On PostgreSQL the rollback took the view too.
+TEST_P(WorkerOnServer, AViewWhoseAnswerWasLostIsNamedUntilRemoved) {
+  const bool mysql = GetParam().engine == std::string("MySQL");
+  const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1",
+      "tables":[{"name":"t","sql":"CREATE TABLE z_tab (id INTEGER)"}],
+      "views":[{"name":"v","sql":"CREATE VIEW z_v AS SELECT id FROM z_tab"}]})J");
+  veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[]})J");
+  const DbConnectionInfo info = NewDatabase();
+  veldrix::test::TcpRelay relay(info.server, info.port);
+  relay.CutOnceSent("VIEW z_v AS", veldrix::test::TcpRelay::AfterMarker::Reset);
+  const wxString lost = veldrix::test::RunWorker(false, Through(info, relay), workers_).back().text;
+  const wxString lead = lost.BeforeFirst('\n');
+  EXPECT_EQ(lead.Contains("z_v") && lead.Contains("DROP VIEW"), mysql) << lost;
+  EXPECT_FALSE(lead.Contains(wxString::FromUTF8("„Utwórz” uruchomione ponownie dokończy"))) << lost;
+  const wxString direct = BuildConnectionString(info);
+  const auto again = veldrix::test::RunWorker(false, direct, workers_).back();
+  EXPECT_EQ(again.kind, mysql ? DbWorkerError : DbWorkerInformation) << again.text;
+  if (!mysql) return;
+  EXPECT_TRUE(again.text.BeforeFirst('\n').Contains("z_v")) << again.text;
+  SQLData db(direct);
+  ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
+  EXPECT_FALSE(TableExists(&db, "baza"));
+  ASSERT_GE(db.InsertData("DROP VIEW z_v"), 0) << db.lastError;
+  const auto built = veldrix::test::RunWorker(false, direct, workers_).back();
+  EXPECT_EQ(built.kind, DbWorkerInformation) << built.text;
+}
 
 // What another run left, or another program made: tables of the program's columns
 // with the role rows and no base table are completed, the rows kept once; another

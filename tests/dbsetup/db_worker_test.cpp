@@ -222,8 +222,14 @@ TEST_F(WorkerTest, CreateNeedsTheUpgradeScriptToo) {
   EXPECT_FALSE(wxFileName::FileExists(DatabaseFile()));
 }
 
+// The tables a cut create left are completed, each row of the scripts written once:
+// a module's table (labelled otherwise than its name) with one row of a multi-row
+// INSERT and one of a row the script writes twice there already.
 TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
   veldrix::test::CopyShippedScripts(folders_.programFolder());
+  WriteText(JoinPath(Program("Moduly"), "Z", "baza.json"), R"J({"version":"1","tables":[{"name":"t",
+      "sql":"CREATE TABLE z_kod (kod VARCHAR(9), nazwa VARCHAR(9))"}],"inserts":[{"name":"w",
+      "sql":"INSERT INTO z_kod (kod, nazwa) VALUES ('A', 'a'), ('B', NULL), ('D', 'd'), ('D', 'd'), ('C', 'c')"}]})J");
   {
     SQLData db(DatabaseFile());
     ASSERT_TRUE(db.IniciujBazeDanych());
@@ -238,9 +244,14 @@ TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
       }
     }
     ASSERT_EQ(db.InsertData(error, "insert into firma(nazwa) values('Stara firma')"), 0);
+    ASSERT_EQ(db.InsertData(error, "CREATE TABLE z_kod (kod VARCHAR(9), nazwa VARCHAR(9))"), 0);
+    ASSERT_EQ(db.InsertData(error, "INSERT INTO z_kod VALUES ('A', 'a'), ('D', 'd')"), 0);
   }
   const auto events = Create(DatabaseFile());
   EXPECT_EQ(events.back().kind, DbWorkerInformation) << events.back().text;
+  EXPECT_TRUE(events.back().text.Contains(wxString::FromUTF8("dokończona"))) << events.back().text;
+  EXPECT_EQ(Cell("select group_concat(kod || coalesce(nazwa, '-'), ' ') from (select * from z_kod order by kod)"),
+            "Aa B- Cc Dd Dd");
   ExpectEveryProgramTable();
   EXPECT_DOUBLE_EQ(Version(), 1.0);
   EXPECT_EQ(Cell("select nazwa from firma"), "Stara firma");
@@ -258,10 +269,16 @@ TEST_F(WorkerTest, AnObjectHoldingAProgramTablesNameIsNamedAndNothingIsCreated) 
     ASSERT_TRUE(db.IniciujBazeDanych());
     ASSERT_GE(db.InsertData("create view platnosc as select 1 as x"), 0) << db.lastError;
     ASSERT_GE(db.InsertData("create table firma(x integer)"), 0) << db.lastError;
+    ASSERT_GE(db.InsertData("create view z_v as select 2 as y"), 0) << db.lastError;
   }
+  // Nothing tells a view of the scripts' name from another's.
+  WriteText(JoinPath(Program("Moduly"), "Z", "baza.json"),
+            R"J({"version":"1","views":[{"name":"widok","sql":"CREATE VIEW z_v AS SELECT 1 AS y"}]})J");
   const auto events = Create(DatabaseFile());
   EXPECT_EQ(events.back().kind, DbWorkerError);
-  for (const char* name : {"platnosc", "firma"}) EXPECT_TRUE(events.back().text.Contains(name)) << events.back().text;
+  for (const char* name : {"platnosc", "firma", "z_v"}) {
+    EXPECT_TRUE(events.back().text.Contains(name)) << events.back().text;
+  }
   SQLData db(DatabaseFile());
   ASSERT_TRUE(db.IniciujBazeDanych());
   EXPECT_FALSE(TableExists(&db, "baza"));

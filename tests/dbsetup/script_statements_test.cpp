@@ -107,4 +107,39 @@ TEST(AlteredColumns, ReadsEveryClauseInEveryForm) {
   }
 }
 
+// A completion writes an INSERT's rows one by one: only a plain one is split, each
+// row and value whole whatever its quotes and parentheses hold; what a statement
+// works on names the table its wait is for.
+TEST(InsertedRows, SplitsAPlainInsertIntoItsRowsAndValues) {
+  const struct {
+    const char* sql;
+    bool split;
+    const char* head;
+    const char* rows;  // each row's values joined by "|", rows by " / "
+  } rows[] = {
+      {"INSERT INTO z (a, b) VALUES (1, 'x, (y)'), (2,f(3, 4));", true, "INSERT INTO z (a, b) VALUES",
+       "1|'x, (y)' / 2|f(3, 4)"},
+      {"insert into `z` values ('it''s'),(NULL) -- (3)", true, "insert into `z` values", "'it''s' / NULL"},
+      {"INSERT INTO z (a) VALUES (1) ON CONFLICT DO NOTHING", false, "", ""},
+      {"INSERT INTO z (a) SELECT a FROM y", false, "", ""},
+      {"INSERT OR IGNORE INTO z VALUES (1)", false, "", ""},
+      {"INSERT INTO s.z VALUES (1)", false, "", ""},
+  };
+  for (const auto& row : rows) {
+    wxString head, table;
+    wxArrayString values, columns;
+    ASSERT_EQ(InsertedRows(row.sql, &head, &values, &table, &columns), row.split) << row.sql;
+    if (!row.split) continue;
+    EXPECT_EQ(head, row.head);
+    wxString told;
+    for (const wxString& each : values) told += (told.empty() ? "" : " / ") + wxJoin(RowValues(each), '|', '\0');
+    EXPECT_EQ(told, row.rows) << row.sql;
+  }
+  EXPECT_EQ(WorkedOnTable("ALTER TABLE z_tab ADD COLUMN b INT"), "z_tab");
+  EXPECT_EQ(WorkedOnTable("CREATE UNIQUE INDEX i ON z_tab (a)"), "z_tab");
+  EXPECT_EQ(WorkedOnTable("DROP TABLE IF EXISTS `z_tab`"), "z_tab");
+  EXPECT_EQ(WorkedOnTable("update z_tab set a=1"), "z_tab");
+  EXPECT_EQ(WorkedOnTable("select 1"), "");
+}
+
 }  // namespace

@@ -1220,17 +1220,29 @@ TEST_P(SqlDataPostgreSqlRoute, AnErrorReadsAsItDoesStraightToTheServer) {
   ASSERT_TRUE(OpenConnection(database.ConnectionString(GetParam().variable), &route, nullptr, &error,
                              SQLData::ScreenWaits()))
       << error;
+  auto db = Open(database);
+  // A change undone alone inside a transaction reads the same, and the transaction goes on.
+  db->StartTransaction();
   for (const wxString& sql : {wxString('\n', 8) + "SELECT nazwa FROM brak", wxString('\n', 9) + "SELECT 1 FROM brak",
                               wxString("SELECT czytaj()")}) {
     DbQueryResult result;
     wxString straight;
     wxString routed;
+    wxString undone;
     EXPECT_FALSE(server->execute(sql, &result, &straight));
     EXPECT_FALSE(route->execute(sql, &result, &routed));
+    EXPECT_EQ(db->ChangeUndoable(sql, &undone), -1);
     EXPECT_NE(straight.Find("^"), wxNOT_FOUND) << straight;
     EXPECT_EQ(routed.utf8_string(), straight.utf8_string());
+    EXPECT_TRUE(undone.Contains(straight.Mid(straight.Find("LINE")))) << undone << "\n" << straight;
   }
-  auto db = Open(database);  // what the program's boxes show keeps the caret under its place
+  wxString failure;
+  EXPECT_EQ(db->ChangeUndoable("CREATE TABLE po_bledzie (id INT)", &failure), 0) << failure;
+  db->ClearError();
+  db->CommitTransaction();
+  bool found = false;
+  EXPECT_TRUE(!db->errorFlag && db->IsExistsData("select 1 from po_bledzie", &found)) << db->lastError;
+  // What the program's boxes show keeps the caret under its place.
   EXPECT_TRUE(db->FrameData("SELECT nazwa FROM brak").empty());
   const wxString line = db->ErrorReason().Mid(db->ErrorReason().Find("LINE 1:"));
   EXPECT_EQ(line.AfterFirst('\n').BeforeFirst('\n').find('^'), wxString("LINE 1: SELECT nazwa FROM ").length()) << line;

@@ -51,7 +51,7 @@ StoppedChild::StoppedChild(const char* point, const std::function<void()>& work)
   WaitUntilStopped();
 }
 
-StoppedChild::StoppedChild(const std::vector<std::string>& argv) {
+StoppedChild::StoppedChild(const std::vector<std::string>& argv, bool untilStopped) {
   std::vector<char*> arguments;
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
@@ -60,7 +60,11 @@ StoppedChild::StoppedChild(const std::vector<std::string>& argv) {
   ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (::posix_spawn(&pid_, arguments[0], &actions, nullptr, arguments.data(), environ) != 0) pid_ = -1;
   ::posix_spawn_file_actions_destroy(&actions);
-  WaitUntilStopped();
+  if (untilStopped) {
+    WaitUntilStopped();
+  } else {
+    stopped_ = pid_ > 0;
+  }
 }
 
 void StoppedChild::WaitUntilStopped() {

@@ -26,7 +26,9 @@ class StoppedChild {
   // Forks; the child runs `work`, stopping at `point`, and exits when work returns.
   StoppedChild(const char* point, const std::function<void()>& work);
   // Starts a program that calls StopAtCrashPoint itself; its output goes nowhere.
-  explicit StoppedChild(const std::vector<std::string>& argv);
+  // untilStopped false: returns at once, the program running, as a workstation
+  // that Kill ends wherever it is.
+  explicit StoppedChild(const std::vector<std::string>& argv, bool untilStopped = true);
   ~StoppedChild() { Kill(); }
   StoppedChild(const StoppedChild&) = delete;
   StoppedChild& operator=(const StoppedChild&) = delete;
