@@ -232,21 +232,24 @@ class CreateStatements {
  public:
   CreateStatements(StepRun& scripts, StepRun& steps) : scripts_(scripts), steps_(steps) {}
 
-  // A table or view of the create scripts: one that is there as the program's is
-  // passed over.
+  // A table or view of the create scripts: one that is there as the program's, or
+  // that an earlier script of the run made, is passed over.
   bool Structure(const wxString& name, const wxString& sql, wxString* error) {
     bool there = false;
     wxString failure;
+    const wxString table = CreatedObjectName(sql).Lower();
     if (!TableThere(scripts_.db, sql, scripts_.before, scripts_.altered, &there, &failure)) {
       StatementFailed(scripts_, name, failure, sql, error);
       return false;
     }
-    if (there) {
+    if (there || made_.count(table) > 0) {
       AppendDbLog("Create: table already exists, skipping '" + name + "'");
-      scripts_.guard.Kept(CreatedObjectName(sql));
+      if (there) scripts_.guard.Kept(CreatedObjectName(sql));
       return true;
     }
-    return Guarded(scripts_, name, scripts_.guard.Prepare(sql), error);
+    if (!Guarded(scripts_, name, scripts_.guard.Prepare(sql), error)) return false;
+    if (!table.empty()) made_.insert(table);
+    return true;
   }
 
   // Rows of the create scripts.
@@ -303,6 +306,7 @@ class CreateStatements {
   StepRun& scripts_;
   StepRun& steps_;
   CompletionRows rows_;
+  std::set<wxString> made_;  // by the run's create scripts, in lower case
 };
 
 // After a failed create on an engine that took the run's changes back whole: what

@@ -4,6 +4,7 @@
 #include "app/common/i18n.h"
 #include "dbsetup/baza_skrypt.h"
 #include "dbsetup/schema_version.h"
+#include "dbsetup/script_statements.h"
 #include "sqldata/save_failure_text.h"
 #include "sqldata/sql_data.h"
 #include "sqldata/sql_literals.h"
@@ -210,8 +211,8 @@ wxString ScriptTableNameList(const BazaSkrypt& script) {
   wxString list;
   for (size_t i = 0; i < script.GetCount(); ++i) {
     if (script.kinds[i] != ScriptStatementTable) continue;
-    wxString name = script.names[i];
-    name.Trim(true).Trim(false);
+    // The table the statement makes, whatever its label: no other is dropped.
+    const wxString name = CreatedObjectName(script.sql[i]);
     if (name.empty() || !taken.insert(name.Lower()).second) continue;
     if (!list.empty()) list += ",";
     list += QuoteSqlNLiteral(name);

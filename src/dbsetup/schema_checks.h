@@ -70,8 +70,8 @@ wxString NormalizeSqlForCompare(const wxString& sql);
 bool ExecuteForeignKeysPragma(SQLData* db, const wxString& sql, bool* transactionOpen, bool* handled,
                               wxString* error);
 
-// The script's table names, each once (ignoring case), as N'...' literals joined
-// with ",".
+// The names of the tables the script's CREATEs make (whatever their labels), each
+// once (ignoring case), as N'...' literals joined with ",".
 wxString ScriptTableNameList(const BazaSkrypt& script);
 
 // The T-SQL batch that drops the foreign keys touching the listed tables of

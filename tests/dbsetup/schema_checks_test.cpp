@@ -139,15 +139,18 @@ TEST(SchemaChecks, SqlServerResetNamesOnlyTheScriptsTables) {
   script.Add("o'k", "create table [o'k](x int)", ScriptStatementTable);
   script.Add("baza", "insert into baza values(1)", ScriptStatementInsert);
   script.Add("", "create table x(y int)", ScriptStatementTable);
+  script.Add("t", "CREATE TABLE IF NOT EXISTS z_slownik (id INT)", ScriptStatementTable);
+  script.Add("zly", "nonsense", ScriptStatementTable);
   const wxString list = ScriptTableNameList(script);
-  EXPECT_EQ(list, "N'firma',N'o''k'");
+  // By the table each statement makes, never by its label.
+  EXPECT_EQ(list, "N'firma',N'o''k',N'x',N'z_slownik'");
   const wxString batch = SqlServerResetBatch(list);
   EXPECT_TRUE(batch.StartsWith("DECLARE @sql NVARCHAR(MAX)=N''; SELECT @sql=@sql+N'ALTER TABLE '"));
-  EXPECT_TRUE(batch.Contains("WHERE (pt.schema_id=SCHEMA_ID(N'dbo') AND pt.name IN (N'firma',N'o''k')) "
-                             "OR (rt.schema_id=SCHEMA_ID(N'dbo') AND rt.name IN (N'firma',N'o''k')); "
+  EXPECT_TRUE(batch.Contains("WHERE (pt.schema_id=SCHEMA_ID(N'dbo') AND pt.name IN (" + list + ")) "
+                             "OR (rt.schema_id=SCHEMA_ID(N'dbo') AND rt.name IN (" + list + ")); "
                              "IF LEN(@sql)>0 EXEC sp_executesql @sql; SET @sql=N''; "));
-  EXPECT_TRUE(batch.EndsWith("FROM sys.tables t WHERE t.schema_id=SCHEMA_ID(N'dbo') AND t.name IN "
-                             "(N'firma',N'o''k'); IF LEN(@sql)>0 EXEC sp_executesql @sql;"));
+  EXPECT_TRUE(batch.EndsWith("FROM sys.tables t WHERE t.schema_id=SCHEMA_ID(N'dbo') AND t.name IN (" + list +
+                             "); IF LEN(@sql)>0 EXEC sp_executesql @sql;"));
   EXPECT_EQ(ScriptTableNameList(BazaSkrypt()), "");
 }
 
