@@ -119,6 +119,14 @@ wxString TableLockHolders(SQLData& db, const wxString& table) {
           "l.relation=to_regclass(" + QuoteSqlLiteral(table) + ") limit 3";
   } else if (IsMySql(db)) {
     // Only a server with the metadata lock plugin tells who holds a table.
+    wxArrayString plugin;
+    if (!ReadCells(db,
+                   "select 1 from information_schema.plugins where plugin_name='METADATA_LOCK_INFO' and "
+                   "plugin_status='ACTIVE'",
+                   &plugin, nullptr) ||
+        plugin.empty()) {
+      return wxString();
+    }
     sql = "select distinct p.host, p.user from information_schema.metadata_lock_info m join "
           "information_schema.processlist p on p.id=m.thread_id where m.table_schema=database() and m.table_name=" +
           QuoteSqlLiteral(table) + " and m.thread_id<>connection_id() limit 3";
