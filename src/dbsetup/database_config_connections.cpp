@@ -52,10 +52,16 @@ void DatabaseConfigDialog::ConnectionToForm(const ConnectionProfile& profile) {
   UpdateEngineControls();
 }
 
+wxString DatabaseConfigDialog::NameOverCurrentEntry(const ConnectionProfile& form) const {
+  if (newEntryPending_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(profiles_.size())) return form.name;
+  return FollowingConnectionName(form.name, profiles_[static_cast<size_t>(currentIndex_)].info, form.info);
+}
+
 void DatabaseConfigDialog::StoreFormInCurrentEntry() {
   if (!adminMode_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(profiles_.size())) return;
   ConnectionProfile entry;
   if (!FormToConnection(&entry, nullptr)) return;
+  entry.name = NameOverCurrentEntry(entry);
   entry.storedPosition = profiles_[static_cast<size_t>(currentIndex_)].storedPosition;
   profiles_[static_cast<size_t>(currentIndex_)] = entry;
 }
@@ -201,6 +207,7 @@ void DatabaseConfigDialog::OnSaveConnection(wxCommandEvent&) {
   const bool beforePending = newEntryPending_;
   const bool replace = !newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size());
   if (replace) {
+    entry.name = NameOverCurrentEntry(entry);
     entry.storedPosition = profiles_[static_cast<size_t>(currentIndex_)].storedPosition;
     profiles_[static_cast<size_t>(currentIndex_)] = entry;
   } else {

@@ -87,6 +87,7 @@ class DatabaseConfigDialog : public wxDialog {
   // The form as a saved connection; with a null error nothing is reported.
   bool FormToConnection(ConnectionProfile* out, wxString* error);
   void ConnectionToForm(const ConnectionProfile& profile);
+  // Puts the form in place of the entry it stands over, with the name the save gives it.
   void StoreFormInCurrentEntry();
   void RefreshConnectionList(int index);
   // On success the list becomes what is stored, another copy's entries included.
@@ -99,6 +100,10 @@ class DatabaseConfigDialog : public wxDialog {
   void CreateControls();
   wxString SelectedServerType() const;
   void SetFormValue(wxTextCtrl* field, const wxString& value);
+  // The name the form goes by once stored over the entry it stands over: a name the
+  // program made from that entry's connection follows the form's
+  // (FollowingConnectionName); a new entry keeps the form's.
+  wxString NameOverCurrentEntry(const ConnectionProfile& form) const;
   // SaveConnections after a list command; a failed save puts the list back as it was
   // and takes in the stored one (TakeInStoredList).
   bool SaveConnectionsOrUndo(const wxString& caption, const std::vector<ConnectionProfile>& previousProfiles,

@@ -195,13 +195,13 @@ bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& c
 
 void DatabaseConfigDialog::StartCreate(const DbConnectionInfo& connection, const wxString& logLine) {
   // A name that only says where the database lies, a copy's included, follows it to
-  // the new one; a typed name stays, and so does any name where the place it names
-  // did not change (a new database on the same server).
+  // the new one, as a save of the form makes it follow the form; a typed name stays,
+  // and so does any name where the place it names did not change (a new database on
+  // the same server).
   ConnectionProfile shown;
-  const wxString described = DescribeConnection(connection);
-  if (FormToConnection(&shown, nullptr) && described != DescribeConnection(shown.info) &&
-      IsAutomaticConnectionName(shown.name, shown.info)) {
-    SetFormValue(nameField_, described);
+  if (FormToConnection(&shown, nullptr)) {
+    const wxString name = FollowingConnectionName(NameOverCurrentEntry(shown), shown.info, connection);
+    if (name != shown.name) SetFormValue(nameField_, name);
   }
   if (IsSqlite(connection)) {
     SetFormValue(serverField_, connection.server);

@@ -404,6 +404,41 @@ TEST_F(DatabaseConfigDialogTest, ATypedNameStaysWithTheDatabaseItsConnectionCrea
   }
 }
 
+// A name made from the file, a copy's included, follows the file a save of the form
+// changes, in the list and as stored; a typed name stays.
+TEST_F(DatabaseConfigDialogTest, ANameMadeFromTheFileFollowsItAndATypedOneStays) {
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  const struct {
+    const char* button;  // clicked first
+    const char* typed;   // the name typed before the file changes
+    const char* file;
+  } rows[] = {{"", "", "x3.db"}, {"duplicateButton", "", "x4.db"}, {"", "Biuro Nowak", "x5.db"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    if (*row.button) Click(row.button);
+    if (*row.typed) {
+      Type("nameField", row.typed);
+      Click("saveButton");
+    }
+    const wxString file = JoinPath(folders_.root(), row.file);
+    Type("serverField", file);
+    Click("saveButton");
+    const ConnectionProfile stored = store_.ReadConnectionProfiles()[store_.FindActiveSavedConnection()];
+    EXPECT_EQ(stored.info.server, file);
+    if (*row.typed) {
+      EXPECT_EQ(stored.name, row.typed);
+    } else {
+      EXPECT_TRUE(stored.name.EndsWith(" - " + file)) << stored.name;
+    }
+    auto* list = Control<wxListBox>("connectionList");
+    EXPECT_EQ(list->GetString(static_cast<unsigned>(list->GetSelection())), stored.name);
+    EXPECT_EQ(Text("nameField"), stored.name);
+  }
+  for (const auto& box : boxes.shown()) ADD_FAILURE() << box.message;
+  Screenshot("dbconfig_07a_made_names_follow_the_file");
+}
+
 TEST_F(DatabaseConfigDialogTest, ANewDatabaseNameTheConnectionCannotCarryIsRefused) {
   MessageBoxRecorder boxes(wxID_OK);
   Open();
