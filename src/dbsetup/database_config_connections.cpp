@@ -86,7 +86,7 @@ void DatabaseConfigDialog::ShowListLabels() {
   connectionList_->SetSelection(valid ? currentIndex_ : wxNOT_FOUND);
 }
 
-bool DatabaseConfigDialog::SaveConnections(const wxString& caption) {
+bool DatabaseConfigDialog::SaveConnections(const wxString& caption, const std::function<void()>& refused) {
   wxString error;
   std::vector<ConnectionProfile> stored = profiles_;
   int active = currentIndex_;
@@ -94,6 +94,8 @@ bool DatabaseConfigDialog::SaveConnections(const wxString& caption) {
     if (!store_) error = _("Nie można otworzyć konfiguracji programu.");
     AppendLog(_("Błąd zapisu konfiguracji: ") + error);
     progressLabel_->SetLabelText(_("Nie zapisano zmian połączeń."));
+    // The box says what the list and the form show: they show it while it is up.
+    if (refused) refused();
     veldrix::ShowMessageBox(error, caption, wxOK | wxICON_ERROR, this);
     return false;
   }
@@ -115,12 +117,12 @@ bool DatabaseConfigDialog::SaveConnections(const wxString& caption) {
 bool DatabaseConfigDialog::SaveConnectionsOrUndo(const wxString& caption,
                                                  const std::vector<ConnectionProfile>& previousProfiles,
                                                  int previousIndex, bool previousPending, bool refill) {
-  if (SaveConnections(caption)) return true;
-  profiles_ = previousProfiles;
-  currentIndex_ = previousIndex;
-  newEntryPending_ = previousPending;
-  TakeInStoredList(refill);
-  return false;
+  return SaveConnections(caption, [&] {
+    profiles_ = previousProfiles;
+    currentIndex_ = previousIndex;
+    newEntryPending_ = previousPending;
+    TakeInStoredList(refill);
+  });
 }
 
 bool DatabaseConfigDialog::TakeInStoredList(bool refill) {
@@ -256,13 +258,12 @@ void DatabaseConfigDialog::OnConnectionSelected(wxCommandEvent&) {
   ConnectionToForm(entry);
   if (adminMode_) {
     const wxString label = ConnectionDisplayLabel(entry);
-    if (SaveConnections(_("Wybór połączenia"))) {
-      AppendLog(_("Wybrano i zapisano aktywne połączenie: ") + label);
-    } else if (!TakeInStoredList(true)) {
+    const bool saved = SaveConnections(_("Wybór połączenia"), [&] {
       // Refused for another cause than that copy's change of the chosen entry (shown
       // as stored then): back to the active entry.
-      RefreshConnectionList(store_ ? store_->FindActiveSavedConnection() : previous);
-    }
+      if (!TakeInStoredList(true)) RefreshConnectionList(store_ ? store_->FindActiveSavedConnection() : previous);
+    });
+    if (saved) AppendLog(_("Wybrano i zapisano aktywne połączenie: ") + label);
   } else {
     AppendLog(_("Wybrano zapisane połączenie: ") + ConnectionDisplayLabel(entry));
   }

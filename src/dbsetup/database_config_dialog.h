@@ -91,7 +91,9 @@ class DatabaseConfigDialog : public wxDialog {
   void StoreFormInCurrentEntry();
   void RefreshConnectionList(int index);
   // On success the list becomes what is stored, another copy's entries included.
-  bool SaveConnections(const wxString& caption);
+  // Refused, `refused` puts the list and the form as the box then says, before the
+  // box opens.
+  bool SaveConnections(const wxString& caption, const std::function<void()>& refused);
   // False, with a log line and a message, outside administrator mode.
   bool RequireAdmin(const wxString& operation);
   void RunDatabaseOperation(const DbConnectionInfo& connection, bool update);
@@ -105,7 +107,7 @@ class DatabaseConfigDialog : public wxDialog {
   // (FollowingConnectionName); a new entry keeps the form's.
   wxString NameOverCurrentEntry(const ConnectionProfile& form) const;
   // SaveConnections after a list command; a failed save puts the list back as it was
-  // and takes in the stored one (TakeInStoredList).
+  // and takes in the stored one (TakeInStoredList) before its box opens.
   bool SaveConnectionsOrUndo(const wxString& caption, const std::vector<ConnectionProfile>& previousProfiles,
                              int previousIndex, bool previousPending, bool refill = false);
   // After a save that stored nothing: where another copy changed the stored list,

@@ -355,13 +355,12 @@ void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text, bool
   }
   if (!newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size())) {
     StoreFormInCurrentEntry();
-    if (SaveConnections(_("Zapisywanie połączenia"))) {
-      progressLabel_->SetLabelText(finalText);
-    } else {
+    const bool saved = SaveConnections(_("Zapisywanie połączenia"), [&] {
       TakeInStoredList();
       // The operation itself went through: the line tells both.
       progressLabel_->SetLabelText(finalText + " " + _("Nie zapisano zmian połączeń."));
-    }
+    });
+    if (saved) progressLabel_->SetLabelText(finalText);
   }
 }
 

@@ -637,12 +637,26 @@ TEST_F(DatabaseConfigDialogTest, AnotherCopysSavedConnectionsStayAndAnEntryBothC
     if (*step.name) other->Write(group + "Name", step.name);
     other->Write(group + "ConnectionString", wxString("ServerType=PostgreSQL;Database=mag;Server=") + step.server);
     ASSERT_TRUE(other->Flush());
-    const size_t shown = boxes.shown().size();
+    // While the box is up, the form and the list already show what it says.
+    veldrix::test::MessageBoxesAsDialogs asDialogs;
+    ModalScript answers;
+    wxString formWhileUp;
+    wxArrayString listWhileUp;
+    answers.Then("dialog", [&](wxDialog* box) {
+      formWhileUp = Text("serverField");
+      listWhileUp = list->GetStrings();
+      SaveScreenshot(dialog_.get(), wxString("dbconfig_11d_refused_as_stored_") + step.server);
+      ModalScript::Click(box, wxID_OK);
+    });
     *step.button ? Click(step.button) : void(list->GetEventHandler()->ProcessEvent(select));
-    ASSERT_EQ(boxes.shown().size(), shown + 1);
-    const wxString box = boxes.shown().back().message;
+    ASSERT_EQ(asDialogs.shown.size(), 1u);
+    const wxString box = asDialogs.shown.back();
     EXPECT_TRUE(!box.Contains(save) && box.Contains(step.server) == (wxString(step.shown) == step.server)) << box;
+    EXPECT_EQ(formWhileUp.utf8_string(), step.shown);
     EXPECT_EQ(Text("serverField"), step.shown);
+    wxArrayString storedNames;
+    for (const ConnectionProfile& entry : store_.ReadConnectionProfiles()) storedNames.Add(entry.name);
+    EXPECT_EQ(wxJoin(listWhileUp, '|').utf8_string(), wxJoin(storedNames, '|').utf8_string());
     Click("saveButton");
     ASSERT_EQ(store_.ReadConnectionProfiles().size(), 3u);
     EXPECT_EQ(store_.ReadConnectionProfiles()[step.entry].info.server, step.server);
