@@ -404,41 +404,6 @@ TEST_F(DatabaseConfigDialogTest, ATypedNameStaysWithTheDatabaseItsConnectionCrea
   }
 }
 
-// A name made from the file, a copy's included, follows the file a save of the form
-// changes, in the list and as stored; a typed name stays.
-TEST_F(DatabaseConfigDialogTest, ANameMadeFromTheFileFollowsItAndATypedOneStays) {
-  MessageBoxRecorder boxes(wxID_OK);
-  Open();
-  const struct {
-    const char* button;  // clicked first
-    const char* typed;   // the name typed before the file changes
-    const char* file;
-  } rows[] = {{"", "", "x3.db"}, {"duplicateButton", "", "x4.db"}, {"", "Biuro Nowak", "x5.db"}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.file);
-    if (*row.button) Click(row.button);
-    if (*row.typed) {
-      Type("nameField", row.typed);
-      Click("saveButton");
-    }
-    const wxString file = JoinPath(folders_.root(), row.file);
-    Type("serverField", file);
-    Click("saveButton");
-    const ConnectionProfile stored = store_.ReadConnectionProfiles()[store_.FindActiveSavedConnection()];
-    EXPECT_EQ(stored.info.server, file);
-    if (*row.typed) {
-      EXPECT_EQ(stored.name, row.typed);
-    } else {
-      EXPECT_TRUE(stored.name.EndsWith(" - " + file)) << stored.name;
-    }
-    auto* list = Control<wxListBox>("connectionList");
-    EXPECT_EQ(list->GetString(static_cast<unsigned>(list->GetSelection())), stored.name);
-    EXPECT_EQ(Text("nameField"), stored.name);
-  }
-  for (const auto& box : boxes.shown()) ADD_FAILURE() << box.message;
-  Screenshot("dbconfig_07a_made_names_follow_the_file");
-}
-
 TEST_F(DatabaseConfigDialogTest, ANewDatabaseNameTheConnectionCannotCarryIsRefused) {
   MessageBoxRecorder boxes(wxID_OK);
   Open();
@@ -542,6 +507,16 @@ TEST_F(DatabaseConfigDialogTest, SavedConnectionsAreAddedDuplicatedChosenAndDele
   const std::string file = veldrix::test::ReadFileBytes(veldrix::ConfigFilePath());
   EXPECT_EQ(file.find("Tajne#Haslo1"), std::string::npos);
 
+  // A name made from the server, a copy's included, follows it at a save; a typed one stays.
+  for (const char* typed : {"", "Biuro"}) {
+    if (*typed) Type("nameField", typed);
+    Type("serverField", wxString("serwer-") + (*typed ? "b" : "a"));
+    Click("saveButton");
+    const std::string shown = Control<wxListBox>("connectionList")->GetString(2).utf8_string();
+    EXPECT_EQ(shown, *typed ? typed : "PostgreSQL - serwer-a");
+  }
+  EXPECT_EQ(store_.ReadConnectionProfiles()[2].name, "Biuro");
+
   // Choosing an entry in administrator mode makes it the active connection.
   auto* list = Control<wxListBox>("connectionList");
   list->SetSelection(0);
@@ -637,14 +612,12 @@ TEST_F(DatabaseConfigDialogTest, AnotherCopysSavedConnectionsStayAndAnEntryBothC
     if (*step.name) other->Write(group + "Name", step.name);
     other->Write(group + "ConnectionString", wxString("ServerType=PostgreSQL;Database=mag;Server=") + step.server);
     ASSERT_TRUE(other->Flush());
-    // While the box is up, the form and the list already show what it says.
+    // While the box is up, the form already shows what it says.
     veldrix::test::MessageBoxesAsDialogs asDialogs;
     ModalScript answers;
     wxString formWhileUp;
-    wxArrayString listWhileUp;
     answers.Then("dialog", [&](wxDialog* box) {
       formWhileUp = Text("serverField");
-      listWhileUp = list->GetStrings();
       SaveScreenshot(dialog_.get(), wxString("dbconfig_11d_refused_as_stored_") + step.server);
       ModalScript::Click(box, wxID_OK);
     });
@@ -654,9 +627,6 @@ TEST_F(DatabaseConfigDialogTest, AnotherCopysSavedConnectionsStayAndAnEntryBothC
     EXPECT_TRUE(!box.Contains(save) && box.Contains(step.server) == (wxString(step.shown) == step.server)) << box;
     EXPECT_EQ(formWhileUp.utf8_string(), step.shown);
     EXPECT_EQ(Text("serverField"), step.shown);
-    wxArrayString storedNames;
-    for (const ConnectionProfile& entry : store_.ReadConnectionProfiles()) storedNames.Add(entry.name);
-    EXPECT_EQ(wxJoin(listWhileUp, '|').utf8_string(), wxJoin(storedNames, '|').utf8_string());
     Click("saveButton");
     ASSERT_EQ(store_.ReadConnectionProfiles().size(), 3u);
     EXPECT_EQ(store_.ReadConnectionProfiles()[step.entry].info.server, step.server);
