@@ -81,9 +81,33 @@ bool PrepareProgramDatabaseFor(const wxString& connection, const DbConnectionInf
   if (structureOk) ReadDatabaseVersion(db, &version, &noVersion);
   // Read as 0, the version would ask for an upgrade the database does not need.
   if (db->errorFlag) return Fail(ReadFailureText(*db, _("Nie udało się otworzyć bazy programu.")), error);
-  // Nor is a base table without its row one to upgrade or log in to: its create
-  // never finished.
-  if (noVersion) {
+  // Nor is a base table without its row one to upgrade or log in to, nor a file
+  // without it: told as the configuration window's test tells them, another's
+  // objects under the program's table names as such, the program's tables as a
+  // create that never finished.
+  const bool sqliteUnversioned =
+      !structureOk && check == DatabaseCheck::StructureMissing && prepared.isSqlite && fileExisted;
+  if (noVersion || sqliteUnversioned) {
+    wxString text;
+    switch (ReadUnversionedState(db, false, &text)) {
+      case UnversionedState::ForeignObjects:
+        return Fail(text, error);
+      case UnversionedState::Unreadable:
+        return Fail(veldrix::FailureText(_("Nie udało się otworzyć bazy programu."), text), error);
+      case UnversionedState::NoProgramTables:
+        // Said so that it can be done in the configuration window start-up opens
+        // next, where the administrator mode is already on.
+        if (sqliteUnversioned) {
+          return Fail(wxString::Format(_("Plik „%s” nie zawiera tabel programu. Aby je utworzyć, wpisz w oknie "
+                                         "„Konfiguracja bazy danych” w polu „Baza:” nazwę tego pliku albo nowego "
+                                         "pliku i kliknij „Utwórz”."),
+                                       prepared.sqliteFile),
+                      error);
+        }
+        break;
+      case UnversionedState::Unfinished:
+        break;
+    }
     return Fail(prepared.isSqlite
                     ? _("Tworzenie struktury bazy programu nie zostało dokończone: baza nie ma zapisanej wersji (na "
                         "przykład po przerwanym tworzeniu). Aby je dokończyć, kliknij w oknie „Konfiguracja bazy "
@@ -100,15 +124,6 @@ bool PrepareProgramDatabaseFor(const wxString& connection, const DbConnectionInf
     if (check == DatabaseCheck::ConnectionFailed || check == DatabaseCheck::ReadRefused ||
         (prepared.isSqlite && fileExisted && check != DatabaseCheck::StructureMissing)) {
       return Fail(veldrix::FailureText(checkText, checkReason), error);
-    }
-    // Said so that it can be done in the configuration window start-up opens next,
-    // where the administrator mode is already on.
-    if (prepared.isSqlite && fileExisted) {
-      return Fail(wxString::Format(_("Plik „%s” nie zawiera tabel programu. Aby je utworzyć, wpisz w oknie "
-                                     "„Konfiguracja bazy danych” w polu „Baza:” nazwę tego pliku albo nowego pliku "
-                                     "i kliknij „Utwórz”."),
-                                   prepared.sqliteFile),
-                  error);
     }
     if (prepared.isSqlite) return Fail(_("Nie udało się utworzyć pliku bazy programu."), error);
     if (isSqlServer) {

@@ -125,6 +125,13 @@ bool IsAutomaticConnectionName(const wxString& name, const DbConnectionInfo& inf
   return true;
 }
 
+wxString FollowingConnectionName(const wxString& name, const DbConnectionInfo& before,
+                                 const DbConnectionInfo& after) {
+  const wxString described = DescribeConnection(after);
+  if (described == DescribeConnection(before) || !IsAutomaticConnectionName(name, before)) return name;
+  return described;
+}
+
 wxString DriverNameForChoice(const wxString& serverType) {
   RegisterBuiltinDrivers();
   const wxString wanted = serverType.Lower();

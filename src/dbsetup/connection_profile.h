@@ -35,6 +35,13 @@ wxString ConnectionDisplayLabel(const ConnectionProfile& profile);
 // connection so named (a copy's copy included).
 bool IsAutomaticConnectionName(const wxString& name, const DbConnectionInfo& info);
 
+// The name of an entry whose connection goes from `before` to `after`: one the
+// program made for `before` (IsAutomaticConnectionName) names `after` as
+// DescribeConnection does; a typed name stays, and so does any name where that
+// description does not change.
+wxString FollowingConnectionName(const wxString& name, const DbConnectionInfo& before,
+                                 const DbConnectionInfo& after);
+
 // Whether the two would be stored alike: the same label, connection without its
 // password and flags, and the same password where one is remembered.
 bool SameStoredConnection(const ConnectionProfile& a, const ConnectionProfile& b);

@@ -52,10 +52,16 @@ void DatabaseConfigDialog::ConnectionToForm(const ConnectionProfile& profile) {
   UpdateEngineControls();
 }
 
+wxString DatabaseConfigDialog::NameOverCurrentEntry(const ConnectionProfile& form) const {
+  if (newEntryPending_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(profiles_.size())) return form.name;
+  return FollowingConnectionName(form.name, profiles_[static_cast<size_t>(currentIndex_)].info, form.info);
+}
+
 void DatabaseConfigDialog::StoreFormInCurrentEntry() {
   if (!adminMode_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(profiles_.size())) return;
   ConnectionProfile entry;
   if (!FormToConnection(&entry, nullptr)) return;
+  entry.name = NameOverCurrentEntry(entry);
   entry.storedPosition = profiles_[static_cast<size_t>(currentIndex_)].storedPosition;
   profiles_[static_cast<size_t>(currentIndex_)] = entry;
 }
@@ -80,7 +86,7 @@ void DatabaseConfigDialog::ShowListLabels() {
   connectionList_->SetSelection(valid ? currentIndex_ : wxNOT_FOUND);
 }
 
-bool DatabaseConfigDialog::SaveConnections(const wxString& caption) {
+bool DatabaseConfigDialog::SaveConnections(const wxString& caption, const std::function<void()>& refused) {
   wxString error;
   std::vector<ConnectionProfile> stored = profiles_;
   int active = currentIndex_;
@@ -88,6 +94,8 @@ bool DatabaseConfigDialog::SaveConnections(const wxString& caption) {
     if (!store_) error = _("Nie można otworzyć konfiguracji programu.");
     AppendLog(_("Błąd zapisu konfiguracji: ") + error);
     progressLabel_->SetLabelText(_("Nie zapisano zmian połączeń."));
+    // The box says what the list and the form show: they show it while it is up.
+    if (refused) refused();
     veldrix::ShowMessageBox(error, caption, wxOK | wxICON_ERROR, this);
     return false;
   }
@@ -109,12 +117,12 @@ bool DatabaseConfigDialog::SaveConnections(const wxString& caption) {
 bool DatabaseConfigDialog::SaveConnectionsOrUndo(const wxString& caption,
                                                  const std::vector<ConnectionProfile>& previousProfiles,
                                                  int previousIndex, bool previousPending, bool refill) {
-  if (SaveConnections(caption)) return true;
-  profiles_ = previousProfiles;
-  currentIndex_ = previousIndex;
-  newEntryPending_ = previousPending;
-  TakeInStoredList(refill);
-  return false;
+  return SaveConnections(caption, [&] {
+    profiles_ = previousProfiles;
+    currentIndex_ = previousIndex;
+    newEntryPending_ = previousPending;
+    TakeInStoredList(refill);
+  });
 }
 
 bool DatabaseConfigDialog::TakeInStoredList(bool refill) {
@@ -201,6 +209,7 @@ void DatabaseConfigDialog::OnSaveConnection(wxCommandEvent&) {
   const bool beforePending = newEntryPending_;
   const bool replace = !newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size());
   if (replace) {
+    entry.name = NameOverCurrentEntry(entry);
     entry.storedPosition = profiles_[static_cast<size_t>(currentIndex_)].storedPosition;
     profiles_[static_cast<size_t>(currentIndex_)] = entry;
   } else {
@@ -249,13 +258,12 @@ void DatabaseConfigDialog::OnConnectionSelected(wxCommandEvent&) {
   ConnectionToForm(entry);
   if (adminMode_) {
     const wxString label = ConnectionDisplayLabel(entry);
-    if (SaveConnections(_("Wybór połączenia"))) {
-      AppendLog(_("Wybrano i zapisano aktywne połączenie: ") + label);
-    } else if (!TakeInStoredList(true)) {
+    const bool saved = SaveConnections(_("Wybór połączenia"), [&] {
       // Refused for another cause than that copy's change of the chosen entry (shown
       // as stored then): back to the active entry.
-      RefreshConnectionList(store_ ? store_->FindActiveSavedConnection() : previous);
-    }
+      if (!TakeInStoredList(true)) RefreshConnectionList(store_ ? store_->FindActiveSavedConnection() : previous);
+    });
+    if (saved) AppendLog(_("Wybrano i zapisano aktywne połączenie: ") + label);
   } else {
     AppendLog(_("Wybrano zapisane połączenie: ") + ConnectionDisplayLabel(entry));
   }

@@ -87,10 +87,13 @@ class DatabaseConfigDialog : public wxDialog {
   // The form as a saved connection; with a null error nothing is reported.
   bool FormToConnection(ConnectionProfile* out, wxString* error);
   void ConnectionToForm(const ConnectionProfile& profile);
+  // Puts the form in place of the entry it stands over, with the name the save gives it.
   void StoreFormInCurrentEntry();
   void RefreshConnectionList(int index);
   // On success the list becomes what is stored, another copy's entries included.
-  bool SaveConnections(const wxString& caption);
+  // Refused, `refused` puts the list and the form as the box then says, before the
+  // box opens.
+  bool SaveConnections(const wxString& caption, const std::function<void()>& refused);
   // False, with a log line and a message, outside administrator mode.
   bool RequireAdmin(const wxString& operation);
   void RunDatabaseOperation(const DbConnectionInfo& connection, bool update);
@@ -99,8 +102,12 @@ class DatabaseConfigDialog : public wxDialog {
   void CreateControls();
   wxString SelectedServerType() const;
   void SetFormValue(wxTextCtrl* field, const wxString& value);
+  // The name the form goes by once stored over the entry it stands over: a name the
+  // program made from that entry's connection follows the form's
+  // (FollowingConnectionName); a new entry keeps the form's.
+  wxString NameOverCurrentEntry(const ConnectionProfile& form) const;
   // SaveConnections after a list command; a failed save puts the list back as it was
-  // and takes in the stored one (TakeInStoredList).
+  // and takes in the stored one (TakeInStoredList) before its box opens.
   bool SaveConnectionsOrUndo(const wxString& caption, const std::vector<ConnectionProfile>& previousProfiles,
                              int previousIndex, bool previousPending, bool refill = false);
   // After a save that stored nothing: where another copy changed the stored list,

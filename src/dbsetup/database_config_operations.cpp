@@ -198,13 +198,13 @@ bool DatabaseConfigDialog::MayCompleteExistingDatabase(const DbConnectionInfo& c
 
 void DatabaseConfigDialog::StartCreate(const DbConnectionInfo& connection, const wxString& logLine) {
   // A name that only says where the database lies, a copy's included, follows it to
-  // the new one; a typed name stays, and so does any name where the place it names
-  // did not change (a new database on the same server).
+  // the new one, as a save of the form makes it follow the form; a typed name stays,
+  // and so does any name where the place it names did not change (a new database on
+  // the same server).
   ConnectionProfile shown;
-  const wxString described = DescribeConnection(connection);
-  if (FormToConnection(&shown, nullptr) && described != DescribeConnection(shown.info) &&
-      IsAutomaticConnectionName(shown.name, shown.info)) {
-    SetFormValue(nameField_, described);
+  if (FormToConnection(&shown, nullptr)) {
+    const wxString name = FollowingConnectionName(NameOverCurrentEntry(shown), shown.info, connection);
+    if (name != shown.name) SetFormValue(nameField_, name);
   }
   if (IsSqlite(connection)) {
     SetFormValue(serverField_, connection.server);
@@ -358,13 +358,12 @@ void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text, bool
   }
   if (!newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size())) {
     StoreFormInCurrentEntry();
-    if (SaveConnections(_("Zapisywanie połączenia"))) {
-      progressLabel_->SetLabelText(finalText);
-    } else {
+    const bool saved = SaveConnections(_("Zapisywanie połączenia"), [&] {
       TakeInStoredList();
       // The operation itself went through: the line tells both.
       progressLabel_->SetLabelText(finalText + " " + _("Nie zapisano zmian połączeń."));
-    }
+    });
+    if (saved) progressLabel_->SetLabelText(finalText);
   }
 }
 

@@ -56,28 +56,46 @@ bool FindProgramObjects(SQLData* db, wxArrayString* foreign, wxArrayString* pres
   return true;
 }
 
+wxString ForeignStatus() { return _("Obce obiekty w miejscu tabel programu"); }
+
 wxString ForeignObjectsStatus(const wxArrayString& foreign, wxString* error) {
   if (error) {
     *error = ForeignObjectsText(foreign) +
              _(" Program nie może pracować na tej bazie: usuń te obiekty albo wybierz inną bazę.");
   }
-  return _("Obce obiekty w miejscu tabel programu");
+  return ForeignStatus();
 }
 
-// The status of a database that holds no version of the program's structure:
-// another's objects under the program's table names, the program's tables of a
-// create that never finished (on MySQL every CREATE stays, whatever became of the
-// run), or none of them: noneStatus. With resets, the create run drops the
-// program's tables there and makes them anew.
+// The status of a database that holds no version of the program's structure, as
+// ReadUnversionedState tells it; noneStatus where it holds none of its tables.
 wxString StatusWithoutVersion(SQLData* db, const wxString& noneStatus, bool resets, wxString* error) {
+  switch (ReadUnversionedState(db, resets, error)) {
+    case UnversionedState::Unreadable:
+      return _("Nie udało się odczytać tabel programu");
+    case UnversionedState::ForeignObjects:
+      return ForeignStatus();
+    case UnversionedState::NoProgramTables:
+      return noneStatus;
+    case UnversionedState::Unfinished:
+      break;
+  }
+  return _("Niedokończona struktura programu");
+}
+
+}  // namespace
+
+UnversionedState ReadUnversionedState(SQLData* db, bool resets, wxString* error) {
   wxArrayString foreign, present;
   wxString failure;
   if (!FindProgramObjects(db, &foreign, &present, &failure)) {
     if (error) *error = failure;
-    return _("Nie udało się odczytać tabel programu");
+    return UnversionedState::Unreadable;
   }
-  if (!foreign.empty()) return ForeignObjectsStatus(foreign, error);
-  if (present.empty()) return noneStatus;
+  if (!foreign.empty()) {
+    ForeignObjectsStatus(foreign, error);
+    return UnversionedState::ForeignObjects;
+  }
+  if (present.empty()) return UnversionedState::NoProgramTables;
   if (error && resets) {
     *error = wxString::Format(_("W bazie są tabele programu (%s), ale nie ma w niej tabeli wersji bazy: tworzenie "
                                 "struktury programu nie zostało dokończone. „Utwórz” z nazwą tej bazy w polu „Baza:” "
@@ -97,10 +115,8 @@ wxString StatusWithoutVersion(SQLData* db, const wxString& noneStatus, bool rese
                                       "tabele, które już są, zostaną bez zmian."),
                               JoinNames(present));
   }
-  return _("Niedokończona struktura programu");
+  return UnversionedState::Unfinished;
 }
-
-}  // namespace
 
 bool LoadUpgradeManifestFile(const wxString& path, std::vector<UpgradeManifestEntry>* entries, wxString* error) {
   if (!wxFileName::FileExists(path)) return true;

@@ -2,7 +2,8 @@
 // present or not, its structure version against the version the upgrade scripts
 // lead to, and one status line for the user. The configuration dialog receives
 // ProbeDatabase and EnsureProgramDatabase as its callbacks; start-up asks
-// IsDatabaseUpgradeRequired before it lets anybody log in.
+// IsDatabaseUpgradeRequired before it lets anybody log in, and ReadUnversionedState
+// to tell a database without a version as the probe tells it.
 #pragma once
 
 #include "db/connection_info.h"
@@ -62,6 +63,14 @@ bool ReadModuleVersions(SQLData* db, ModuleVersionMap* versions, wxString* error
 // when the marker table could not be looked for.
 double ModuleBaseVersion(SQLData* db, const wxString& moduleKey, const ModuleVersionMap& versions,
                          double bazaVersion, wxString* error = nullptr);
+
+// What an open database without a version of the program's structure (no table
+// baza, or baza without its row) holds under the program's table names: another's
+// objects, the program's tables of a create that never finished, or neither.
+// *error gets the probe's full text of it (none for NoProgramTables); with resets,
+// the create run drops the program's tables there and makes them anew.
+enum class UnversionedState { NoProgramTables, Unfinished, ForeignObjects, Unreadable };
+UnversionedState ReadUnversionedState(SQLData* db, bool resets, wxString* error);
 
 // Reads baza.wersja of an open database; false when there is no readable value.
 // *noRow, where given, says that the read went through and baza holds no row.

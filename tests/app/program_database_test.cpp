@@ -1,5 +1,6 @@
 #include "app/program_database.h"
 
+#include "../dbsetup/worker_test_support.h"
 #include "app/common/paths.h"
 #include "db/connection_info.h"
 #include "dbsetup/database_probe.h"
@@ -118,6 +119,31 @@ TEST(ProgramDatabase, AFileThatIsNoDatabaseIsToldAsSuch) {
   EXPECT_TRUE(errors[0].Contains(files[0])) << errors[0];
   EXPECT_NE(errors[0].BeforeFirst('\n'), errors[1].BeforeFirst('\n')) << errors[1];
   EXPECT_EQ(veldrix::test::ReadFileBytes(files[0]), notes);
+}
+
+// A file without a version is told at start-up as the configuration window's test
+// tells it: one without the table baza as the create to complete that a table baza
+// without its row is, another's table under a program table's name as named there.
+TEST(ProgramDatabase, AFileWithoutAVersionIsToldAsTheTestTellsIt) {
+  IsolatedFolders folders;
+  wxLogNull quiet;
+  veldrix::test::CopyShippedScripts(folders.programFolder());
+  veldrix::test::ScopedWorkerRegistry workers;
+  const wxString file = veldrix::JoinPath(folders.root(), "program.db");
+  ASSERT_FALSE(veldrix::test::RunWorker(false, file, workers).empty());
+  std::vector<std::string> atStart, probed;
+  for (const char* change : {"DELETE FROM baza", "DROP TABLE baza", "ALTER TABLE firma RENAME COLUMN nip TO numer"}) {
+    {
+      SQLData db(file);
+      ASSERT_TRUE(db.IniciujBazeDanych());
+      ASSERT_GE(db.DeleteData(change), 0) << change;
+    }
+    atStart.push_back(Prepare(file));
+    probed.push_back(Probe(file));
+  }
+  EXPECT_EQ(atStart[1], atStart[0]);
+  EXPECT_EQ(probed[1].substr(0, probed[1].find('\n')), probed[0].substr(0, probed[0].find('\n')));
+  EXPECT_EQ(atStart[2], "failed: " + probed[2].substr(probed[2].find('\n') + 1)) << probed[2];
 }
 
 // A database the user may not write, tried as an ordinary user: the user's own

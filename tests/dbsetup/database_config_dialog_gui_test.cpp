@@ -507,6 +507,16 @@ TEST_F(DatabaseConfigDialogTest, SavedConnectionsAreAddedDuplicatedChosenAndDele
   const std::string file = veldrix::test::ReadFileBytes(veldrix::ConfigFilePath());
   EXPECT_EQ(file.find("Tajne#Haslo1"), std::string::npos);
 
+  // A name made from the server, a copy's included, follows it at a save; a typed one stays.
+  for (const char* typed : {"", "Biuro"}) {
+    if (*typed) Type("nameField", typed);
+    Type("serverField", wxString("serwer-") + (*typed ? "b" : "a"));
+    Click("saveButton");
+    const std::string shown = Control<wxListBox>("connectionList")->GetString(2).utf8_string();
+    EXPECT_EQ(shown, *typed ? typed : "PostgreSQL - serwer-a");
+  }
+  EXPECT_EQ(store_.ReadConnectionProfiles()[2].name, "Biuro");
+
   // Choosing an entry in administrator mode makes it the active connection.
   auto* list = Control<wxListBox>("connectionList");
   list->SetSelection(0);
@@ -602,11 +612,20 @@ TEST_F(DatabaseConfigDialogTest, AnotherCopysSavedConnectionsStayAndAnEntryBothC
     if (*step.name) other->Write(group + "Name", step.name);
     other->Write(group + "ConnectionString", wxString("ServerType=PostgreSQL;Database=mag;Server=") + step.server);
     ASSERT_TRUE(other->Flush());
-    const size_t shown = boxes.shown().size();
+    // While the box is up, the form already shows what it says.
+    veldrix::test::MessageBoxesAsDialogs asDialogs;
+    ModalScript answers;
+    wxString formWhileUp;
+    answers.Then("dialog", [&](wxDialog* box) {
+      formWhileUp = Text("serverField");
+      SaveScreenshot(dialog_.get(), wxString("dbconfig_11d_refused_as_stored_") + step.server);
+      ModalScript::Click(box, wxID_OK);
+    });
     *step.button ? Click(step.button) : void(list->GetEventHandler()->ProcessEvent(select));
-    ASSERT_EQ(boxes.shown().size(), shown + 1);
-    const wxString box = boxes.shown().back().message;
+    ASSERT_EQ(asDialogs.shown.size(), 1u);
+    const wxString box = asDialogs.shown.back();
     EXPECT_TRUE(!box.Contains(save) && box.Contains(step.server) == (wxString(step.shown) == step.server)) << box;
+    EXPECT_EQ(formWhileUp.utf8_string(), step.shown);
     EXPECT_EQ(Text("serverField"), step.shown);
     Click("saveButton");
     ASSERT_EQ(store_.ReadConnectionProfiles().size(), 3u);
