@@ -54,14 +54,31 @@ void DatabaseConfigDialog::ConnectionToForm(const ConnectionProfile& profile) {
 
 wxString DatabaseConfigDialog::NameOverCurrentEntry(const ConnectionProfile& form) const {
   if (newEntryPending_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(profiles_.size())) return form.name;
-  return FollowingConnectionName(form.name, profiles_[static_cast<size_t>(currentIndex_)].info, form.info);
+  const wxString followed =
+      FollowingConnectionName(form.name, profiles_[static_cast<size_t>(currentIndex_)].info, form.info);
+  if (followed == form.name) return followed;
+  // No two entries share a name: one another entry has already gets a copy's.
+  std::vector<ConnectionProfile> others = profiles_;
+  others.erase(others.begin() + currentIndex_);
+  for (const ConnectionProfile& other : others) {
+    if (ConnectionDisplayLabel(other).IsSameAs(followed, false)) return UniqueConnectionName(others, followed);
+  }
+  return followed;
+}
+
+void DatabaseConfigDialog::FollowNameOverCurrentEntry(ConnectionProfile* entry) {
+  const wxString followed = NameOverCurrentEntry(*entry);
+  if (followed == entry->name) return;
+  entry->name = followed;
+  // The form shows the name stored, so that the next save starts from it.
+  SetFormValue(nameField_, followed);
 }
 
 void DatabaseConfigDialog::StoreFormInCurrentEntry() {
   if (!adminMode_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(profiles_.size())) return;
   ConnectionProfile entry;
   if (!FormToConnection(&entry, nullptr)) return;
-  entry.name = NameOverCurrentEntry(entry);
+  FollowNameOverCurrentEntry(&entry);
   entry.storedPosition = profiles_[static_cast<size_t>(currentIndex_)].storedPosition;
   profiles_[static_cast<size_t>(currentIndex_)] = entry;
 }
@@ -209,7 +226,7 @@ void DatabaseConfigDialog::OnSaveConnection(wxCommandEvent&) {
   const bool beforePending = newEntryPending_;
   const bool replace = !newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(profiles_.size());
   if (replace) {
-    entry.name = NameOverCurrentEntry(entry);
+    FollowNameOverCurrentEntry(&entry);
     entry.storedPosition = profiles_[static_cast<size_t>(currentIndex_)].storedPosition;
     profiles_[static_cast<size_t>(currentIndex_)] = entry;
   } else {

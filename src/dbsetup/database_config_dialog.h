@@ -104,8 +104,11 @@ class DatabaseConfigDialog : public wxDialog {
   void SetFormValue(wxTextCtrl* field, const wxString& value);
   // The name the form goes by once stored over the entry it stands over: a name the
   // program made from that entry's connection follows the form's
-  // (FollowingConnectionName); a new entry keeps the form's.
+  // (FollowingConnectionName), a copy's where another entry has it; a new entry
+  // keeps the form's.
   wxString NameOverCurrentEntry(const ConnectionProfile& form) const;
+  // Gives the entry that name, the form showing it too.
+  void FollowNameOverCurrentEntry(ConnectionProfile* entry);
   // SaveConnections after a list command; a failed save puts the list back as it was
   // and takes in the stored one (TakeInStoredList) before its box opens.
   bool SaveConnectionsOrUndo(const wxString& caption, const std::vector<ConnectionProfile>& previousProfiles,

@@ -102,18 +102,23 @@ wxArrayString MissingProgramColumns(const DatabaseObject& table, const wxString&
 }
 
 wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const AlteredByStepsColumns& altered,
-                                    const DatabaseObjects& objects, wxArrayString* present) {
+                                    const DatabaseObjects& objects, wxArrayString* present, bool completing) {
   wxArrayString foreign;
   if (present) present->clear();
   for (size_t i = 0; i < script.GetCount(); ++i) {
-    if (script.kinds[i] != ScriptStatementTable && script.kinds[i] != ScriptStatementView) continue;
+    const bool view = script.kinds[i] == ScriptStatementView;
+    if (script.kinds[i] != ScriptStatementTable && (!view || !completing)) continue;
     // The object the statement makes, whatever its label.
-    const DatabaseObject* found = FindObject(objects, CreatedObjectName(script.sql[i]));
+    wxString plain;
+    const DatabaseObject* found = FindObject(objects, CreatedObjectName(script.sql[i], nullptr, nullptr, &plain));
     if (!found) continue;
     const DatabaseObject& object = *found;
     wxString what;
-    if (script.kinds[i] == ScriptStatementView) {
-      // A view holds no rows of its own, but nothing tells the program's from another's.
+    if (view) {
+      // A completion runs the view's CREATE again: one that replaces a view or passes
+      // over it takes it for the program's; a plain one would fail on it, and nothing
+      // tells the program's view from another's.
+      if (object.kind == "view" && plain != script.sql[i]) continue;
       what = object.kind == "view" ? _("widok o nazwie widoku programu") : _("obiekt o nazwie widoku programu");
     } else if (object.kind == "view") {
       what = _("widok");

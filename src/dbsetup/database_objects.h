@@ -43,14 +43,18 @@ AlteredByStepsColumns ColumnsStepsAlter(const UpdateScriptList& steps);
 wxArrayString MissingProgramColumns(const DatabaseObject& table, const wxString& createSql,
                                     const AlteredByStepsColumns& altered);
 
-// The objects that stand under the name of a table or view the script makes (as
-// its SQL names it) without being the program's: under a table's name a view or any
-// other kind, or a table without every column the script gives it
-// (MissingProgramColumns); under a view's name anything, for nothing tells the
-// program's view from another's. Each as its name with what it is. *present, where
-// given, gets the script's tables that are there and are the program's.
+// The objects that stand under the name of a table the script makes (as its SQL
+// names it) without being the program's: a view or any other kind, or a table
+// without every column the script gives it (MissingProgramColumns). With completing
+// (a database without its version, which a create completes), also those under the
+// name of a view the script makes where its CREATE would not take them: any but a
+// view, and a view where the CREATE neither replaces nor passes over one, for
+// nothing tells the program's view from another's. Each as its name with what it
+// is. *present, where given, gets the script's tables that are there and are the
+// program's.
 wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const AlteredByStepsColumns& altered,
-                                    const DatabaseObjects& objects, wxArrayString* present = nullptr);
+                                    const DatabaseObjects& objects, wxArrayString* present = nullptr,
+                                    bool completing = false);
 
 // Names as a list to read: "a, b, c".
 wxString JoinNames(const wxArrayString& names);

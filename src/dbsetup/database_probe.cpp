@@ -28,10 +28,12 @@ bool Unreadable(const wxString& failure, wxString* error) {
 }
 
 // The objects that hold a name of the program's or a module's tables without being
-// that table, and the program's tables that are there. None where the create
+// that table (with completing, as ForeignProgramObjects tells it for a database a
+// create completes), and the program's tables that are there. None where the create
 // scripts cannot be read: then nothing tells which tables are the program's. false
 // with *error when the catalogue read failed.
-bool FindProgramObjects(SQLData* db, wxArrayString* foreign, wxArrayString* present, wxString* error) {
+bool FindProgramObjects(SQLData* db, bool completing, wxArrayString* foreign, wxArrayString* present,
+                        wxString* error) {
   foreign->clear();
   present->clear();
   const wxString program = veldrix::ProgramFolder();
@@ -52,7 +54,7 @@ bool FindProgramObjects(SQLData* db, wxArrayString* foreign, wxArrayString* pres
   }
   DatabaseObjects objects;
   if (!ReadDatabaseObjects(db, &objects, error)) return false;
-  *foreign = ForeignProgramObjects(script, ColumnsStepsAlter(steps), objects, present);
+  *foreign = ForeignProgramObjects(script, ColumnsStepsAlter(steps), objects, present, completing);
   return true;
 }
 
@@ -87,7 +89,7 @@ wxString StatusWithoutVersion(SQLData* db, const wxString& noneStatus, bool rese
 UnversionedState ReadUnversionedState(SQLData* db, bool resets, wxString* error) {
   wxArrayString foreign, present;
   wxString failure;
-  if (!FindProgramObjects(db, &foreign, &present, &failure)) {
+  if (!FindProgramObjects(db, true, &foreign, &present, &failure)) {
     if (error) *error = failure;
     return UnversionedState::Unreadable;
   }
@@ -349,7 +351,7 @@ bool ProbeDatabaseWithin(const ServerWaits& waits, const DbConnectionInfo& info,
   wxString objectsError;
   if (!upgradeError.empty()) {
     result->status = _("Nie udało się odczytać wersji");
-  } else if (!FindProgramObjects(&db, &foreign, &present, &objectsError)) {
+  } else if (!FindProgramObjects(&db, false, &foreign, &present, &objectsError)) {
     result->status = _("Nie udało się odczytać tabel programu");
     if (error) *error = objectsError;
   } else if (!foreign.empty()) {

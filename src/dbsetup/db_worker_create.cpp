@@ -72,7 +72,7 @@ bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, const AlteredBySte
         _("Nie udało się odczytać tabel i widoków bazy danych; niczego w niej nie zmieniono."), failure);
     return false;
   }
-  const wxArrayString foreign = ForeignProgramObjects(script, altered, *objects, present);
+  const wxArrayString foreign = ForeignProgramObjects(script, altered, *objects, present, true);
   if (foreign.empty()) return true;
   AppendDbLog("Create refused: objects hold program table names without being those tables: " +
               wxJoin(foreign, ',', 0));
@@ -354,7 +354,7 @@ wxString HeldAfterRollback(SQLData& run, const wxString& database, const CreateR
                   wxString::Format(_("W bazie jest %s: nie utworzyła tego ta próba, więc zostało bez zmian; mógł to "
                                      "utworzyć inny program lub inne stanowisko."),
                                    JoinNames(named));
-  const wxArrayString refused = ForeignProgramObjects(create.script, altered, others);
+  const wxArrayString refused = ForeignProgramObjects(create.script, altered, others, nullptr, true);
   if (!refused.empty()) {
     lead += " " + wxString::Format(_("Zanim uruchomisz „Utwórz” ponownie, usuń te obiekty albo zmień ich nazwy: %s."),
                                    JoinNames(refused));

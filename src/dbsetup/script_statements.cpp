@@ -82,6 +82,23 @@ wxString WithoutComments(const wxString& sql) {
   return text;
 }
 
+// The index of the first word of the text, past the blanks and comments before it.
+size_t PastLeadingComments(const wxString& sql) {
+  size_t i = 0;
+  for (;;) {
+    while (i < sql.length() && IsBlank(sql[i])) ++i;
+    if (sql.compare(i, 2, "--") == 0) {
+      const size_t end = sql.find('\n', i);
+      i = end == wxString::npos ? sql.length() : end + 1;
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      const size_t end = sql.find("*/", i + 2);
+      i = end == wxString::npos ? sql.length() : end + 2;
+    } else {
+      return i;
+    }
+  }
+}
+
 bool IsOneOf(const wxString& word, std::initializer_list<const char*> words) {
   for (const char* each : words) {
     if (word.CmpNoCase(each) == 0) return true;
@@ -100,7 +117,7 @@ bool IsKeyOrConstraint(const wxString& word) {
 wxString CreatedObjectName(const wxString& sql, bool* view, size_t* columnsEnd, wxString* plain) {
   if (view) *view = false;
   if (columnsEnd) *columnsEnd = wxString::npos;
-  size_t at = 0;
+  size_t at = PastLeadingComments(sql);
   if (NextWord(sql, &at).CmpNoCase("create") != 0) return wxString();
   // Between CREATE and TABLE or VIEW: OR REPLACE, a view's ALGORITHM, DEFINER and
   // SQL SECURITY clauses.
@@ -146,7 +163,7 @@ wxArrayString CreatedTableColumns(const wxString& sql) {
   bool view = false;
   size_t end = wxString::npos;
   if (CreatedObjectName(sql, &view, &end).empty() || view || end == wxString::npos) return columns;
-  const size_t open = sql.find('(');
+  const size_t open = sql.find('(', PastLeadingComments(sql));
   if (open == wxString::npos || PastClosingParen(sql, open) != end) return columns;
   size_t from = open + 1;
   int depth = 0;

@@ -224,8 +224,15 @@ wxArrayString StructureGuard::InTheWay(const wxArrayString& left, const Database
   for (const wxString& name : left) {
     const auto create = creates_.find(name);
     const DatabaseObject* table = now ? FindObject(*now, name) : nullptr;
-    if (Holds(views_, name) || (table && (table->kind != "table" || create == creates_.end() ||
-                                          !MissingProgramColumns(*table, create->second, altered_).empty()))) {
+    // A view's CREATE run again passes over or replaces it only where it says so.
+    wxString plain;
+    const bool plainView =
+        Holds(views_, name) && (create == creates_.end() ||
+                                (!CreatedObjectName(create->second, nullptr, nullptr, &plain).empty() &&
+                                 plain == create->second));
+    if (plainView || (!Holds(views_, name) && table &&
+                      (table->kind != "table" || create == creates_.end() ||
+                       !MissingProgramColumns(*table, create->second, altered_).empty()))) {
       refused.Add(name);
     }
   }

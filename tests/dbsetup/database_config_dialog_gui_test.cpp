@@ -507,29 +507,36 @@ TEST_F(DatabaseConfigDialogTest, SavedConnectionsAreAddedDuplicatedChosenAndDele
   const std::string file = veldrix::test::ReadFileBytes(veldrix::ConfigFilePath());
   EXPECT_EQ(file.find("Tajne#Haslo1"), std::string::npos);
 
-  // A name made from the server, a copy's included, follows it at a save; a typed one stays.
-  for (const char* typed : {"", "Biuro"}) {
-    if (*typed) Type("nameField", typed);
-    Type("serverField", wxString("serwer-") + (*typed ? "b" : "a"));
-    Click("saveButton");
-    const std::string shown = Control<wxListBox>("connectionList")->GetString(2).utf8_string();
-    EXPECT_EQ(shown, *typed ? typed : "PostgreSQL - serwer-a");
-  }
-  EXPECT_EQ(store_.ReadConnectionProfiles()[2].name, "Biuro");
-
-  // Choosing an entry in administrator mode makes it the active connection.
   auto* list = Control<wxListBox>("connectionList");
-  list->SetSelection(0);
   wxCommandEvent select(wxEVT_LISTBOX, list->GetId());
   select.SetEventObject(list);
-  select.SetInt(0);
-  list->GetEventHandler()->ProcessEvent(select);
+  const auto choose = [&](int index) {
+    list->SetSelection(index);
+    select.SetInt(index);
+    list->GetEventHandler()->ProcessEvent(select);
+  };
+  // A name made from the server, a copy's included, follows it at a save, a copy's
+  // where another entry has it, and the form shows it; a typed one stays.
+  Type("serverField", "serwer-a");
+  Click("saveButton");
+  EXPECT_EQ(list->GetString(2), "PostgreSQL - serwer-a");
+  choose(1);
+  Type("serverField", "serwer-a");
+  Click("saveButton");
+  EXPECT_EQ(list->GetString(1), "PostgreSQL - serwer-a kopia");
+  EXPECT_EQ(Text("nameField"), "PostgreSQL - serwer-a kopia");
+  Type("nameField", "Biuro");
+  Type("serverField", "serwer-b");
+  Click("saveButton");
+  EXPECT_EQ(store_.ReadConnectionProfiles()[1].name, "Biuro");
+  EXPECT_EQ(boxes.shown().size(), 1u) << boxes.shown().back().message;
+
+  // Choosing an entry in administrator mode makes it the active connection.
+  choose(0);
   EXPECT_EQ(store_.GetActiveConnectionInfo().server, database_);
   EXPECT_TRUE(Log().Contains(U8("Wybrano i zapisano aktywne połączenie: ")));
 
-  list->SetSelection(2);
-  select.SetInt(2);
-  list->GetEventHandler()->ProcessEvent(select);
+  choose(2);
   Click("deleteButton");
   EXPECT_EQ(list->GetCount(), 2u);
   EXPECT_EQ(list->GetSelection(), 1);

@@ -224,12 +224,16 @@ TEST_F(WorkerTest, CreateNeedsTheUpgradeScriptToo) {
 
 // The tables a cut create left are completed, each row of the scripts written once:
 // a module's table (labelled otherwise than its name) with one row of a multi-row
-// INSERT and one of a row the script writes twice there already.
+// INSERT and one of a row the script writes twice there already, beside its view
+// that the script passes over where it stands. The database is then sound, the
+// module's views too.
 TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
   veldrix::test::CopyShippedScripts(folders_.programFolder());
   WriteText(JoinPath(Program("Moduly"), "Z", "baza.json"), R"J({"version":"1","tables":[{"name":"t",
       "sql":"CREATE TABLE z_kod (kod VARCHAR(9), nazwa VARCHAR(9))"}],"inserts":[{"name":"w",
-      "sql":"INSERT INTO z_kod (kod, nazwa) VALUES ('A', 'a'), ('B', NULL), ('D', 'd'), ('D', 'd'), ('C', 'c')"}]})J");
+      "sql":"INSERT INTO z_kod (kod, nazwa) VALUES ('A', 'a'), ('B', NULL), ('D', 'd'), ('D', 'd'), ('C', 'c')"}],
+      "views":[{"name":"w","sql":"CREATE VIEW IF NOT EXISTS z_w AS SELECT kod FROM z_kod"},
+               {"name":"p","sql":"CREATE VIEW z_p AS SELECT nazwa FROM z_kod"}]})J");
   {
     SQLData db(DatabaseFile());
     ASSERT_TRUE(db.IniciujBazeDanych());
@@ -246,12 +250,17 @@ TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
     ASSERT_EQ(db.InsertData(error, "insert into firma(nazwa) values('Stara firma')"), 0);
     ASSERT_EQ(db.InsertData(error, "CREATE TABLE z_kod (kod VARCHAR(9), nazwa VARCHAR(9))"), 0);
     ASSERT_EQ(db.InsertData(error, "INSERT INTO z_kod VALUES ('A', 'a'), ('D', 'd')"), 0);
+    ASSERT_EQ(db.InsertData(error, "CREATE VIEW z_w AS SELECT kod FROM z_kod"), 0);
   }
   const auto events = Create(DatabaseFile());
   EXPECT_EQ(events.back().kind, DbWorkerInformation) << events.back().text;
   EXPECT_TRUE(events.back().text.Contains(wxString::FromUTF8("dokończona"))) << events.back().text;
   EXPECT_EQ(Cell("select group_concat(kod || coalesce(nazwa, '-'), ' ') from (select * from z_kod order by kod)"),
             "Aa B- Cc Dd Dd");
+  DatabaseProbeResult probe;
+  wxString error;
+  ASSERT_TRUE(ProbeDatabase(veldrix::test::SqliteInfo(DatabaseFile()), &probe, &error)) << error;
+  EXPECT_EQ(probe.status, "Baza poprawna") << error;
   ExpectEveryProgramTable();
   EXPECT_DOUBLE_EQ(Version(), 1.0);
   EXPECT_EQ(Cell("select nazwa from firma"), "Stara firma");

@@ -28,6 +28,10 @@ TEST(CreatedObjectName, FindsTheTableOrViewAndTheEndOfTheColumnList) {
   // A quote escaped inside a default ends neither the text nor the list.
   EXPECT_EQ(wxJoin(CreatedTableColumns("CREATE TABLE t (a VARCHAR(9) DEFAULT 'x\\',(y', b INT)"), ' '), "a b");
   EXPECT_TRUE(CreatedTableColumns("create view v as select 1 as x").empty());
+  // Comments before it hide neither the table nor its columns.
+  const wxString commented = "-- tabela (modulu)\n/* z_tab */ CREATE TABLE z_tab (id INT, b INT)";
+  EXPECT_EQ(CreatedObjectName(commented), "z_tab");
+  EXPECT_EQ(wxJoin(CreatedTableColumns(commented), ' '), "id b");
 }
 
 // A table or view missing before the run is made by a plain CREATE, so one another
