@@ -25,6 +25,10 @@ struct ServerWaits {
   // For a row or table lock another session holds (the session setting of every
   // open); the statement then fails and the connection stays. 0: the server's own.
   int rowLockMs = 0;
+  // How long the server keeps the session once the program has said nothing in it
+  // for so long, and with it what the session holds (PostgreSQL: idle inside a
+  // transaction; MySQL: idle at all). 0: IdleTransactionMs, inside a transaction.
+  int idleSessionMs = 0;
 };
 
 // How long a driver waits for the server to take the cancel of a statement the
@@ -36,7 +40,9 @@ inline int CutCancelMs(int answerMs) { return answerMs / 2 < 3000 ? answerMs / 2
 // (0: the server's own): the backstop for a session the program gave up but could
 // not end, as when the network went wholly silent. The program never waits on a
 // person inside a transaction, so a few answer bounds are plenty.
-inline int IdleTransactionMs(const ServerWaits& waits) { return waits.answerMs * 3; }
+inline int IdleTransactionMs(const ServerWaits& waits) {
+  return waits.idleSessionMs > 0 ? waits.idleSessionMs : waits.answerMs * 3;
+}
 
 struct DbConnectionInfo {
   wxString driver;

@@ -48,6 +48,11 @@ std::string MySqlSessionSettings(const ServerWaits& waits) {
     const std::string seconds = std::to_string(WholeSeconds(waits.rowLockMs));
     settings += ", SESSION innodb_lock_wait_timeout = " + seconds + ", SESSION lock_wait_timeout = " + seconds;
   }
+  // A session that holds a lock of its own until it ends is ended by the server
+  // once the program has been silent in it that long.
+  if (waits.idleSessionMs > 0) {
+    settings += ", SESSION wait_timeout = " + std::to_string(WholeSeconds(waits.idleSessionMs));
+  }
   // A session left idle in a transaction (given up, but not ended, by a cut
   // connection) is ended by the server. MySQL has no such setting: the comment
   // is run by MariaDB 10.3 and later alone.

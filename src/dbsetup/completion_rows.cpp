@@ -7,13 +7,18 @@
 
 namespace {
 
-// The column's value is the one the statement gives, NULL matching NULL.
+// The column's value is the one the statement gives, NULL matching NULL; on MySQL
+// byte for byte, which neither a collation that ignores case nor a number read from
+// a text ('05' and 5) takes for the same.
 wxString SameValue(const wxString& engine, const wxString& column, const wxString& value) {
   if (SameEngine(engine, "SQLite")) return column + " IS " + value;
   if (SameEngine(engine, "PostgreSQL")) return column + " IS NOT DISTINCT FROM " + value;
-  if (SameEngine(engine, "MySQL")) return column + " <=> " + value;
+  if (SameEngine(engine, "MySQL")) return "CAST(" + column + " AS BINARY) <=> CAST(" + value + " AS BINARY)";
   return "(" + column + " = " + value + " OR (" + column + " IS NULL AND " + value + " IS NULL))";
 }
+
+// A value the statement leaves to the column's default.
+bool IsDefault(const wxString& value) { return value.CmpNoCase("default") == 0; }
 
 }  // namespace
 
@@ -39,8 +44,8 @@ bool CompletionRows::TableColumns(SQLData& db, const wxString& table, wxArrayStr
   return true;
 }
 
-bool CompletionRows::WriteMissing(SQLData& db, const wxString& sql, const Write& write, int* kept,
-                                  wxString* failure) {
+bool CompletionRows::WriteMissing(SQLData& db, const wxString& sql, const Write& write, const CountRows& count,
+                                  int* kept, wxString* failure) {
   *kept = 0;
   wxString head, table;
   wxArrayString rows, columns;
@@ -51,24 +56,36 @@ bool CompletionRows::WriteMissing(SQLData& db, const wxString& sql, const Write&
     return true;
   }
   if (columns.empty() && !TableColumns(db, table, &columns, failure)) return false;
+  wxArrayString missing;
   for (const wxString& row : rows) {
     const wxArrayString values = RowValues(row);
     const int times = ++written_[CleanSqlIdentifier(table).Lower() + "\n" + wxJoin(columns, '\n', '\0') + "\n" +
                                  wxJoin(values, '\n', '\0')];
-    long there = 0;
-    if (values.size() == columns.size()) {
-      wxString where;
-      for (size_t i = 0; i < values.size(); ++i) {
-        where += (i == 0 ? "" : " AND ") + SameValue(db.GetEngine(), columns[i], values[i]);
-      }
-      wxArrayString count;
-      if (!CheckedRead(&db, failure, [&] { count = db.FrameData("select count(*) from " + table + " where " + where); })) {
-        return false;
-      }
-      if (!count.empty()) count[0].ToLong(&there);
+    bool comparable = values.size() == columns.size();
+    wxString where;
+    for (size_t i = 0; comparable && i < values.size(); ++i) {
+      comparable = !IsDefault(values[i]);
+      where += (i == 0 ? "" : " AND ") + SameValue(db.GetEngine(), columns[i], values[i]);
     }
-    present = there >= times;
-    if (!present && !write(head + " " + row, &present)) return false;
+    long there = 0;
+    const Count counted = comparable ? count("select count(*) from " + table + " where " + where, &there)
+                                     : Count::Incomparable;
+    if (counted == Count::Failed) return false;
+    if (counted == Count::Counted && there >= times) {
+      ++*kept;
+    } else {
+      missing.Add(row);
+    }
+  }
+  if (missing.empty()) return true;
+  // Together, as the script wrote them: a key between them holds as it did there.
+  wxString together = head;
+  for (size_t i = 0; i < missing.size(); ++i) together += (i == 0 ? " " : ", ") + missing[i];
+  if (!write(together, &present)) return false;
+  if (!present) return true;
+  // A key of one of them was taken: each on its own, one whose key is taken kept.
+  for (const wxString& row : missing) {
+    if (!write(head + " " + row, &present)) return false;
     if (present) ++*kept;
   }
   return true;

@@ -2,7 +2,8 @@
 // completion of a structure a cut run left): each row of the scripts once. A row
 // counts as there where the table holds a row with the same values in the columns
 // its statement names, as many times as the scripts write it, or where its unique
-// key is taken; those are kept, the others written, row by row.
+// key is taken; those are kept, the others written, together as the script wrote
+// them where they can be.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -15,14 +16,20 @@ class SQLData;
 
 class CompletionRows {
  public:
-  // write(sql, *present) writes one row's INSERT (or a statement that cannot be
-  // told row by row, whole), *present telling that its key was taken.
+  // write(sql, *present) writes an INSERT of rows (or a statement that cannot be
+  // told row by row, whole), *present telling that a key it writes was taken, in
+  // which case nothing of it was written.
   using Write = std::function<bool(const wxString& sql, bool* present)>;
+  // count(sql, *count) reads how many rows match. Incomparable: the values cannot
+  // be compared with the columns (another type, DEFAULT); only the key then tells.
+  enum class Count { Counted, Incomparable, Failed };
+  using CountRows = std::function<Count(const wxString& sql, long* count)>;
 
   // Writes the rows of the INSERT (sql) that are not there; *kept counts those
-  // that are. false where a read or a write failed, the reason in *failure of a
-  // read (a write's is write's own to tell).
-  bool WriteMissing(SQLData& db, const wxString& sql, const Write& write, int* kept, wxString* failure);
+  // that are. false where a read or a write failed, the reason in *failure of the
+  // columns' read (a write's or a count's is theirs to tell).
+  bool WriteMissing(SQLData& db, const wxString& sql, const Write& write, const CountRows& count, int* kept,
+                    wxString* failure);
 
  private:
   // The table's columns in their order, for an INSERT that names none.

@@ -72,9 +72,10 @@ int LoadAllUpdateScripts(const wxString& engine, UpdateScriptList* steps, int* s
 // it. A lock another session holds is waited for one try at a time (LockWaits). A
 // SQLite file another program holds is waited for as long as any screen waits for
 // it, and the run then told as not done because of that program.
-ServerWaits RunWaits(const wxString& engine) {
+ServerWaits RunWaits(const wxString& engine, int idleSeconds) {
   ServerWaits waits;
   waits.rowLockMs = SameEngine(engine, "SQLite") ? SQLData::ScreenWaits().rowLockMs : kDbWorkerLockTryMs;
+  waits.idleSessionMs = idleSeconds * 1000;
   return waits;
 }
 
@@ -96,28 +97,22 @@ bool BeginTransaction(SQLData& db, wxString* error) {
 
 }  // namespace
 
-bool StartRun(SQLData& db, bool update, int idleSeconds, bool* transactionOpen, bool* busy, wxString* error) {
+bool StartRun(SQLData& db, bool update, bool* transactionOpen, bool* busy, wxString* error) {
   const wxString prefix = update ? "Update: " : "Create: ";
   *transactionOpen = false;
   *busy = false;
   const bool mysql = IsMySql(db);
-  // MySQL's lock and idle bound are the session's, PostgreSQL's the transaction's.
+  // MySQL's lock is the session's, PostgreSQL's the transaction's.
   wxString holder, failure;
   StructureLockState lock = StructureLockState::Held;
-  if (mysql) {
-    lock = BoundSessionIdle(db, idleSeconds, &failure) ? TakeStructureLock(db, 0, &holder, &failure)
-                                                       : StructureLockState::Failed;
-  }
+  if (mysql) lock = TakeStructureLock(db, 0, &holder, &failure);
   if (lock == StructureLockState::Held) {
     *transactionOpen = BeginTransaction(db, error);
     if (!*transactionOpen) {
       AppendDbLog(prefix + "cannot begin the transaction: " + db.lastError);
       return false;
     }
-    if (!mysql) {
-      lock = BoundSessionIdle(db, idleSeconds, &failure) ? TakeStructureLock(db, 0, &holder, &failure)
-                                                         : StructureLockState::Failed;
-    }
+    if (!mysql) lock = TakeStructureLock(db, 0, &holder, &failure);
     if (mysql && !StillHoldsStructureLock(db, &failure)) lock = StructureLockState::Failed;
   }
   if (lock == StructureLockState::Held) return true;
@@ -157,10 +152,10 @@ bool StepBase(SQLData& db, const BazaSkrypt& step, double programVersion, const 
   return false;
 }
 
-bool BeginGuard(SQLData& db, StructureGuard& guard, const DatabaseObjects* before, const wxString& logPrefix,
-                wxString* error) {
+bool BeginGuard(SQLData& db, StructureGuard& guard, const DatabaseObjects* before,
+                const AlteredByStepsColumns& altered, const wxString& logPrefix, wxString* error) {
   wxString failure;
-  if (guard.Begin(&db, before, &failure)) return true;
+  if (guard.Begin(&db, before, &failure, altered)) return true;
   AppendDbLog(logPrefix + "cannot read the database's character set: " + failure);
   *error = veldrix::FailureText(
       _("Nie udało się odczytać domyślnego zestawu znaków bazy danych; niczego w niej nie zmieniono."), failure);
@@ -193,8 +188,9 @@ LockWaits::LockWaits(bool update, int boundSeconds, std::function<bool()> stoppe
       stopped_(std::move(stopped)),
       waiting_(std::move(waiting)) {}
 
-bool LockWaits::Retries(SQLData& db) {
-  if (!IsMySql(db)) return true;
+bool LockWaits::Retries(SQLData& db, const wxString& sql) {
+  // A change of the structure commits what came before it: nothing is lost to a retry.
+  if (!IsMySql(db) || EffectOf(sql) == StatementEffect::Structure) return true;
   if (statementAlone_ < 0) {
     wxArrayString cells;
     statementAlone_ = CheckedRead(&db, nullptr, [&] { cells = db.FrameData("select @@innodb_rollback_on_timeout"); }) &&
@@ -209,14 +205,13 @@ bool LockWaits::Run(SQLData& db, const wxString& sql, const std::function<bool()
   const wxString table = WorkedOnTable(sql);
   bool waiting = false;
   for (;;) {
-    const bool ok = attempt();
-    if (ok || db.IsSQLite() || !db.LastFailureWasRowLock() || !Retries(db)) {
-      if (ok && waiting) waiting_(wxString());
-      return ok;
+    if (attempt()) {
+      if (waiting) waiting_(wxString());
+      return true;
     }
+    if (db.IsSQLite() || !db.LastFailureWasRowLock() || stopped_()) return false;
     const auto waited = std::chrono::steady_clock::now() - start;
-    if (stopped_()) return false;
-    if (waited >= bound_) {
+    if (waited >= bound_ || !Retries(db, sql)) {
       const wxString holders = TableLockHolders(db, table);
       const long seconds = std::chrono::duration_cast<std::chrono::seconds>(waited).count();
       AppendDbLog(wxString::Format("Lock wait given up after %ld s on '%s', held by: %s", seconds, table,

@@ -183,13 +183,16 @@ enum class Outcome { Stored, NotStored, Unknown };
 // whether it was stored.
 Outcome SettleLostCommit(const wxString& database, int idleSeconds) {
   SQLData db(database);
+  ServerWaits waits = SQLData::ScreenWaits();
+  waits.idleSessionMs = idleSeconds * 1000;
+  db.SetServerWaits(waits);
   if (!db.IniciujBazeDanych()) return Outcome::Unknown;
   const bool pg = SameEngine(db.GetEngine(), "PostgreSQL");
   if (pg) db.StartTransaction();
   wxString holder, failure;
   StructureLockState lock = StructureLockState::Failed;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (bool bounded = BoundSessionIdle(db, idleSeconds, &failure); bounded;) {
+  for (;;) {
     lock = TakeStructureLock(db, pg ? 0 : 10, &holder, &failure);
     if (lock != StructureLockState::Busy || !pg || std::chrono::steady_clock::now() > deadline) break;
     wxMilliSleep(250);
@@ -291,12 +294,23 @@ class CreateStatements {
       ok = run.locks.Run(db, text, [&] { return db.ChangeUndoable(text, &failure) >= 0; });
     } else {
       int kept = 0;
-      ok = rows_.WriteMissing(
-          db, text,
-          [&](const wxString& row, bool* present) {
-            return run.locks.Run(db, row, [&] { return db.InsertUnlessPresent(failure, row, present) >= 0; });
-          },
-          &kept, &failure);
+      const auto write = [&](const wxString& rows, bool* present) {
+        return run.locks.Run(db, rows, [&] { return db.InsertUnlessPresent(failure, rows, present) >= 0; });
+      };
+      const auto count = [&](const wxString& read, long* there) {
+        wxArrayString cells;
+        if (run.locks.Run(db, read, [&] { return db.ReadUndoable(read, &cells, &failure); })) {
+          if (!cells.empty()) cells[0].ToLong(there);
+          return CompletionRows::Count::Counted;
+        }
+        // Values another type than their columns leave the row to its key, as a
+        // whole statement did; a connection, a lock or the user's stop fail the run.
+        const bool incomparable = run.locks.Told().empty() && db.LastConnectionFailure() == ConnectionFailure::None &&
+                                  !db.LastFailureWasRowLock();
+        if (incomparable) AppendDbLog("Create: a row of '" + name + "' cannot be compared, its key tells: " + failure);
+        return incomparable ? CompletionRows::Count::Incomparable : CompletionRows::Count::Failed;
+      };
+      ok = rows_.WriteMissing(db, text, write, count, &kept, &failure);
       if (ok && kept > 0) AppendDbLog(wxString::Format("Create: %d row(s) already there, kept: '%s'", kept, name));
     }
     if (!ok) StatementFailed(run, name, failure, text, error);
@@ -489,7 +503,7 @@ void MyThread::BuildStructure(CreateRun& run) {
   wxString& error = run.error;
   bool& failed = run.failed;
   SQLData db(run.buildAside ? run.workFile : database_);
-  db.SetServerWaits(RunWaits(engine_));  // as for an upgrade
+  db.SetServerWaits(RunWaits(engine_, control_->SessionIdleSeconds()));  // as for an upgrade
   db.IniciujBazeDanych();
   StructureGuard guard;
   DatabaseObjects before;
@@ -499,7 +513,7 @@ void MyThread::BuildStructure(CreateRun& run) {
   bool transactionOpen = false, busy = false;
   // How the run failed: at a statement, or at its commit (its answer lost or not).
   bool statementFailed = false, commitFailed = false, commitUnknown = false;
-  failed = !StartRun(db, false, control_->SessionIdleSeconds(), &transactionOpen, &busy, &error);
+  failed = !StartRun(db, false, &transactionOpen, &busy, &error);
   if (busy) control_->NoteRefusedBusy(StoredVersion(db));
   wxString failure;
   if (!failed && !HasVersionRow(db, &run.finishedElsewhere, &failure)) {
@@ -510,7 +524,7 @@ void MyThread::BuildStructure(CreateRun& run) {
   wxArrayString present;
   if (!failed && !run.finishedElsewhere) {
     failed = !ReadObjectsBefore(db, script, altered, &before, &present, &error) ||
-             !BeginGuard(db, guard, &before, "Create: ", &error);
+             !BeginGuard(db, guard, &before, altered, "Create: ", &error);
     run.completed = !present.empty();
   }
   // Only modules have versions of their own to keep.

@@ -34,18 +34,18 @@ wxString UpdateLoadErrorText(int code);
 // which they are applied.
 int LoadAllUpdateScripts(const wxString& engine, UpdateScriptList* steps, int* statements);
 
-// The waits of the run's own connection.
-ServerWaits RunWaits(const wxString& engine);
+// The waits of the run's own connection; the server ends its session, and frees
+// the structure lock, once the program has been silent in it for idleSeconds.
+ServerWaits RunWaits(const wxString& engine, int idleSeconds);
 
 // The text of a failed run: a SQLite file held by another program (or copy) for
 // the whole lock bound is told as such, whatever statement met it.
 wxString RunFailureText(const SQLData& db, bool update, const wxString& error);
 
-// Takes the structure lock, bounds how long the server keeps the run's session idle
-// and opens the run's transaction (on PostgreSQL the lock is the transaction's).
-// false with *error where it could not; *busy then says that another workstation
-// holds the lock, and *error says so whole.
-bool StartRun(SQLData& db, bool update, int idleSeconds, bool* transactionOpen, bool* busy, wxString* error);
+// Takes the structure lock and opens the run's transaction (on PostgreSQL the lock
+// is the transaction's). false with *error where it could not; *busy then says that
+// another workstation holds the lock, and *error says so whole.
+bool StartRun(SQLData& db, bool update, bool* transactionOpen, bool* busy, wxString* error);
 
 // The version the database has stored, as the user reads it; empty where none
 // could be read.
@@ -61,9 +61,9 @@ bool StepBase(SQLData& db, const BazaSkrypt& step, double programVersion, const 
               wxString* error);
 
 // Reads what the guard needs before the run changes anything; false with *error
-// (and a log line) when it could not.
-bool BeginGuard(SQLData& db, StructureGuard& guard, const DatabaseObjects* before, const wxString& logPrefix,
-                wxString* error);
+// (and a log line) when it could not. altered: the columns the steps alter.
+bool BeginGuard(SQLData& db, StructureGuard& guard, const DatabaseObjects* before,
+                const AlteredByStepsColumns& altered, const wxString& logPrefix, wxString* error);
 
 // Commits the run's transaction. A commit that fails (disk full, a file locked by
 // another process) is rolled back and reported, never taken for a finished run.
@@ -96,9 +96,10 @@ class LockWaits {
   const wxString& Told() const { return told_; }
 
  private:
-  // Whether a try that waited out its bound may be tried again: on MySQL the server
-  // must undo the statement alone (innodb_rollback_on_timeout off).
-  bool Retries(SQLData& db);
+  // Whether a try that waited out its bound may be tried again: on MySQL a change
+  // of rows only where the server undoes the statement alone
+  // (innodb_rollback_on_timeout off), not the transaction.
+  bool Retries(SQLData& db, const wxString& sql);
 
   const bool update_;
   const std::chrono::seconds bound_;

@@ -60,7 +60,7 @@ void MyThread::RunUpdate() {
   }
 
   SQLData db(database_);
-  db.SetServerWaits(RunWaits(engine_));
+  db.SetServerWaits(RunWaits(engine_, control_->SessionIdleSeconds()));
   wxString error;
   if (!db.IniciujBazeDanych() && sqlite) {
     // The open's own text names what keeps the file from being written.
@@ -78,8 +78,8 @@ void MyThread::RunUpdate() {
   bool statementFailed = false;
   // The version is read under the structure lock, in the run's transaction: read
   // before another run's commit, it would run that run's steps once more.
-  bool failed = !StartRun(db, true, control_->SessionIdleSeconds(), &transactionOpen, &busy, &error) ||
-                !BeginGuard(db, guard, nullptr, "Update: ", &error);
+  bool failed = !StartRun(db, true, &transactionOpen, &busy, &error) ||
+                !BeginGuard(db, guard, nullptr, AlteredByStepsColumns(), "Update: ", &error);
   if (busy) control_->NoteRefusedBusy(StoredVersion(db));
   LockWaits locks = Locks();
   const AlteredByStepsColumns altered = ColumnsStepsAlter(steps);

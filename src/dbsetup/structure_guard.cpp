@@ -125,15 +125,17 @@ wxString StructureGuard::Undo(SQLData& run, bool runLost, const wxString& databa
     SQLData* db = &run;
     if (runLost) {
       own = std::make_unique<SQLData>(database);
+      ServerWaits waits = SQLData::ScreenWaits();
       if (made_.empty()) {
         // Nothing to drop, only a look: not worth a long wait for a server that may
         // be out of reach, as the run's lost connection suggests.
-        ServerWaits glance = SQLData::ScreenWaits();
-        glance.connectSeconds = 2;
-        glance.answerMs = 2000 + kLockWaitSeconds * 1000;
-        glance.rowLockMs = 1000;
-        own->SetServerWaits(glance);
+        waits.connectSeconds = 2;
+        waits.answerMs = 2000 + kLockWaitSeconds * 1000;
+        waits.rowLockMs = 1000;
       }
+      // Its session holds the structure lock: one whose workstation is gone goes.
+      waits.idleSessionMs = kIdleSeconds * 1000;
+      own->SetServerWaits(waits);
       db = own.get();
       if (!db->IniciujBazeDanych()) {
         AppendDbLog("Create rollback: cannot connect to look at what the run made: " + db->lastError);
@@ -147,9 +149,8 @@ wxString StructureGuard::Undo(SQLData& run, bool runLost, const wxString& databa
       db->InsertData(failure, wxString::Format("SET SESSION lock_wait_timeout = %d, innodb_lock_wait_timeout = %d",
                                                lockWait, lockWait));
     }
-    const StructureLockState lock = db->IsOpen() && BoundSessionIdle(*db, kIdleSeconds, &failure)
-                                        ? TakeStructureLock(*db, kLockWaitSeconds, &holder, &failure)
-                                        : StructureLockState::Failed;
+    const StructureLockState lock = db->IsOpen() ? TakeStructureLock(*db, kLockWaitSeconds, &holder, &failure)
+                                                 : StructureLockState::Failed;
     if (lock == StructureLockState::Held) final = HasVersionRow(*db, &versionWritten, &failure);
     if (!final) {
       AppendDbLog("Create rollback: nothing dropped, the structure lock or the database could not be had: " +

@@ -37,22 +37,6 @@ bool HasStructureLock(const wxString& engine) {
   return SameEngine(engine, "MySQL") || SameEngine(engine, "PostgreSQL");
 }
 
-bool BoundSessionIdle(SQLData& db, int idleSeconds, wxString* error) {
-  wxString failure;
-  bool ok = true;
-  if (IsMySql(db)) {
-    ok = db.InsertData(failure, wxString::Format("SET SESSION wait_timeout = %d", idleSeconds)) >= 0;
-  } else if (SameEngine(db.GetEngine(), "PostgreSQL")) {
-    // Local to the transaction: a pooler that hands the session on keeps none of it.
-    ok = CheckedRead(&db, &failure, [&] {
-      db.FrameData(wxString::Format("select set_config('idle_in_transaction_session_timeout', '%d', true)",
-                                    idleSeconds * 1000));
-    });
-  }
-  if (!ok && error) *error = failure;
-  return ok;
-}
-
 StructureLockState TakeStructureLock(SQLData& db, int waitSeconds, wxString* holder, wxString* error) {
   holder->clear();
   if (!HasStructureLock(db.GetEngine())) return StructureLockState::Held;

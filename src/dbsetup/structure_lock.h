@@ -4,8 +4,8 @@
 // (GET_LOCK) of the session, on PostgreSQL an advisory lock of the run's
 // transaction, so that a pooler that hands server sessions from client to client
 // never keeps it for another. A workstation killed frees it at once; one cut off
-// within the session's idle bound (BoundSessionIdle). SQLite needs none: a run's
-// transaction holds the file's write lock.
+// within the idle bound of the session's waits (ServerWaits::idleSessionMs). SQLite
+// needs none: a run's transaction holds the file's write lock.
 #pragma once
 
 #include <wx/string.h>
@@ -16,11 +16,6 @@ class SQLData;
 bool HasStructureLock(const wxString& engine);
 
 enum class StructureLockState { Held, Busy, Failed };
-
-// The server ends db's session after idleSeconds without a word from the program
-// (on PostgreSQL inside its open transaction, and only for that transaction), and
-// with it the lock. false with *error where it could not be set.
-bool BoundSessionIdle(SQLData& db, int idleSeconds, wxString* error);
 
 // Takes the lock for the run on db, waiting up to waitSeconds for another session
 // to free it (PostgreSQL takes it at once or not at all, inside db's open

@@ -255,6 +255,9 @@ class SQLData : public wxObject {
   // goes back to it; the other engines undo a failed statement by themselves. Rows
   // changed, -1 on failure with the reason in *blad; the error state tells the failure.
   int ChangeUndoable(const wxString& sql, wxString* blad);
+  // The same for a read whose failure must not end the transaction: every cell, row
+  // by row (driver cells as delivered); false with the reason in *blad.
+  bool ReadUndoable(const wxString& sql, wxArrayString* cells, wxString* blad);
   // The same for a row that may be there already: where the row's unique key is
   // taken, the transaction goes on and *present is set.
   int InsertUnlessPresent(wxString& blad, const wxString& sql, bool* present);
@@ -404,6 +407,11 @@ class SQLData : public wxObject {
   // counted undoPointIn_.
   unsigned transactionsBegun_ = 0;
   unsigned undoPointIn_ = 0;
+  // Whether a failed statement is undone back to ChangeUndoable's savepoint.
+  bool UndoesToPoint() const;
+  // Runs the statement after that savepoint, and goes back to it where it fails.
+  bool RunUndoable(const wxString& context, const wxString& sql, StatementRole role, DbQueryResult* result,
+                   wxString* blad);
   std::unique_ptr<SqliteFileDatabase> sqliteDb;
   std::shared_ptr<IDbConnection> connection;
   wxString server;

@@ -394,39 +394,75 @@ int SQLData::InsertData(wxString& blad, wxString sql) {
              : -1;
 }
 
-int SQLData::ChangeUndoable(const wxString& sql, wxString* blad) {
-  blad->clear();
-  if (!inTransaction_ || !engine.IsSameAs("PostgreSQL", false)) {
-    const int rows = DeleteData(sql);
-    if (rows < 0) *blad = ErrorReason();
-    return rows;
-  }
-  const Session session = PrepareSession("ChangeUndoable");
+bool SQLData::UndoesToPoint() const { return inTransaction_ && engine.IsSameAs("PostgreSQL", false); }
+
+bool SQLData::RunUndoable(const wxString& context, const wxString& sql, StatementRole role, DbQueryResult* result,
+                          wxString* blad) {
+  const Session session = PrepareSession(context);
   if (session != Session::Open) {
-    if (session == Session::Closed) RecordNotOpen("ChangeUndoable");
+    if (session == Session::Closed) RecordNotOpen(context);
     *blad = ErrorReason();
-    return -1;
+    return false;
   }
   // On a line of its own, so that the position an error names stays on the statement's.
   const bool held = undoPointIn_ == transactionsBegun_;
   const wxString point = wxString(held ? "RELEASE SAVEPOINT veldrix_krok; " : "") + "SAVEPOINT veldrix_krok;\n";
   const wxString before = transactionFailure_;
-  DbQueryResult result;
-  if (ExecuteOnConnection("ChangeUndoable", "SQLData", point + sql, StatementRole::Change, &result, blad)) {
+  if (ExecuteOnConnection(context, context, point + sql, role, result, blad)) {
     undoPointIn_ = transactionsBegun_;
-    return result.rowsAffected < 0 ? 0 : result.rowsAffected;
+    return true;
   }
-  if (result.positionInStatement) *blad = WithoutLeadingLine(*blad);
-  if (LastConnectionFailure() != ConnectionFailure::None) return -1;
+  if (result->positionInStatement) *blad = WithoutLeadingLine(*blad);
+  if (LastConnectionFailure() != ConnectionFailure::None) return false;
   // The failure stays told as it is: a rollback that goes through changes no state.
   DbQueryResult undone;
   const wxString back = "ROLLBACK TO SAVEPOINT veldrix_krok";
-  LogSqlStatement("ChangeUndoable", engine, back);
-  if (RunOnConnection("ChangeUndoable", back, back, StatementRole::Change, &undone, nullptr)) {
+  LogSqlStatement(context, engine, back);
+  if (RunOnConnection(context, back, back, StatementRole::Change, &undone, nullptr)) {
     undoPointIn_ = transactionsBegun_;
     transactionFailure_ = before;
   }
-  return -1;
+  return false;
+}
+
+int SQLData::ChangeUndoable(const wxString& sql, wxString* blad) {
+  blad->clear();
+  if (!UndoesToPoint()) {
+    const int rows = DeleteData(sql);
+    if (rows < 0) *blad = ErrorReason();
+    return rows;
+  }
+  DbQueryResult result;
+  if (!RunUndoable("ChangeUndoable", sql, StatementRole::Change, &result, blad)) return -1;
+  return result.rowsAffected < 0 ? 0 : result.rowsAffected;
+}
+
+bool SQLData::ReadUndoable(const wxString& sql, wxArrayString* cells, wxString* blad) {
+  blad->clear();
+  cells->Clear();
+  if (!UndoesToPoint()) {
+    // Only this read's failure is told: the state before it stays where it went through.
+    const bool hadError = errorFlag;
+    const wxString hadText = lastError;
+    errorFlag = false;
+    *cells = FrameData(sql);
+    if (errorFlag) {
+      *blad = ErrorReason();
+      return false;
+    }
+    errorFlag = hadError;
+    lastError = hadText;
+    return true;
+  }
+  DbQueryResult result;
+  if (!RunUndoable("ReadUndoable", sql, StatementRole::Read, &result, blad)) return false;
+  if (result.resultSets.empty()) return true;
+  const DbResultSet& set = result.resultSets.back();
+  for (int r = 0; r < set.rowCount; ++r) {
+    const DriverRow row(set, r);
+    for (int i = 0; i < row.columnCount(); ++i) cells->Add(row.text(i));
+  }
+  return true;
 }
 
 int SQLData::InsertUnlessPresent(wxString& blad, const wxString& sql, bool* present) {

@@ -358,6 +358,8 @@ TEST_P(WorkerOnServer, TheCleanUpDropsATableTheRunsOwnStepsChanged) {
     EXPECT_EQ(TableExists(&observer, "z_tab"), stays) << lead;
     EXPECT_EQ(lead.BeforeFirst('\n').Contains("z_tab"), stays) << lead;
     EXPECT_FALSE(lead.Contains(wxString::FromUTF8("mogą"))) << lead;
+    // What the steps changed is the program's still: "Utwórz" completes around it.
+    EXPECT_FALSE(lead.Contains(wxString::FromUTF8("Zanim uruchomisz"))) << lead;
   }
 }
 
@@ -600,18 +602,26 @@ TEST_P(WorkerOnServer, ACompletionWritesEachRowOfTheScriptsOnce) {
     EXPECT_EQ(wxJoin(db.FrameData("select count(*) from z_slownik union all select count(*) from veldrix_roles"), ' '),
               "1 2") << label;
   }
-  veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[{"name":"t",
-      "sql":"CREATE TABLE z_kod (kod VARCHAR(9) PRIMARY KEY)"}],
-      "inserts":[{"name":"w","sql":"INSERT INTO z_kod (kod) VALUES ('A'), ('B'), ('C')"}]})J");
+  // Values of another type than their column, or left to its default, leave the row
+  // to its key; a value is the same only byte for byte.
+  veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[
+      {"name":"t","sql":"CREATE TABLE z_kod (kod VARCHAR(9) PRIMARY KEY, n VARCHAR(9), d INTEGER DEFAULT 7)"},
+      {"name":"u","sql":"CREATE TABLE z_txt (t VARCHAR(9))"}],
+      "inserts":[{"name":"w","sql":"INSERT INTO z_kod (kod, n, d) VALUES ('A', 5, DEFAULT), ('B', 6, 1), ('C', NULL, 2)"},
+                 {"name":"x","sql":"INSERT INTO z_txt (t) VALUES ('05'), (5), ('A'), ('a')"}]})J");
   veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[]})J");
   const wxString direct = BuildConnectionString(NewDatabase());
   SQLData db(direct);
   ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
-  ASSERT_GE(db.InsertData("CREATE TABLE z_kod (kod VARCHAR(9) PRIMARY KEY)"), 0) << db.lastError;
-  ASSERT_GE(db.InsertData("INSERT INTO z_kod (kod) VALUES ('A')"), 0) << db.lastError;
+  for (const char* sql : {"CREATE TABLE z_kod (kod VARCHAR(9) PRIMARY KEY, n VARCHAR(9), d INTEGER DEFAULT 7)",
+                          "INSERT INTO z_kod (kod) VALUES ('A')", "CREATE TABLE z_txt (t VARCHAR(9))",
+                          "INSERT INTO z_txt (t) VALUES ('05'), ('A')"}) {
+    ASSERT_GE(db.InsertData(sql), 0) << db.lastError;
+  }
   const auto done = veldrix::test::RunWorker(false, direct, workers_).back();
   EXPECT_EQ(done.kind, DbWorkerInformation) << done.text;
   EXPECT_EQ(wxJoin(db.FrameData("select kod from z_kod order by kod"), ' '), "A B C");
+  EXPECT_EQ(wxJoin(db.FrameData("select count(*) from z_txt"), ' '), "4");
 }
 
 // MySQL: a create whose CREATE VIEW went through but lost its answer, and so

@@ -234,6 +234,10 @@ TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
       "sql":"INSERT INTO z_kod (kod, nazwa) VALUES ('A', 'a'), ('B', NULL), ('D', 'd'), ('D', 'd'), ('C', 'c')"}],
       "views":[{"name":"w","sql":"CREATE VIEW IF NOT EXISTS z_w AS SELECT kod FROM z_kod"},
                {"name":"p","sql":"CREATE VIEW z_p AS SELECT nazwa FROM z_kod"}]})J");
+  // Rows that refer to one another are written in one statement, as the script does.
+  WriteText(JoinPath(Program("Moduly"), "Zk", "baza.json"), R"J({"version":"1","tables":[{"name":"k",
+      "sql":"CREATE TABLE z_k (id INTEGER PRIMARY KEY, parent INTEGER REFERENCES z_k(id))"}],"inserts":[{"name":"w",
+      "sql":"INSERT INTO z_k (id, parent) VALUES (2, 1), (1, NULL)"}]})J");
   {
     SQLData db(DatabaseFile());
     ASSERT_TRUE(db.IniciujBazeDanych());
@@ -251,12 +255,14 @@ TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
     ASSERT_EQ(db.InsertData(error, "CREATE TABLE z_kod (kod VARCHAR(9), nazwa VARCHAR(9))"), 0);
     ASSERT_EQ(db.InsertData(error, "INSERT INTO z_kod VALUES ('A', 'a'), ('D', 'd')"), 0);
     ASSERT_EQ(db.InsertData(error, "CREATE VIEW z_w AS SELECT kod FROM z_kod"), 0);
+    ASSERT_EQ(db.InsertData(error, "CREATE TABLE z_k (id INTEGER PRIMARY KEY, parent INTEGER REFERENCES z_k(id))"), 0);
   }
   const auto events = Create(DatabaseFile());
   EXPECT_EQ(events.back().kind, DbWorkerInformation) << events.back().text;
   EXPECT_TRUE(events.back().text.Contains(wxString::FromUTF8("dokończona"))) << events.back().text;
   EXPECT_EQ(Cell("select group_concat(kod || coalesce(nazwa, '-'), ' ') from (select * from z_kod order by kod)"),
             "Aa B- Cc Dd Dd");
+  EXPECT_EQ(Cell("select count(*) from z_k"), "2");
   DatabaseProbeResult probe;
   wxString error;
   ASSERT_TRUE(ProbeDatabase(veldrix::test::SqliteInfo(DatabaseFile()), &probe, &error)) << error;
