@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 class SQLData;
 
@@ -32,8 +33,12 @@ class CompletionRows {
                     wxString* failure);
 
  private:
-  // The table's columns in their order, for an INSERT that names none.
-  bool TableColumns(SQLData& db, const wxString& table, wxArrayString* columns, wxString* failure);
+  struct Table {
+    wxArrayString columns;   // in their order, quoted, for an INSERT that names none
+    std::set<wxString> text;  // of those, in lower case, the ones that hold texts
+  };
+  // The table's columns as the catalogue has them now (a step may have added one).
+  bool ReadTable(SQLData& db, const wxString& table, Table* read, wxString* failure);
 
   // By table, columns and values: how often the scripts have written the row.
   std::map<wxString, int> written_;

@@ -54,12 +54,18 @@ void DatabaseConfigDialog::ConnectionToForm(const ConnectionProfile& profile) {
 
 wxString DatabaseConfigDialog::NameOverCurrentEntry(const ConnectionProfile& form) const {
   if (newEntryPending_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(profiles_.size())) return form.name;
-  const wxString followed =
-      FollowingConnectionName(form.name, profiles_[static_cast<size_t>(currentIndex_)].info, form.info);
-  if (followed == form.name) return followed;
+  return FollowedName(form.name, profiles_[static_cast<size_t>(currentIndex_)].info, form.info);
+}
+
+wxString DatabaseConfigDialog::FollowedName(const wxString& name, const DbConnectionInfo& before,
+                                            const DbConnectionInfo& after) const {
+  const wxString followed = FollowingConnectionName(name, before, after);
+  if (followed == name) return followed;
   // No two entries share a name: one another entry has already gets a copy's.
   std::vector<ConnectionProfile> others = profiles_;
-  others.erase(others.begin() + currentIndex_);
+  if (!newEntryPending_ && currentIndex_ >= 0 && currentIndex_ < static_cast<int>(others.size())) {
+    others.erase(others.begin() + currentIndex_);
+  }
   for (const ConnectionProfile& other : others) {
     if (ConnectionDisplayLabel(other).IsSameAs(followed, false)) return UniqueConnectionName(others, followed);
   }

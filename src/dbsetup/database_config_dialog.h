@@ -107,6 +107,9 @@ class DatabaseConfigDialog : public wxDialog {
   // (FollowingConnectionName), a copy's where another entry has it; a new entry
   // keeps the form's.
   wxString NameOverCurrentEntry(const ConnectionProfile& form) const;
+  // The name a form's entry goes by once its connection moves from before to
+  // after: FollowingConnectionName, a copy's where another entry has it.
+  wxString FollowedName(const wxString& name, const DbConnectionInfo& before, const DbConnectionInfo& after) const;
   // Gives the entry that name, the form showing it too.
   void FollowNameOverCurrentEntry(ConnectionProfile* entry);
   // SaveConnections after a list command; a failed save puts the list back as it was

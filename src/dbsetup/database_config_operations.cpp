@@ -203,7 +203,7 @@ void DatabaseConfigDialog::StartCreate(const DbConnectionInfo& connection, const
   // the same server).
   ConnectionProfile shown;
   if (FormToConnection(&shown, nullptr)) {
-    const wxString name = FollowingConnectionName(NameOverCurrentEntry(shown), shown.info, connection);
+    const wxString name = FollowedName(NameOverCurrentEntry(shown), shown.info, connection);
     if (name != shown.name) SetFormValue(nameField_, name);
   }
   if (IsSqlite(connection)) {

@@ -119,7 +119,9 @@ wxArrayString ForeignProgramObjects(const BazaSkrypt& script, const AlteredBySte
       // over it takes it for the program's; a plain one would fail on it, and nothing
       // tells the program's view from another's.
       if (object.kind == "view" && plain != script.sql[i]) continue;
-      what = object.kind == "view" ? _("widok o nazwie widoku programu") : _("obiekt o nazwie widoku programu");
+      what = object.kind == "view" ? _("widok o nazwie widoku programu, który mogło zostawić przerwane „Utwórz” "
+                                       "albo utworzyć inny program")
+                                   : _("obiekt o nazwie widoku programu");
     } else if (object.kind == "view") {
       what = _("widok");
     } else if (object.kind != "table") {

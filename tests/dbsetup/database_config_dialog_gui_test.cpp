@@ -388,8 +388,9 @@ TEST_F(DatabaseConfigDialogTest, AnUnfinishedSqliteFileIsCompletedWhereItIs) {
   EXPECT_EQ(wxJoin(check.FrameData("select nazwa from firma"), ' '), "Stara");
 }
 
-// A typed name, and a copy's made from it, stay with the file "Utwórz" makes.
-TEST_F(DatabaseConfigDialogTest, ATypedNameStaysWithTheDatabaseItsConnectionCreates) {
+// A typed name, and a copy's made from it, stay with the file "Utwórz" makes; a
+// made one follows it.
+TEST_F(DatabaseConfigDialogTest, ATypedNameStaysAndAMadeOneFollowsTheDatabaseItsConnectionCreates) {
   MessageBoxRecorder boxes(wxID_OK);
   Open();
   Type("nameField", "Biuro Nowak");
@@ -402,6 +403,28 @@ TEST_F(DatabaseConfigDialogTest, ATypedNameStaysWithTheDatabaseItsConnectionCrea
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(store_.ReadConnectionProfiles()[store_.FindActiveSavedConnection()].name, typed) << file;
   }
+  // A name made from the file follows it to the new one, a copy's where another
+  // entry has that name already.
+  Type("nameField", "");
+  Click("saveButton");
+  Click("newButton");
+  Type("serverField", JoinPath(folders_.programFolder(), "trzecia.db"));
+  Click("saveButton");
+  auto* list = Control<wxListBox>("connectionList");
+  ASSERT_EQ(list->GetCount(), 3u) << Log() << (boxes.shown().empty() ? "" : boxes.shown().back().message);
+  const wxString taken = list->GetString(2);
+  list->SetSelection(1);
+  wxCommandEvent select(wxEVT_LISTBOX, list->GetId());
+  select.SetEventObject(list);
+  select.SetInt(1);
+  list->GetEventHandler()->ProcessEvent(select);
+  Type("databaseField", "trzecia");
+  Click("createButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  const std::vector<ConnectionProfile> stored = store_.ReadConnectionProfiles();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(ConnectionDisplayLabel(stored[1]), taken + " kopia");
+  EXPECT_EQ(ConnectionDisplayLabel(stored[2]), taken);
 }
 
 TEST_F(DatabaseConfigDialogTest, ANewDatabaseNameTheConnectionCannotCarryIsRefused) {
