@@ -7,19 +7,44 @@
 
 namespace {
 
-// The column's value is the one the statement gives, NULL matching NULL; on MySQL a
-// text byte for byte (in one character set), which neither a collation that ignores
-// case nor a number read from a text ('05' and 5) takes for the same, and any other
-// value as the server compares it with the column's type (2.5 and 2.50).
-wxString SameValue(const wxString& engine, const wxString& column, bool text, const wxString& value) {
+// The column's value is the one the statement gives, NULL matching NULL. On MySQL a
+// text byte for byte in the column's character set, which neither a collation that
+// ignores case or trailing blanks nor a number read from a text ('05' and 5) takes
+// for the same (a CHAR column drops the blanks it stores after a value); a FLOAT as
+// it reads or as its number; any other value as the server compares it with the
+// column's type (2.5 and 2.50). On PostgreSQL a REAL as the column would store it.
+wxString SameValue(const wxString& engine, const wxString& column, const CompletionRows::Column& kind,
+                   const wxString& value) {
+  using Kind = CompletionRows::Column::Kind;
   if (SameEngine(engine, "SQLite")) return column + " IS " + value;
-  if (SameEngine(engine, "PostgreSQL")) return column + " IS NOT DISTINCT FROM " + value;
+  if (SameEngine(engine, "PostgreSQL")) {
+    return column + " IS NOT DISTINCT FROM " + (kind.kind == Kind::Float ? "CAST(" + value + " AS real)" : value);
+  }
   if (SameEngine(engine, "MySQL")) {
-    if (!text) return column + " <=> " + value;
-    return "CONVERT(" + column + " USING utf8mb4) COLLATE utf8mb4_bin <=> CONVERT(" + value +
-           " USING utf8mb4) COLLATE utf8mb4_bin";
+    const wxString bytes = "CAST(" + column + " AS BINARY) <=> CAST(";
+    switch (kind.kind) {
+      case Kind::Other:
+        return column + " <=> " + value;
+      case Kind::Float:
+        return "(" + column + " <=> " + value + " OR " + bytes + value + " AS BINARY))";
+      case Kind::Text:
+      case Kind::Char: {
+        wxString converted = kind.charset.empty() ? value : "CONVERT(" + value + " USING " + kind.charset + ")";
+        if (kind.kind == Kind::Char) converted = "TRIM(TRAILING ' ' FROM " + converted + ")";
+        return bytes + converted + " AS BINARY)";
+      }
+    }
   }
   return "(" + column + " = " + value + " OR (" + column + " IS NULL AND " + value + " IS NULL))";
+}
+
+// A character set's name as the catalogue gives it, fit to stand in a statement.
+bool IsCharsetName(const wxString& name) {
+  if (name.empty()) return false;
+  for (const wxUniChar c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
 }
 
 // A value the statement leaves to the column's default.
@@ -32,23 +57,30 @@ bool CompletionRows::ReadTable(SQLData& db, const wxString& table, Table* read, 
   const wxString name = QuoteSqlLiteral(CleanSqlIdentifier(table));
   wxString sql;
   if (SameEngine(engine, "SQLite")) {
-    sql = "select name, '' from pragma_table_info(" + name + ") order by cid";
+    sql = "select name, '', '' from pragma_table_info(" + name + ") order by cid";
   } else if (SameEngine(engine, "PostgreSQL")) {
     // The table as the statement names it, an unquoted name folded as the server folds it.
-    sql = "select attname, '' from pg_attribute where attrelid=to_regclass(" + QuoteSqlLiteral(table) +
-          ") and attnum>0 and not attisdropped order by attnum";
+    sql = "select attname, case when atttypid='float4'::regtype then 'float' else '' end, '' from pg_attribute "
+          "where attrelid=to_regclass(" +
+          QuoteSqlLiteral(table) + ") and attnum>0 and not attisdropped order by attnum";
   } else {
-    sql = "select column_name, case when data_type in ('char','varchar','tinytext','text','mediumtext','longtext',"
-          "'enum','set','nchar','nvarchar','ntext') then 'text' else '' end from information_schema.columns where "
-          "table_schema=" +
+    sql = "select column_name, case when data_type='char' then 'char' when data_type in ('varchar','tinytext','text',"
+          "'mediumtext','longtext','enum','set','nchar','nvarchar','ntext') then 'text' when data_type='float' then "
+          "'float' else '' end, coalesce(character_set_name, '') from information_schema.columns where table_schema=" +
           wxString(SameEngine(engine, "MySQL") ? "database()" : "'dbo'") + " and table_name=" + name +
           " order by ordinal_position";
   }
   wxArrayString cells;
   if (!CheckedRead(&db, failure, [&] { cells = db.FrameData(sql); })) return false;
-  for (size_t i = 0; i + 1 < cells.size(); i += 2) {
+  for (size_t i = 0; i + 2 < cells.size(); i += 3) {
     read->columns.Add(QuoteIdentifier(cells[i], engine));
-    if (cells[i + 1] == "text") read->text.insert(cells[i].Lower());
+    Column& column = read->kinds[cells[i].Lower()];
+    const wxString& kind = cells[i + 1];
+    column.kind = kind == "text"    ? Column::Kind::Text
+                  : kind == "char"  ? Column::Kind::Char
+                  : kind == "float" ? Column::Kind::Float
+                                    : Column::Kind::Other;
+    if (IsCharsetName(cells[i + 2])) column.charset = cells[i + 2];
   }
   return true;
 }
@@ -90,8 +122,9 @@ bool CompletionRows::WriteMissing(SQLData& db, const wxString& sql, const Write&
     bool comparable = values.size() == columns.size();
     for (size_t i = 0; comparable && i < values.size(); ++i) {
       comparable = !IsDefault(values[i]);
-      const bool textColumn = read.text.count(CleanSqlIdentifier(columns[i]).Lower()) > 0;
-      row.where += (i == 0 ? "" : " AND ") + SameValue(db.GetEngine(), columns[i], textColumn, values[i]);
+      const auto kind = read.kinds.find(CleanSqlIdentifier(columns[i]).Lower());
+      row.where += (i == 0 ? "" : " AND ") +
+                   SameValue(db.GetEngine(), columns[i], kind == read.kinds.end() ? Column() : kind->second, values[i]);
     }
     if (!comparable) row.where.clear();
     bool there = false;

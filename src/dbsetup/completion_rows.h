@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <map>
-#include <set>
 
 class SQLData;
 
@@ -32,10 +31,16 @@ class CompletionRows {
   bool WriteMissing(SQLData& db, const wxString& sql, const Write& write, const CountRows& count, int* kept,
                     wxString* failure);
 
+  // How a column's value is compared with a statement's.
+  struct Column {
+    enum class Kind { Other, Text, Char, Float } kind = Kind::Other;
+    wxString charset;  // of a text, where the catalogue tells it
+  };
+
  private:
   struct Table {
-    wxArrayString columns;   // in their order, quoted, for an INSERT that names none
-    std::set<wxString> text;  // of those, in lower case, the ones that hold texts
+    wxArrayString columns;                // in their order, quoted, for an INSERT that names none
+    std::map<wxString, Column> kinds;     // by lower-case name
   };
   // The table's columns as the catalogue has them now (a step may have added one).
   bool ReadTable(SQLData& db, const wxString& table, Table* read, wxString* failure);
