@@ -8,34 +8,47 @@
 namespace {
 
 // The column's value is the one the statement gives, NULL matching NULL. On MySQL a
-// text byte for byte in the column's character set, which neither a collation that
-// ignores case or trailing blanks nor a number read from a text ('05' and 5) takes
-// for the same (a CHAR column drops the blanks it stores after a value); a FLOAT as
-// it reads or as its number; any other value as the server compares it with the
-// column's type (2.5 and 2.50). On PostgreSQL a REAL as the column would store it.
+// text byte for byte in the column's character set, as the column stores it: a
+// collation ignores case or trailing blanks, and a number read from a text ('05'
+// and 5) is not the same, but a CHAR, ENUM or SET drops the blanks after a value and
+// a VARCHAR or TEXT the ones past its length. A FLOAT as it reads or as its number;
+// any other value as the server compares it with the column's type (2.5 and 2.50).
+// On PostgreSQL the value as the column would store it (cast to its type: a REAL,
+// a NUMERIC's scale, a VARCHAR's blanks past its length).
 wxString SameValue(const wxString& engine, const wxString& column, const CompletionRows::Column& kind,
                    const wxString& value) {
   using Kind = CompletionRows::Column::Kind;
   if (SameEngine(engine, "SQLite")) return column + " IS " + value;
   if (SameEngine(engine, "PostgreSQL")) {
-    return column + " IS NOT DISTINCT FROM " + (kind.kind == Kind::Float ? "CAST(" + value + " AS real)" : value);
+    return column + " IS NOT DISTINCT FROM " + (kind.type.empty() ? value : "CAST(" + value + " AS " + kind.type + ")");
   }
   if (SameEngine(engine, "MySQL")) {
-    const wxString bytes = "CAST(" + column + " AS BINARY) <=> CAST(";
+    const wxString bytes = "CAST(" + column + " AS BINARY) <=> ";
+    const wxString converted = kind.charset.empty() ? value : "CONVERT(" + value + " USING " + kind.charset + ")";
+    const wxString limit = wxString::Format("%ld", kind.limit);
     switch (kind.kind) {
       case Kind::Other:
         return column + " <=> " + value;
       case Kind::Float:
-        return "(" + column + " <=> " + value + " OR " + bytes + value + " AS BINARY))";
+        return "(" + column + " <=> " + value + " OR " + bytes + "CAST(" + value + " AS BINARY))";
+      case Kind::Char:
+        return bytes + "CAST(TRIM(TRAILING ' ' FROM " + converted + ") AS BINARY)";
       case Kind::Text:
-      case Kind::Char: {
-        wxString converted = kind.charset.empty() ? value : "CONVERT(" + value + " USING " + kind.charset + ")";
-        if (kind.kind == Kind::Char) converted = "TRIM(TRAILING ' ' FROM " + converted + ")";
-        return bytes + converted + " AS BINARY)";
-      }
+        return bytes + "CAST(" + (kind.limit > 0 ? "LEFT(" + converted + ", " + limit + ")" : converted) + " AS BINARY)";
+      case Kind::LongText:
+        return bytes + (kind.limit > 0 ? "LEFT(CAST(" + converted + " AS BINARY), " + limit + ")"
+                                       : "CAST(" + converted + " AS BINARY)");
     }
   }
   return "(" + column + " = " + value + " OR (" + column + " IS NULL AND " + value + " IS NULL))";
+}
+
+// A column as the server tells it from others: on PostgreSQL a quoted name as it
+// stands, an unquoted one in lower case; elsewhere in lower case.
+wxString ColumnKey(const wxString& engine, const wxString& column) {
+  const wxString name = CleanSqlIdentifier(column);
+  if (SameEngine(engine, "PostgreSQL") && wxString(column).Trim(false).StartsWith("\"")) return name;
+  return name.Lower();
 }
 
 // A character set's name as the catalogue gives it, fit to stand in a statement.
@@ -57,30 +70,34 @@ bool CompletionRows::ReadTable(SQLData& db, const wxString& table, Table* read, 
   const wxString name = QuoteSqlLiteral(CleanSqlIdentifier(table));
   wxString sql;
   if (SameEngine(engine, "SQLite")) {
-    sql = "select name, '', '' from pragma_table_info(" + name + ") order by cid";
+    sql = "select name, '', '', 0 from pragma_table_info(" + name + ") order by cid";
   } else if (SameEngine(engine, "PostgreSQL")) {
     // The table as the statement names it, an unquoted name folded as the server folds it.
-    sql = "select attname, case when atttypid='float4'::regtype then 'float' else '' end, '' from pg_attribute "
-          "where attrelid=to_regclass(" +
+    sql = "select attname, 'type', format_type(atttypid, atttypmod), 0 from pg_attribute where attrelid=to_regclass(" +
           QuoteSqlLiteral(table) + ") and attnum>0 and not attisdropped order by attnum";
   } else {
-    sql = "select column_name, case when data_type='char' then 'char' when data_type in ('varchar','tinytext','text',"
-          "'mediumtext','longtext','enum','set','nchar','nvarchar','ntext') then 'text' when data_type='float' then "
-          "'float' else '' end, coalesce(character_set_name, '') from information_schema.columns where table_schema=" +
+    sql = "select column_name, case when data_type in ('char','enum','set','nchar') then 'char' when data_type in "
+          "('varchar','nvarchar') then 'text' when data_type in ('tinytext','text','mediumtext','longtext','ntext') "
+          "then 'longtext' when data_type='float' then 'float' else '' end, coalesce(character_set_name, ''), "
+          "coalesce(case when data_type in ('varchar','nvarchar') then character_maximum_length else "
+          "character_octet_length end, 0) from information_schema.columns where table_schema=" +
           wxString(SameEngine(engine, "MySQL") ? "database()" : "'dbo'") + " and table_name=" + name +
           " order by ordinal_position";
   }
   wxArrayString cells;
   if (!CheckedRead(&db, failure, [&] { cells = db.FrameData(sql); })) return false;
-  for (size_t i = 0; i + 2 < cells.size(); i += 3) {
+  for (size_t i = 0; i + 3 < cells.size(); i += 4) {
     read->columns.Add(QuoteIdentifier(cells[i], engine));
-    Column& column = read->kinds[cells[i].Lower()];
+    Column& column = read->kinds[ColumnKey(engine, read->columns.Last())];
     const wxString& kind = cells[i + 1];
-    column.kind = kind == "text"    ? Column::Kind::Text
-                  : kind == "char"  ? Column::Kind::Char
-                  : kind == "float" ? Column::Kind::Float
-                                    : Column::Kind::Other;
-    if (IsCharsetName(cells[i + 2])) column.charset = cells[i + 2];
+    column.kind = kind == "text"       ? Column::Kind::Text
+                  : kind == "longtext" ? Column::Kind::LongText
+                  : kind == "char"     ? Column::Kind::Char
+                  : kind == "float"    ? Column::Kind::Float
+                                       : Column::Kind::Other;
+    if (kind == "type") column.type = cells[i + 2];
+    if (kind != "type" && IsCharsetName(cells[i + 2])) column.charset = cells[i + 2];
+    if (!cells[i + 3].ToLong(&column.limit) || column.limit < 0) column.limit = 0;
   }
   return true;
 }
@@ -122,7 +139,7 @@ bool CompletionRows::WriteMissing(SQLData& db, const wxString& sql, const Write&
     bool comparable = values.size() == columns.size();
     for (size_t i = 0; comparable && i < values.size(); ++i) {
       comparable = !IsDefault(values[i]);
-      const auto kind = read.kinds.find(CleanSqlIdentifier(columns[i]).Lower());
+      const auto kind = read.kinds.find(ColumnKey(db.GetEngine(), columns[i]));
       row.where += (i == 0 ? "" : " AND ") +
                    SameValue(db.GetEngine(), columns[i], kind == read.kinds.end() ? Column() : kind->second, values[i]);
     }

@@ -33,14 +33,17 @@ class CompletionRows {
 
   // How a column's value is compared with a statement's.
   struct Column {
-    enum class Kind { Other, Text, Char, Float } kind = Kind::Other;
+    // Char: CHAR, ENUM, SET; Text: VARCHAR; LongText: the TEXT types.
+    enum class Kind { Other, Text, LongText, Char, Float } kind = Kind::Other;
     wxString charset;  // of a text, where the catalogue tells it
+    long limit = 0;    // a Text's length in characters, a LongText's in bytes
+    wxString type;     // PostgreSQL: the column's type, as the catalogue spells it
   };
 
  private:
   struct Table {
     wxArrayString columns;                // in their order, quoted, for an INSERT that names none
-    std::map<wxString, Column> kinds;     // by lower-case name
+    std::map<wxString, Column> kinds;     // by name, as the server tells them apart
   };
   // The table's columns as the catalogue has them now (a step may have added one).
   bool ReadTable(SQLData& db, const wxString& table, Table* read, wxString* failure);

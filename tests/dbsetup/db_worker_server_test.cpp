@@ -604,15 +604,15 @@ TEST_P(WorkerOnServer, ACompletionWritesEachRowOfTheScriptsOnce) {
   }
   // Values of another type than their column, or left to its default, leave the row
   // to its key; a text is the same only byte for byte (a blank after it too, but
-  // where its CHAR column drops it), a number as its column holds it.
+  // where its column drops it), a number as its column holds it.
   veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[
       {"name":"t","sql":"CREATE TABLE z_kod (kod VARCHAR(9) PRIMARY KEY, n VARCHAR(9), d INTEGER DEFAULT 7)"},
       {"name":"u","sql":"CREATE TABLE z_txt (t VARCHAR(9))"},{"name":"n","sql":"CREATE TABLE z_num (c DECIMAL(9,2))"},
-      {"name":"f","sql":"CREATE TABLE z_f (f FLOAT(4), t VARCHAR(9), c CHAR(3))"}],
+      {"name":"f","sql":"CREATE TABLE z_f (f FLOAT(4), t VARCHAR(9), c CHAR(3), v VARCHAR(3))"}],
       "inserts":[{"name":"w","sql":"INSERT INTO z_kod (kod, n, d) VALUES ('A', 5, DEFAULT), ('B', 6, 1), ('C', NULL, 2)"},
                  {"name":"x","sql":"INSERT INTO z_txt (t) VALUES ('05'), (5), ('A'), ('a')"},
                  {"name":"y","sql":"INSERT INTO z_num (c) VALUES (2.5), (3)"},
-                 {"name":"z","sql":"INSERT INTO z_f (f, t, c) VALUES (0.1, 'a', 'a '), (0.1, 'a ', 'a'), (1.5, 'a', 'a')"}]})J");
+                 {"name":"z","sql":"INSERT INTO z_f (f, t, c, v) VALUES (0.1, 'a', 'a ', 'abc  '), (0.1, 'a ', 'a', 'abc'), (1.5, 'a', 'a', 'abc')"}]})J");
   veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[]})J");
   const wxString direct = BuildConnectionString(NewDatabase());
   SQLData db(direct);
@@ -620,8 +620,8 @@ TEST_P(WorkerOnServer, ACompletionWritesEachRowOfTheScriptsOnce) {
   for (const char* sql : {"CREATE TABLE z_kod (kod VARCHAR(9) PRIMARY KEY, n VARCHAR(9), d INTEGER DEFAULT 7)",
                           "INSERT INTO z_kod (kod) VALUES ('A')", "CREATE TABLE z_txt (t VARCHAR(9))",
                           "INSERT INTO z_txt (t) VALUES ('05'), ('A')", "CREATE TABLE z_num (c DECIMAL(9,2))",
-                          "INSERT INTO z_num (c) VALUES (2.50)", "CREATE TABLE z_f (f FLOAT(4), t VARCHAR(9), c CHAR(3))",
-                          "INSERT INTO z_f (f, t, c) VALUES (0.1, 'a', 'a')"}) {
+                          "INSERT INTO z_num (c) VALUES (2.50)", "CREATE TABLE z_f (f FLOAT(4), t VARCHAR(9), c CHAR(3), v VARCHAR(3))",
+                          "INSERT INTO z_f (f, t, c, v) VALUES (0.1, 'a', 'a', 'abc')"}) {
     ASSERT_GE(db.InsertData(sql), 0) << db.lastError;
   }
   const auto done = veldrix::test::RunWorker(false, direct, workers_).back();
