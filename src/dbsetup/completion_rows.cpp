@@ -11,43 +11,75 @@ namespace {
 // text byte for byte in the column's character set, as the column stores it: a
 // collation ignores case or trailing blanks, and a number read from a text ('05'
 // and 5) is not the same, but a CHAR, ENUM or SET drops the blanks after a value and
-// a VARCHAR or TEXT the ones past its length. A FLOAT as it reads or as its number;
-// any other value as the server compares it with the column's type (2.5 and 2.50).
-// On PostgreSQL the value as the column would store it (cast to its type: a REAL,
-// a NUMERIC's scale, a VARCHAR's blanks past its length).
+// a VARCHAR or TEXT the ones past its length (a longer text is refused, never taken
+// for a shorter one). A FLOAT as it reads or as its number; any other value as the
+// server compares it with the column's type (2.5 and 2.50); a column the catalogue
+// did not tell byte for byte. On PostgreSQL the value cast to the column's type (a
+// REAL, a NUMERIC's scale), a VARCHAR's or CHAR's without the blanks past its length.
 wxString SameValue(const wxString& engine, const wxString& column, const CompletionRows::Column& kind,
                    const wxString& value) {
   using Kind = CompletionRows::Column::Kind;
-  if (SameEngine(engine, "SQLite")) return column + " IS " + value;
+  const wxString v = "(" + value + ")";
+  const wxString limit = wxString::Format("%ld", kind.limit);
+  if (SameEngine(engine, "SQLite")) return column + " IS " + v;
   if (SameEngine(engine, "PostgreSQL")) {
-    return column + " IS NOT DISTINCT FROM " + (kind.type.empty() ? value : "CAST(" + value + " AS " + kind.type + ")");
+    wxString cast = kind.type.empty() ? v : "CAST(" + v + " AS " + kind.type + ")";
+    if (kind.kind == Kind::Text && kind.limit > 0 && !kind.type.empty()) {
+      const wxString text = "CAST(" + v + " AS text)";
+      cast = "(CASE WHEN char_length(rtrim(" + text + ", ' ')) <= " + limit + " THEN CAST(" + text + " AS " +
+             kind.type + ") ELSE " + text + " END)";
+    }
+    return column + " IS NOT DISTINCT FROM " + cast;
   }
   if (SameEngine(engine, "MySQL")) {
     const wxString bytes = "CAST(" + column + " AS BINARY) <=> ";
-    const wxString converted = kind.charset.empty() ? value : "CONVERT(" + value + " USING " + kind.charset + ")";
-    const wxString limit = wxString::Format("%ld", kind.limit);
+    const wxString converted = kind.charset.empty() ? v : "CONVERT(" + v + " USING " + kind.charset + ")";
+    // The text as a column of that length stores it: the blanks past it dropped.
+    const auto cut = [&](const wxString& text) {
+      if (kind.limit <= 0) return text;
+      return "CONCAT(LEFT(" + text + ", " + limit + "), TRIM(TRAILING ' ' FROM SUBSTRING(" + text + ", " + limit +
+             " + 1)))";
+    };
     switch (kind.kind) {
+      case Kind::Unknown:
+        return bytes + "CAST(" + v + " AS BINARY)";
       case Kind::Other:
-        return column + " <=> " + value;
+        return column + " <=> " + v;
       case Kind::Float:
-        return "(" + column + " <=> " + value + " OR " + bytes + "CAST(" + value + " AS BINARY))";
+        return "(" + column + " <=> " + v + " OR " + bytes + "CAST(" + v + " AS BINARY))";
       case Kind::Char:
         return bytes + "CAST(TRIM(TRAILING ' ' FROM " + converted + ") AS BINARY)";
       case Kind::Text:
-        return bytes + "CAST(" + (kind.limit > 0 ? "LEFT(" + converted + ", " + limit + ")" : converted) + " AS BINARY)";
+        return bytes + "CAST(" + cut(converted) + " AS BINARY)";
       case Kind::LongText:
-        return bytes + (kind.limit > 0 ? "LEFT(CAST(" + converted + " AS BINARY), " + limit + ")"
-                                       : "CAST(" + converted + " AS BINARY)");
+        return bytes + cut("CAST(" + converted + " AS BINARY)");
     }
   }
-  return "(" + column + " = " + value + " OR (" + column + " IS NULL AND " + value + " IS NULL))";
+  return "(" + column + " = " + v + " OR (" + column + " IS NULL AND " + v + " IS NULL))";
 }
 
-// A column as the server tells it from others: on PostgreSQL a quoted name as it
-// stands, an unquoted one in lower case; elsewhere in lower case.
+// A column as the server tells it from others, without the table before it: on
+// PostgreSQL a quoted name as it stands, an unquoted one in lower case; elsewhere
+// in lower case.
 wxString ColumnKey(const wxString& engine, const wxString& column) {
-  const wxString name = CleanSqlIdentifier(column);
-  if (SameEngine(engine, "PostgreSQL") && wxString(column).Trim(false).StartsWith("\"")) return name;
+  const wxString text = wxString(column).Trim(true).Trim(false);
+  size_t start = 0;
+  wxUniChar quote = 0;
+  for (size_t i = 0; i < text.length(); ++i) {
+    const wxUniChar c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '`') {
+      quote = c;
+    } else if (c == '[') {
+      quote = ']';
+    } else if (c == '.') {
+      start = i + 1;
+    }
+  }
+  const wxString last = text.Mid(start).Trim(false);
+  const wxString name = CleanSqlIdentifier(last);
+  if (SameEngine(engine, "PostgreSQL") && last.StartsWith("\"")) return name;
   return name.Lower();
 }
 
@@ -72,9 +104,13 @@ bool CompletionRows::ReadTable(SQLData& db, const wxString& table, Table* read, 
   if (SameEngine(engine, "SQLite")) {
     sql = "select name, '', '', 0 from pragma_table_info(" + name + ") order by cid";
   } else if (SameEngine(engine, "PostgreSQL")) {
-    // The table as the statement names it, an unquoted name folded as the server folds it.
-    sql = "select attname, 'type', format_type(atttypid, atttypmod), 0 from pg_attribute where attrelid=to_regclass(" +
-          QuoteSqlLiteral(table) + ") and attnum>0 and not attisdropped order by attnum";
+    // The table as the statement names it, an unquoted name folded as the server folds
+    // it. A BIT's cast would pad or cut the value: it is compared as given.
+    const wxString sized = "atttypid in ('varchar'::regtype, 'bpchar'::regtype) and atttypmod > 4";
+    sql = "select attname, case when " + sized + " then 'text' else '' end, case when atttypid in ('bit'::regtype, "
+          "'varbit'::regtype) then '' else format_type(atttypid, atttypmod) end, case when " + sized +
+          " then atttypmod - 4 else 0 end from pg_attribute where attrelid=to_regclass(" + QuoteSqlLiteral(table) +
+          ") and attnum>0 and not attisdropped order by attnum";
   } else {
     sql = "select column_name, case when data_type in ('char','enum','set','nchar') then 'char' when data_type in "
           "('varchar','nvarchar') then 'text' when data_type in ('tinytext','text','mediumtext','longtext','ntext') "
@@ -95,8 +131,11 @@ bool CompletionRows::ReadTable(SQLData& db, const wxString& table, Table* read, 
                   : kind == "char"     ? Column::Kind::Char
                   : kind == "float"    ? Column::Kind::Float
                                        : Column::Kind::Other;
-    if (kind == "type") column.type = cells[i + 2];
-    if (kind != "type" && IsCharsetName(cells[i + 2])) column.charset = cells[i + 2];
+    if (SameEngine(engine, "PostgreSQL")) {
+      column.type = cells[i + 2];
+    } else if (IsCharsetName(cells[i + 2])) {
+      column.charset = cells[i + 2];
+    }
     if (!cells[i + 3].ToLong(&column.limit) || column.limit < 0) column.limit = 0;
   }
   return true;

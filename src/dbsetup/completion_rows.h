@@ -33,8 +33,9 @@ class CompletionRows {
 
   // How a column's value is compared with a statement's.
   struct Column {
-    // Char: CHAR, ENUM, SET; Text: VARCHAR; LongText: the TEXT types.
-    enum class Kind { Other, Text, LongText, Char, Float } kind = Kind::Other;
+    // Char: CHAR, ENUM, SET; Text: VARCHAR (on PostgreSQL a CHAR too); LongText:
+    // the TEXT types; Unknown: one the catalogue did not tell.
+    enum class Kind { Unknown, Other, Text, LongText, Char, Float } kind = Kind::Unknown;
     wxString charset;  // of a text, where the catalogue tells it
     long limit = 0;    // a Text's length in characters, a LongText's in bytes
     wxString type;     // PostgreSQL: the column's type, as the catalogue spells it

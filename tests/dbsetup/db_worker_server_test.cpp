@@ -631,6 +631,23 @@ TEST_P(WorkerOnServer, ACompletionWritesEachRowOfTheScriptsOnce) {
                                 "select count(*) from z_f"),
                    ' '),
             "4 2 3");
+
+  // A column named after its table (MySQL) is compared as any other; a text too long
+  // for its column is refused, as a create refuses it, never taken for a shorter one.
+  const wxString again = BuildConnectionString(NewDatabase());
+  SQLData other(again);
+  ASSERT_TRUE(other.IniciujBazeDanych()) << other.lastError;
+  for (const char* sql : {"CREATE TABLE z_len (v VARCHAR(3), t VARCHAR(9))", "INSERT INTO z_len VALUES ('abc', 'A')"}) {
+    ASSERT_GE(other.InsertData(sql), 0) << other.lastError;
+  }
+  for (const std::string row : {"(v) VALUES ('abcd')", mysql ? "(z_len.t) VALUES ('a')" : "(t) VALUES ('a')"}) {
+    veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[
+        {"name":"t","sql":"CREATE TABLE z_len (v VARCHAR(3), t VARCHAR(9))"}],
+        "inserts":[{"name":"w","sql":"INSERT INTO z_len )J" + row + R"J("}]})J");
+    const auto end = veldrix::test::RunWorker(false, again, workers_).back();
+    EXPECT_EQ(end.kind, row.find("abcd") == std::string::npos ? DbWorkerInformation : DbWorkerError) << end.text;
+  }
+  EXPECT_EQ(wxJoin(other.FrameData("select count(*) from z_len"), ' '), "2");
 }
 
 // MySQL: a create whose CREATE VIEW went through but lost its answer, and so

@@ -120,8 +120,15 @@ class OwnPostgreSqlDatabase {
     if (!created_) return;
     wxString error;
     // FORCE: the pooler keeps server sessions on the database after its clients left.
-    if (!Run("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)", nullptr, &error)) {
-      ADD_FAILURE() << "DROP DATABASE " << name_ << ": " << error;
+    // An autovacuum worker on it cannot be ended by a plain login: tried again until
+    // the worker is done.
+    const auto start = std::chrono::steady_clock::now();
+    while (!Run("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)", nullptr, &error)) {
+      if (SecondsSince(start) > 30) {
+        ADD_FAILURE() << "DROP DATABASE " << name_ << ": " << error;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
 
