@@ -11,7 +11,7 @@ namespace {
 // text byte for byte in the column's character set, as the column stores it: a
 // collation ignores case or trailing blanks, and a number read from a text ('05'
 // and 5) is not the same, but a CHAR, ENUM or SET drops the blanks after a value and
-// a VARCHAR or TEXT the ones past its length (a longer text is refused, never taken
+// a VARCHAR or TEXT the white space past its length (a longer text is refused, never taken
 // for a shorter one). A FLOAT as it reads or as its number; any other value as the
 // server compares it with the column's type (2.5 and 2.50); a column the catalogue
 // did not tell byte for byte. On PostgreSQL the value cast to the column's type (a
@@ -34,11 +34,11 @@ wxString SameValue(const wxString& engine, const wxString& column, const Complet
   if (SameEngine(engine, "MySQL")) {
     const wxString bytes = "CAST(" + column + " AS BINARY) <=> ";
     const wxString converted = kind.charset.empty() ? v : "CONVERT(" + v + " USING " + kind.charset + ")";
-    // The text as a column of that length stores it: the blanks past it dropped.
+    // The text as a column of that length stores it: white space past it dropped.
     const auto cut = [&](const wxString& text) {
       if (kind.limit <= 0) return text;
-      return "CONCAT(LEFT(" + text + ", " + limit + "), TRIM(TRAILING ' ' FROM SUBSTRING(" + text + ", " + limit +
-             " + 1)))";
+      return "(CASE WHEN SUBSTRING(" + text + ", " + limit + " + 1) RLIKE '^[[:space:]]*$' THEN LEFT(" + text + ", " +
+             limit + ") ELSE " + text + " END)";
     };
     switch (kind.kind) {
       case Kind::Unknown:
@@ -59,8 +59,8 @@ wxString SameValue(const wxString& engine, const wxString& column, const Complet
 }
 
 // A column as the server tells it from others, without the table before it: on
-// PostgreSQL a quoted name as it stands, an unquoted one in lower case; elsewhere
-// in lower case.
+// PostgreSQL a quoted name as it stands, an unquoted one with A to Z in lower case;
+// elsewhere in lower case.
 wxString ColumnKey(const wxString& engine, const wxString& column) {
   const wxString text = wxString(column).Trim(true).Trim(false);
   size_t start = 0;
@@ -78,9 +78,14 @@ wxString ColumnKey(const wxString& engine, const wxString& column) {
     }
   }
   const wxString last = text.Mid(start).Trim(false);
-  const wxString name = CleanSqlIdentifier(last);
-  if (SameEngine(engine, "PostgreSQL") && last.StartsWith("\"")) return name;
-  return name.Lower();
+  wxString name = CleanSqlIdentifier(last);
+  if (!SameEngine(engine, "PostgreSQL")) return name.Lower();
+  if (last.StartsWith("\"")) return name;
+  // The server folds only A to Z of an unquoted name.
+  for (size_t i = 0; i < name.length(); ++i) {
+    if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<wchar_t>(name[i] - 'A' + 'a');
+  }
+  return name;
 }
 
 // A character set's name as the catalogue gives it, fit to stand in a statement.
@@ -105,10 +110,13 @@ bool CompletionRows::ReadTable(SQLData& db, const wxString& table, Table* read, 
     sql = "select name, '', '', 0 from pragma_table_info(" + name + ") order by cid";
   } else if (SameEngine(engine, "PostgreSQL")) {
     // The table as the statement names it, an unquoted name folded as the server folds
-    // it. A BIT's cast would pad or cut the value: it is compared as given.
+    // it. A cast that would pad or cut the value where the INSERT refuses it (a BIT's,
+    // an array's or a domain's of a length) is left out: such a value is compared as
+    // given.
     const wxString sized = "atttypid in ('varchar'::regtype, 'bpchar'::regtype) and atttypmod > 4";
     sql = "select attname, case when " + sized + " then 'text' else '' end, case when atttypid in ('bit'::regtype, "
-          "'varbit'::regtype) then '' else format_type(atttypid, atttypmod) end, case when " + sized +
+          "'varbit'::regtype) or exists (select 1 from pg_type t where t.oid=atttypid and (t.typcategory='A' or "
+          "t.typtype='d')) then '' else format_type(atttypid, atttypmod) end, case when " + sized +
           " then atttypmod - 4 else 0 end from pg_attribute where attrelid=to_regclass(" + QuoteSqlLiteral(table) +
           ") and attnum>0 and not attisdropped order by attnum";
   } else {

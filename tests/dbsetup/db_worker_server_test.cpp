@@ -640,14 +640,15 @@ TEST_P(WorkerOnServer, ACompletionWritesEachRowOfTheScriptsOnce) {
   for (const char* sql : {"CREATE TABLE z_len (v VARCHAR(3), t VARCHAR(9))", "INSERT INTO z_len VALUES ('abc', 'A')"}) {
     ASSERT_GE(other.InsertData(sql), 0) << other.lastError;
   }
-  for (const std::string row : {"(v) VALUES ('abcd')", mysql ? "(z_len.t) VALUES ('a')" : "(t) VALUES ('a')"}) {
+  for (const std::string row : {"(v) VALUES ('abcd')", mysql ? "(z_len.v, z_len.t) VALUES ('abc  ', 'A')"
+                                                                : "(v, t) VALUES ('abc  ', 'A')"}) {
     veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[
         {"name":"t","sql":"CREATE TABLE z_len (v VARCHAR(3), t VARCHAR(9))"}],
         "inserts":[{"name":"w","sql":"INSERT INTO z_len )J" + row + R"J("}]})J");
     const auto end = veldrix::test::RunWorker(false, again, workers_).back();
     EXPECT_EQ(end.kind, row.find("abcd") == std::string::npos ? DbWorkerInformation : DbWorkerError) << end.text;
   }
-  EXPECT_EQ(wxJoin(other.FrameData("select count(*) from z_len"), ' '), "2");
+  EXPECT_EQ(wxJoin(other.FrameData("select count(*) from z_len"), ' '), "1");
 }
 
 // MySQL: a create whose CREATE VIEW went through but lost its answer, and so
