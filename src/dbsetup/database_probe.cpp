@@ -60,11 +60,13 @@ bool FindProgramObjects(SQLData* db, bool completing, wxArrayString* foreign, wx
 
 wxString ForeignStatus() { return _("Obce obiekty w miejscu tabel programu"); }
 
+wxString ForeignObjectsError(const wxArrayString& foreign) {
+  return ForeignObjectsText(foreign) +
+         _(" Program nie może pracować na tej bazie: usuń te obiekty albo wybierz inną bazę.");
+}
+
 wxString ForeignObjectsStatus(const wxArrayString& foreign, wxString* error) {
-  if (error) {
-    *error = ForeignObjectsText(foreign) +
-             _(" Program nie może pracować na tej bazie: usuń te obiekty albo wybierz inną bazę.");
-  }
+  if (error) *error = ForeignObjectsError(foreign);
   return ForeignStatus();
 }
 
@@ -94,7 +96,7 @@ UnversionedState ReadUnversionedState(SQLData* db, bool resets, wxString* error)
     return UnversionedState::Unreadable;
   }
   if (!foreign.empty()) {
-    ForeignObjectsStatus(foreign, error);
+    if (error) *error = ForeignObjectsError(foreign);
     return UnversionedState::ForeignObjects;
   }
   if (present.empty()) return UnversionedState::NoProgramTables;

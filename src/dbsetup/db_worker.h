@@ -131,6 +131,9 @@ class MyThread : public veldrix::WorkerThread {
   // The structure and its rows in the run's transaction, with the clean-up of a
   // failure; what came of it in run.
   void BuildStructure(CreateRun& run);
+  // A failed create's text: what the database holds after it, read where it can be,
+  // and what to do; commitUntold: whether the commit went through is not known.
+  void TellCreateFailure(SQLData& db, CreateRun& run, const LockWaits& locks, bool commitUntold);
   void FinishCreate(CreateRun& run);
   void RunUpdate();
 

@@ -219,9 +219,17 @@ struct CreateRun {
   wxString workFile;
   BazaSkrypt script;
   UpdateScriptList steps;
-  // What came of it: failed with error, or found completed by another run
-  // meanwhile; completed: the database held the program's tables before.
+  // What the database held before the run, and the columns the steps alter.
+  DatabaseObjects before;
+  AlteredByStepsColumns altered;
+  StructureGuard guard;
+  // What came of it: failed with error (at a statement, or at its commit, whose
+  // answer may be lost), or found completed by another run meanwhile; completed:
+  // the database held the program's tables before.
   bool failed = false;
+  bool statementFailed = false;
+  bool commitFailed = false;
+  bool commitUnknown = false;
   bool finishedElsewhere = false;
   bool completed = false;
   wxString error;
@@ -327,8 +335,7 @@ class CreateStatements {
 // the database holds now, as the server shows it, beside what it held before the
 // run; read on the run's connection where it lives, else on a new one that waits
 // little. *empty: it holds no table or view at all.
-wxString HeldAfterRollback(SQLData& run, const wxString& database, const CreateRun& create,
-                           const DatabaseObjects& before, const AlteredByStepsColumns& altered, const wxString& cause,
+wxString HeldAfterRollback(SQLData& run, const wxString& database, const CreateRun& create, const wxString& cause,
                            bool* empty) {
   *empty = false;
   std::unique_ptr<SQLData> own;
@@ -358,7 +365,7 @@ wxString HeldAfterRollback(SQLData& run, const wxString& database, const CreateR
   DatabaseObjects others;
   wxArrayString named;
   for (const auto& [key, object] : now) {
-    if (before.count(key) > 0) continue;
+    if (create.before.count(key) > 0) continue;
     others[key] = object;
     named.Add(wxString::Format(object.kind == "view" ? _("widok %s") : _("tabela %s"), object.name));
   }
@@ -368,7 +375,7 @@ wxString HeldAfterRollback(SQLData& run, const wxString& database, const CreateR
                   wxString::Format(_("W bazie jest %s: nie utworzyła tego ta próba, więc zostało bez zmian; mógł to "
                                      "utworzyć inny program lub inne stanowisko."),
                                    JoinNames(named));
-  const wxArrayString refused = ForeignProgramObjects(create.script, altered, others, nullptr, true);
+  const wxArrayString refused = ForeignProgramObjects(create.script, create.altered, others, nullptr, true);
   if (!refused.empty()) {
     lead += " " + wxString::Format(_("Zanim uruchomisz „Utwórz” ponownie, usuń te obiekty albo zmień ich nazwy: %s."),
                                    JoinNames(refused));
@@ -505,14 +512,13 @@ void MyThread::BuildStructure(CreateRun& run) {
   SQLData db(run.buildAside ? run.workFile : database_);
   db.SetServerWaits(RunWaits(engine_, control_->SessionIdleSeconds()));  // as for an upgrade
   db.IniciujBazeDanych();
-  StructureGuard guard;
-  DatabaseObjects before;
+  StructureGuard& guard = run.guard;
+  const DatabaseObjects& before = run.before;
   ModuleVersionMap recorded;
-  const AlteredByStepsColumns altered = ColumnsStepsAlter(run.steps);
+  run.altered = ColumnsStepsAlter(run.steps);
+  const AlteredByStepsColumns& altered = run.altered;
   LockWaits locks = Locks();
   bool transactionOpen = false, busy = false;
-  // How the run failed: at a statement, or at its commit (its answer lost or not).
-  bool statementFailed = false, commitFailed = false, commitUnknown = false;
   failed = !StartRun(db, false, &transactionOpen, &busy, &error);
   if (busy) control_->NoteRefusedBusy(StoredVersion(db));
   wxString failure;
@@ -523,7 +529,7 @@ void MyThread::BuildStructure(CreateRun& run) {
   }
   wxArrayString present;
   if (!failed && !run.finishedElsewhere) {
-    failed = !ReadObjectsBefore(db, script, altered, &before, &present, &error) ||
+    failed = !ReadObjectsBefore(db, script, altered, &run.before, &present, &error) ||
              !BeginGuard(db, guard, &before, altered, "Create: ", &error);
     run.completed = !present.empty();
   }
@@ -555,7 +561,7 @@ void MyThread::BuildStructure(CreateRun& run) {
     if (StopRequested()) {
       AppendDbLog("Create interrupted (shutdown/TestDestroy). Rolling back.");
       error = _("Operacja przerwana.");
-      statementFailed = failed = true;
+      run.statementFailed = failed = true;
       break;
     }
     Send(n + 1 == plan.size() ? DbWorkerProgressEnd - 1 : static_cast<int>(n + 1) * step, wxString(), DbWorkerStatus);
@@ -569,7 +575,7 @@ void MyThread::BuildStructure(CreateRun& run) {
       failed = structure ? !statements.Structure(script.names[i], text, &error)
                          : !statements.Rows(script.names[i], text, &error);
     }
-    statementFailed = failed;
+    run.statementFailed = failed;
     rowsWritten = rowsWritten || !structure;
     veldrix::CrashPoint("database creation statement");
   }
@@ -577,54 +583,58 @@ void MyThread::BuildStructure(CreateRun& run) {
   if (run.finishedElsewhere) {
     db.RollbackTransaction();
   } else if (!failed && transactionOpen) {
-    failed = !CommitRun(db, "Create: commit failed: ", &error, &commitUnknown);
-    commitFailed = failed;
+    failed = !CommitRun(db, "Create: commit failed: ", &error, &run.commitUnknown);
+    run.commitFailed = failed;
   } else if (failed && transactionOpen) {
     db.RollbackTransaction();
   }
-  // The statement that hit a full disk is not what the user can mend.
-  const bool diskFull = failed && db.LastFailureCause() == FailureCause::DiskFull;
-  if (diskFull) error = DatabaseFileFailureText(run.file, ENOSPC);
   Outcome lostCommit = Outcome::NotStored;
-  if (failed && commitUnknown && HasStructureLock(engine_)) {
+  if (failed && run.commitUnknown && HasStructureLock(engine_)) {
     lostCommit = SettleLostCommit(database_, control_->SessionIdleSeconds());
     failed = lostCommit != Outcome::Stored;
   }
-  if (failed && !busy) {
-    const bool connectionLost = db.LastConnectionFailure() != ConnectionFailure::None;
-    const bool heldFile = db.IsSQLite() && db.LastFailureWasRowLock();
-    error = FailureOf(db, error);
-    wxString lead;
-    if (lostCommit == Outcome::Unknown) {
-      lead =
-          _("Nie wiadomo, czy struktura programu została zapisana: serwer nie potwierdził zapisu, a nie udało się "
-            "tego sprawdzić. Kliknij za chwilę „Połącz”: test połączenia pokaże, w jakim stanie jest baza.");
-    } else if (mysql) {
-      // Every CREATE committed at once: the rollback took none of it away.
-      wxString dropFailure;
-      watch_->NoteCleaningUp(true);
-      lead = guard.Undo(db, connectionLost || commitUnknown, database_, &dropFailure, locks.Told());
-      watch_->NoteCleaningUp(false);
-      if (lead.empty() && !locks.Told().empty()) lead = NothingOfTheRunLeftText(locks.Told());
-      if (guard.LeftDatabaseEmpty()) control_->NoteLeftEmpty();
-      // The clean-up often meets what failed the run: a failure with the server's
-      // text already told (its last paragraph, below any lead) is not told again.
-      const size_t server = dropFailure.rfind("\n\n");
-      if (!error.Contains(server == wxString::npos ? dropFailure : dropFailure.Mid(server + 2))) {
-        error += "\n\n" + dropFailure;
-      }
-    } else if ((statementFailed || commitFailed) && !heldFile && !diskFull && !run.buildAside) {
-      // The run's one transaction went: the database holds what it held before, and
-      // what others made meanwhile.
-      bool empty = false;
-      lead = HeldAfterRollback(db, database_, run, before, altered, locks.Told(), &empty);
-      if (empty) control_->NoteLeftEmpty();
-    } else if ((statementFailed || commitFailed) && !heldFile && !diskFull) {
-      lead = NothingOfTheRunLeftText(locks.Told());
-    }
-    if (!lead.empty()) error = veldrix::FailureText(lead, error);
-  }
+  if (failed && !busy) TellCreateFailure(db, run, locks, lostCommit == Outcome::Unknown);
   db.ZamknijBazeDanych();
+}
+
+void MyThread::TellCreateFailure(SQLData& db, CreateRun& run, const LockWaits& locks, bool commitUntold) {
+  wxString& error = run.error;
+  // The statement that hit a full disk is not what the user can mend.
+  const bool diskFull = db.LastFailureCause() == FailureCause::DiskFull;
+  if (diskFull) error = DatabaseFileFailureText(run.file, ENOSPC);
+  const bool connectionLost = db.LastConnectionFailure() != ConnectionFailure::None;
+  const bool heldFile = db.IsSQLite() && db.LastFailureWasRowLock();
+  const bool told = (run.statementFailed || run.commitFailed) && !heldFile && !diskFull;
+  error = FailureOf(db, error);
+  wxString lead;
+  if (commitUntold) {
+    lead =
+        _("Nie wiadomo, czy struktura programu została zapisana: serwer nie potwierdził zapisu, a nie udało się "
+          "tego sprawdzić. Kliknij za chwilę „Połącz”: test połączenia pokaże, w jakim stanie jest baza.");
+  } else if (SameEngine(engine_, "MySQL")) {
+    // Every CREATE committed at once: the rollback took none of it away.
+    wxString dropFailure;
+    watch_->NoteCleaningUp(true);
+    lead = run.guard.Undo(db, connectionLost || run.commitUnknown, database_, &dropFailure, locks.Told());
+    watch_->NoteCleaningUp(false);
+    if (lead.empty() && !locks.Told().empty()) lead = NothingOfTheRunLeftText(locks.Told());
+    if (run.guard.LeftDatabaseEmpty()) control_->NoteLeftEmpty();
+    // The clean-up often meets what failed the run: a failure with the server's
+    // text already told (its last paragraph, below any lead) is not told again.
+    const size_t server = dropFailure.rfind("\n\n");
+    if (!error.Contains(server == wxString::npos ? dropFailure : dropFailure.Mid(server + 2))) {
+      error += "\n\n" + dropFailure;
+    }
+  } else if (told && !run.buildAside) {
+    // The run's one transaction went: the database holds what it held before, and
+    // what others made meanwhile.
+    bool empty = false;
+    lead = HeldAfterRollback(db, database_, run, locks.Told(), &empty);
+    if (empty) control_->NoteLeftEmpty();
+  } else if (told) {
+    lead = NothingOfTheRunLeftText(locks.Told());
+  }
+  if (!lead.empty()) error = veldrix::FailureText(lead, error);
 }
 
 void MyThread::FinishCreate(CreateRun& run) {

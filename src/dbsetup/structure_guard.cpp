@@ -224,18 +224,17 @@ wxArrayString StructureGuard::InTheWay(const wxArrayString& left, const Database
   wxArrayString refused;
   for (const wxString& name : left) {
     const auto create = creates_.find(name);
-    const DatabaseObject* table = now ? FindObject(*now, name) : nullptr;
-    // A view's CREATE run again passes over or replaces it only where it says so.
-    wxString plain;
-    const bool plainView =
-        Holds(views_, name) && (create == creates_.end() ||
-                                (!CreatedObjectName(create->second, nullptr, nullptr, &plain).empty() &&
-                                 plain == create->second));
-    if (plainView || (!Holds(views_, name) && table &&
-                      (table->kind != "table" || create == creates_.end() ||
-                       !MissingProgramColumns(*table, create->second, altered_).empty()))) {
-      refused.Add(name);
+    const bool known = create != creates_.end();
+    bool inTheWay = false;
+    if (Holds(views_, name)) {
+      // A view's CREATE run again passes over or replaces it only where it says so.
+      wxString plain;
+      inTheWay = !known || (!CreatedObjectName(create->second, nullptr, nullptr, &plain).empty() &&
+                            plain == create->second);
+    } else if (const DatabaseObject* table = now ? FindObject(*now, name) : nullptr) {
+      inTheWay = table->kind != "table" || !known || !MissingProgramColumns(*table, create->second, altered_).empty();
     }
+    if (inTheWay) refused.Add(name);
   }
   return refused;
 }

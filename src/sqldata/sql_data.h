@@ -251,8 +251,8 @@ class SQLData : public wxObject {
   int InsertData(wxString& blad, wxString sql);
   // A change inside the open transaction whose failure undoes it alone, so that the
   // transaction may go on: on PostgreSQL, where a failed statement aborts the whole
-  // transaction, it runs in a savepoint set in its own round trip, and a failure
-  // goes back to it; the other engines undo a failed statement by themselves. Rows
+  // transaction, it runs after a savepoint set in the same round trip, and a
+  // failure goes back to it; the other engines undo a failed statement by themselves. Rows
   // changed, -1 on failure with the reason in *blad; the error state tells the failure.
   int ChangeUndoable(const wxString& sql, wxString* blad);
   // The same for a read whose failure must not end the transaction: every cell, row
