@@ -27,29 +27,100 @@ wxString NextWord(const wxString& sql, size_t* at) {
   return sql.Mid(start, i - start);
 }
 
-bool IsQuote(wxUniChar c) { return c == '\'' || c == '"' || c == '`'; }
+// The program's sessions read a backslash in a plain '...' as an ordinary character
+// (MySQL's set NO_BACKSLASH_ESCAPES, PostgreSQL's standard_conforming_strings);
+// PostgreSQL's E'...' takes backslash escapes and its $tag$...$tag$ runs to its tag;
+// MySQL's "#" begins a comment.
+bool IsIdentifierChar(wxUniChar c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         c.GetValue() >= 0x80;
+}
 
-// The index of the quote that closes the quoted text or name opened at `open`
-// (a backslash escapes within a text), or `end` where it is not closed before it.
-size_t ClosingQuote(const wxString& sql, size_t open, size_t end = wxString::npos) {
+// The index just past the quoted text or name that opens at i, `end` where it is
+// not closed before it; i where none opens there.
+size_t PastQuoted(const wxString& sql, size_t i, SqlQuoting quoting, size_t end = wxString::npos) {
   end = std::min(end, sql.length());
-  const wxUniChar quote = sql[open];
-  size_t i = open + 1;
-  for (; i < end && sql[i] != quote; ++i) {
-    if (quote == '\'' && sql[i] == '\\') ++i;
+  if (i >= end) return i;
+  const wxUniChar c = sql[i];
+  const bool afterWord = i > 0 && IsIdentifierChar(sql[i - 1]);
+  if (quoting == SqlQuoting::PostgreSql && !afterWord) {
+    if ((c == 'e' || c == 'E') && i + 1 < end && sql[i + 1] == '\'') {
+      for (size_t j = i + 2; j < end; ++j) {
+        if (sql[j] == '\\') {
+          ++j;
+        } else if (sql[j] == '\'') {
+          if (j + 1 < end && sql[j + 1] == '\'') {
+            ++j;
+            continue;
+          }
+          return j + 1;
+        }
+      }
+      return end;
+    }
+    if (c == '$') {
+      size_t j = i + 1;
+      while (j < end && sql[j] != '$' && IsIdentifierChar(sql[j]) && !(j == i + 1 && sql[j] >= '0' && sql[j] <= '9')) {
+        ++j;
+      }
+      if (j >= end || sql[j] != '$') return i;  // a parameter such as $1
+      const wxString tag = sql.Mid(i, j - i + 1);
+      const size_t close = sql.find(tag, j + 1);
+      return close == wxString::npos || close + tag.length() > end ? end : close + tag.length();
+    }
   }
-  return std::min(i, end);
+  if (c != '\'' && c != '"' && c != '`') return i;
+  for (size_t j = i + 1; j < end; ++j) {
+    if (sql[j] != c) continue;
+    if (j + 1 < end && sql[j + 1] == c) {
+      ++j;  // doubled, it stays inside
+      continue;
+    }
+    return j + 1;
+  }
+  return end;
+}
+
+// The index just past the comment that opens at i (a line comment with its line
+// break), the text's length where it is not closed; i where none opens there.
+size_t PastComment(const wxString& sql, size_t i, SqlQuoting quoting) {
+  const size_t n = sql.length();
+  if (i >= n) return i;
+  // MySQL takes "--" for a comment only before a blank.
+  const bool dashes = sql.compare(i, 2, "--") == 0 &&
+                      (quoting != SqlQuoting::MySql || i + 2 >= n || sql[i + 2] <= ' ');
+  if (dashes || (quoting == SqlQuoting::MySql && sql[i] == '#')) {
+    const size_t line = sql.find('\n', i);
+    return line == wxString::npos ? n : line + 1;
+  }
+  if (sql.compare(i, 2, "/*") != 0) return i;
+  // PostgreSQL's block comments nest.
+  int depth = 0;
+  for (size_t j = i; j + 1 < n; ++j) {
+    if (sql[j] == '/' && sql[j + 1] == '*' && (depth == 0 || quoting == SqlQuoting::PostgreSql)) {
+      ++depth;
+      ++j;
+    } else if (sql[j] == '*' && sql[j + 1] == '/' && --depth == 0) {
+      return j + 2;
+    } else if (sql[j] == '*' && sql[j + 1] == '/') {
+      ++j;
+    }
+  }
+  return n;
 }
 
 // The index just past the ")" that closes the "(" at open; quoted texts and
 // names are passed over whole. npos when it is never closed.
-size_t PastClosingParen(const wxString& sql, size_t open) {
+size_t PastClosingParen(const wxString& sql, size_t open, SqlQuoting quoting = SqlQuoting::Plain) {
   int depth = 0;
   for (size_t i = open; i < sql.length(); ++i) {
+    const size_t past = PastQuoted(sql, i, quoting);
+    if (past != i) {
+      i = past - 1;
+      continue;
+    }
     const wxUniChar c = sql[i];
-    if (IsQuote(c)) {
-      i = ClosingQuote(sql, i);
-    } else if (c == '(') {
+    if (c == '(') {
       ++depth;
     } else if (c == ')' && --depth == 0) {
       return i + 1;
@@ -60,23 +131,18 @@ size_t PastClosingParen(const wxString& sql, size_t open) {
 
 // The text without its comments ("-- ..." to the end of the line, "/* ... */"),
 // quoted texts and names kept whole.
-wxString WithoutComments(const wxString& sql) {
+wxString WithoutComments(const wxString& sql, SqlQuoting quoting = SqlQuoting::Plain) {
   wxString text;
-  for (size_t i = 0; i < sql.length(); ++i) {
-    const wxUniChar c = sql[i];
-    if (IsQuote(c)) {
-      const size_t to = std::min(ClosingQuote(sql, i) + 1, sql.length());
-      text += sql.Mid(i, to - i);
-      i = to - 1;
-    } else if (c == '-' && i + 1 < sql.length() && sql[i + 1] == '-') {
-      while (i < sql.length() && sql[i] != '\n') ++i;
+  for (size_t i = 0; i < sql.length();) {
+    size_t past = PastQuoted(sql, i, quoting);
+    if (past != i) {
+      text += sql.Mid(i, past - i);
+      i = past;
+    } else if ((past = PastComment(sql, i, quoting)) != i) {
       text += ' ';
-    } else if (c == '/' && i + 1 < sql.length() && sql[i + 1] == '*') {
-      const size_t end = sql.find("*/", i + 2);
-      i = end == wxString::npos ? sql.length() : end + 1;
-      text += ' ';
+      i = past;
     } else {
-      text += c;
+      text += sql[i++];
     }
   }
   return text;
@@ -113,6 +179,113 @@ bool IsKeyOrConstraint(const wxString& word) {
 }
 
 }  // namespace
+
+SqlQuoting QuotingOf(const wxString& engine) {
+  if (SameEngine(engine, "PostgreSQL")) return SqlQuoting::PostgreSql;
+  return SameEngine(engine, "MySQL") ? SqlQuoting::MySql : SqlQuoting::Plain;
+}
+
+namespace {
+
+// Where a ";" ends a statement: outside parentheses and outside the body of a
+// trigger, routine or block (BEGIN ... END, a CASE ... END inside it counted too;
+// END IF, END LOOP and the like close what did not open a body).
+class StatementEnds {
+ public:
+  void Word(const wxString& word, const wxString& next) {
+    if (words_ < 6) {
+      if (words_ == 0) {
+        create_ = word.CmpNoCase("create") == 0;
+        // MariaDB's compound statement outside a routine.
+        bodied_ = word.CmpNoCase("begin") == 0 && next.CmpNoCase("not") == 0;
+        if (bodied_) ++depth_;
+      } else if (create_ && IsOneOf(word, {"trigger", "procedure", "function", "event", "package"})) {
+        bodied_ = true;
+      }
+      ++words_;
+      if (words_ == 1) return;
+    }
+    if (!bodied_) return;
+    if (word.CmpNoCase("begin") == 0 || (depth_ > 0 && word.CmpNoCase("case") == 0)) {
+      ++depth_;
+    } else if (word.CmpNoCase("end") == 0 && depth_ > 0 && !IsOneOf(next, {"if", "loop", "while", "repeat", "for"})) {
+      --depth_;
+    }
+  }
+  void Paren(wxUniChar c) {
+    if (c == '(') ++parens_;
+    if (c == ')' && parens_ > 0) --parens_;
+  }
+  bool EndsAt(wxUniChar c) const { return c == ';' && parens_ == 0 && depth_ == 0; }
+
+ private:
+  int words_ = 0;
+  bool create_ = false;
+  bool bodied_ = false;
+  int depth_ = 0;
+  int parens_ = 0;
+};
+
+// Whether the text holds anything but blanks and comments.
+bool HoldsStatement(const wxString& sql, SqlQuoting quoting) {
+  for (size_t i = 0; i < sql.length();) {
+    const size_t past = PastComment(sql, i, quoting);
+    if (past != i) {
+      i = past;
+    } else if (IsBlank(sql[i]) || sql[i] == ';') {
+      ++i;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+wxArrayString SplitStatements(const wxString& sql, const wxString& engine) {
+  const SqlQuoting quoting = QuotingOf(engine);
+  wxArrayString statements;
+  StatementEnds ends;
+  size_t from = 0;
+  const auto add = [&](size_t to) {
+    const wxString statement = sql.Mid(from, to - from);
+    if (HoldsStatement(statement, quoting)) statements.Add(wxString(statement).Trim(true).Trim(false));
+    from = to + 1;
+    ends = StatementEnds();
+  };
+  for (size_t i = 0; i < sql.length();) {
+    size_t past = PastQuoted(sql, i, quoting);
+    if (past == i) past = PastComment(sql, i, quoting);
+    if (past != i) {
+      i = past;
+      continue;
+    }
+    const wxUniChar c = sql[i];
+    if (IsIdentifierChar(c) && c != '$' && (i == 0 || !IsIdentifierChar(sql[i - 1]))) {
+      size_t end = i;
+      while (end < sql.length() && IsIdentifierChar(sql[end])) ++end;
+      size_t after = end;
+      for (;;) {
+        while (after < sql.length() && IsBlank(sql[after])) ++after;
+        const size_t comment = PastComment(sql, after, quoting);
+        if (comment == after) break;
+        after = comment;
+      }
+      size_t nextEnd = after;
+      while (nextEnd < sql.length() && IsIdentifierChar(sql[nextEnd])) ++nextEnd;
+      ends.Word(sql.Mid(i, end - i), sql.Mid(after, nextEnd - after));
+      i = end;
+      continue;
+    }
+    ends.Paren(c);
+    if (ends.EndsAt(c)) add(i);
+    ++i;
+  }
+  add(sql.length());
+  if (statements.size() <= 1) return wxArrayString(1, &sql);
+  return statements;
+}
 
 wxString CreatedObjectName(const wxString& sql, bool* view, size_t* columnsEnd, wxString* plain) {
   if (view) *view = false;
@@ -168,11 +341,12 @@ wxArrayString CreatedTableColumns(const wxString& sql) {
   size_t from = open + 1;
   int depth = 0;
   for (size_t i = from; i < end; ++i) {
-    const wxUniChar c = sql[i];
-    if (IsQuote(c)) {
-      i = ClosingQuote(sql, i, end);
+    const size_t past = PastQuoted(sql, i, SqlQuoting::Plain, end);
+    if (past != i) {
+      i = past - 1;
       continue;
     }
+    const wxUniChar c = sql[i];
     if (c == '(') ++depth;
     if (c == ')' && depth > 0 && i + 1 < end) --depth;
     if ((c != ',' || depth > 0) && i + 1 < end) continue;
@@ -236,16 +410,17 @@ namespace {
 
 // The clauses of a statement's text from `at`, split at the commas outside
 // parentheses and quotes.
-wxArrayString Clauses(const wxString& sql, size_t at) {
+wxArrayString Clauses(const wxString& sql, size_t at, SqlQuoting quoting = SqlQuoting::Plain) {
   wxArrayString clauses;
   size_t from = at;
   int depth = 0;
   for (size_t i = at; i <= sql.length(); ++i) {
-    const wxUniChar c = i < sql.length() ? sql[i] : wxUniChar(',');
-    if (IsQuote(c)) {
-      i = ClosingQuote(sql, i);
+    const size_t past = PastQuoted(sql, i, quoting);
+    if (past != i) {
+      i = past - 1;
       continue;
     }
+    const wxUniChar c = i < sql.length() ? sql[i] : wxUniChar(',');
     if (c == '(') ++depth;
     if (c == ')') --depth;
     if (c != ',' || depth > 0) continue;
@@ -342,10 +517,11 @@ wxString ChangedRowsTable(const wxString& statement) {
 }
 
 bool InsertedRows(const wxString& statement, wxString* head, wxArrayString* rows, wxString* table,
-                  wxArrayString* columns) {
+                  wxArrayString* columns, const wxString& engine) {
   rows->clear();
   columns->clear();
-  const wxString sql = WithoutComments(statement);
+  const SqlQuoting quoting = QuotingOf(engine);
+  const wxString sql = WithoutComments(statement, quoting);
   size_t at = 0;
   if (NextWord(sql, &at).CmpNoCase("insert") != 0 || NextWord(sql, &at).CmpNoCase("into") != 0) return false;
   *table = NextWord(sql, &at);
@@ -353,9 +529,9 @@ bool InsertedRows(const wxString& statement, wxString* head, wxArrayString* rows
   if (name.empty() || name.Contains(".")) return false;
   while (at < sql.length() && IsBlank(sql[at])) ++at;
   if (at < sql.length() && sql[at] == '(') {
-    const size_t end = PastClosingParen(sql, at);
+    const size_t end = PastClosingParen(sql, at, quoting);
     if (end == wxString::npos) return false;
-    for (wxString column : Clauses(sql.Mid(at + 1, end - at - 2), 0)) columns->Add(column.Trim(true).Trim(false));
+    for (wxString column : Clauses(sql.Mid(at + 1, end - at - 2), 0, quoting)) columns->Add(column.Trim(true).Trim(false));
     at = end;
   }
   if (NextWord(sql, &at).CmpNoCase("values") != 0) return false;
@@ -363,7 +539,7 @@ bool InsertedRows(const wxString& statement, wxString* head, wxArrayString* rows
   for (;;) {
     while (at < sql.length() && IsBlank(sql[at])) ++at;
     if (at >= sql.length() || sql[at] != '(') return false;
-    const size_t end = PastClosingParen(sql, at);
+    const size_t end = PastClosingParen(sql, at, quoting);
     if (end == wxString::npos) return false;
     rows->Add(sql.Mid(at, end - at));
     at = end;
@@ -378,10 +554,10 @@ bool InsertedRows(const wxString& statement, wxString* head, wxArrayString* rows
   }
 }
 
-wxArrayString RowValues(const wxString& row) {
+wxArrayString RowValues(const wxString& row, const wxString& engine) {
   wxArrayString values;
   const wxString inner = row.Mid(1, row.length() >= 2 ? row.length() - 2 : 0);
-  for (wxString value : Clauses(inner, 0)) values.Add(value.Trim(true).Trim(false));
+  for (wxString value : Clauses(inner, 0, QuotingOf(engine))) values.Add(value.Trim(true).Trim(false));
   return values;
 }
 

@@ -8,6 +8,17 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+// How the program's session on an engine reads quoted text and comments: a
+// backslash is an ordinary character in a plain '...' on every engine; PostgreSQL
+// also has E'...' (backslash escapes) and $tag$...$tag$, MySQL "#" comments.
+enum class SqlQuoting { Plain, MySql, PostgreSql };
+SqlQuoting QuotingOf(const wxString& engine);
+
+// The statements of a script's text, each as written without the ";" after it,
+// split where a ";" outside a quoted text, a comment, parentheses or the body of a
+// trigger, routine or block ends one. A text of one statement comes back whole.
+wxArrayString SplitStatements(const wxString& sql, const wxString& engine);
+
 // The name a statement "CREATE [OR REPLACE] ... TABLE|VIEW [IF NOT EXISTS] name"
 // creates, with *view telling which, in *columnsEnd the index just past the
 // table's column list (npos where it has none) and in *plain the statement without
@@ -55,10 +66,10 @@ wxString ChangedRowsTable(const wxString& sql);
 // "(...)", *table its table and *columns the columns it names, each as written
 // (none where it names none). false for any other statement.
 bool InsertedRows(const wxString& sql, wxString* head, wxArrayString* rows, wxString* table,
-                  wxArrayString* columns);
+                  wxArrayString* columns, const wxString& engine = wxString());
 
 // The values of a row "(a, 'b', f(c))", each as written.
-wxArrayString RowValues(const wxString& row);
+wxArrayString RowValues(const wxString& row, const wxString& engine = wxString());
 
 // The table or view a statement works on: the one it creates, alters, drops,
 // indexes or changes rows of; empty where the text does not tell.

@@ -25,8 +25,10 @@ TEST(CreatedObjectName, FindsTheTableOrViewAndTheEndOfTheColumnList) {
                    ' '),
             "a b");
   EXPECT_EQ(wxJoin(CreatedTableColumns("create table t(\"x,y\" numeric(5,2), primary key(x))"), ' '), "x,y");
-  // A quote escaped inside a default ends neither the text nor the list.
-  EXPECT_EQ(wxJoin(CreatedTableColumns("CREATE TABLE t (a VARCHAR(9) DEFAULT 'x\\',(y', b INT)"), ' '), "a b");
+  // A backslash is an ordinary character of a text, as the program's sessions read it;
+  // a doubled quote stays inside.
+  EXPECT_EQ(wxJoin(CreatedTableColumns("CREATE TABLE t (a VARCHAR(9) DEFAULT 'C:\\', b INT)"), ' '), "a b");
+  EXPECT_EQ(wxJoin(CreatedTableColumns("CREATE TABLE t (a VARCHAR(9) DEFAULT 'x'',(y', b INT)"), ' '), "a b");
   EXPECT_TRUE(CreatedTableColumns("create view v as select 1 as x").empty());
   // Comments before it hide neither the table nor its columns.
   const wxString commented = "-- tabela (modulu)\n/* z_tab */ CREATE TABLE z_tab (id INT, b INT)";
@@ -139,11 +141,65 @@ TEST(InsertedRows, SplitsAPlainInsertIntoItsRowsAndValues) {
     for (const wxString& each : values) told += (told.empty() ? "" : " / ") + wxJoin(RowValues(each), '|', '\0');
     EXPECT_EQ(told, row.rows) << row.sql;
   }
+  // Each value read as the session reads it: a backslash ordinary in a plain text,
+  // PostgreSQL's escape and dollar-quoted texts whole.
+  const struct {
+    const char* engine;
+    const char* sql;
+    const char* rows;
+  } quoted[] = {{"MySQL", "INSERT INTO z VALUES ('A', 'C:\\'), ('B', 'd')", "'A'|'C:\\' / 'B'|'d'"},
+                {"PostgreSQL", "INSERT INTO z VALUES ('C:\\', 1), (E'x\\'), (', 2)", "'C:\\'|1 / E'x\\'), ('|2"},
+                {"PostgreSQL", "INSERT INTO z VALUES ($$a), (b$$, 1), ($t$'$t$, 2)", "$$a), (b$$|1 / $t$'$t$|2"}};
+  for (const auto& row : quoted) {
+    wxString head, table;
+    wxArrayString values, columns;
+    ASSERT_TRUE(InsertedRows(row.sql, &head, &values, &table, &columns, row.engine)) << row.sql;
+    wxString told;
+    for (const wxString& each : values) {
+      told += (told.empty() ? "" : " / ") + wxJoin(RowValues(each, row.engine), '|', '\0');
+    }
+    EXPECT_EQ(told, row.rows) << row.sql;
+  }
   EXPECT_EQ(WorkedOnTable("ALTER TABLE z_tab ADD COLUMN b INT"), "z_tab");
   EXPECT_EQ(WorkedOnTable("CREATE UNIQUE INDEX i ON z_tab (a)"), "z_tab");
   EXPECT_EQ(WorkedOnTable("DROP TABLE IF EXISTS `z_tab`"), "z_tab");
   EXPECT_EQ(WorkedOnTable("update z_tab set a=1"), "z_tab");
   EXPECT_EQ(WorkedOnTable("select 1"), "");
+}
+
+// A text of several statements is run one statement at a time: split at each ";"
+// that ends one, never inside a text, a comment, parentheses or a body.
+TEST(SplitStatements, EndsAStatementOnlyWhereTheSessionWould) {
+  const struct {
+    const char* engine;
+    const char* sql;
+    const char* statements;  // joined by " | "
+  } rows[] = {
+      {"MySQL", "INSERT INTO z_a (id) VALUES (1); INSERT INTO z_b (id) VALUES (1)",
+       "INSERT INTO z_a (id) VALUES (1) | INSERT INTO z_b (id) VALUES (1)"},
+      {"MySQL", "ALTER TABLE a ADD c INT;\n-- b; c\nALTER TABLE b ADD c INT; # x;\n",
+       "ALTER TABLE a ADD c INT | -- b; c\nALTER TABLE b ADD c INT"},
+      {"MySQL", "INSERT INTO t VALUES ('C:\\'); INSERT INTO t VALUES (';')",
+       "INSERT INTO t VALUES ('C:\\') | INSERT INTO t VALUES (';')"},
+      {"PostgreSQL", "INSERT INTO t VALUES (E'\\';'); SELECT 1", "INSERT INTO t VALUES (E'\\';') | SELECT 1"},
+      {"PostgreSQL", "CREATE FUNCTION f() RETURNS int AS $f$ BEGIN RETURN 1; END $f$ LANGUAGE plpgsql; SELECT f()",
+       "CREATE FUNCTION f() RETURNS int AS $f$ BEGIN RETURN 1; END $f$ LANGUAGE plpgsql | SELECT f()"},
+      {"PostgreSQL", "/* a; /* b; */ c; */ SELECT 1; SELECT 2", "/* a; /* b; */ c; */ SELECT 1 | SELECT 2"},
+      {"MySQL",
+       "CREATE TRIGGER t BEFORE INSERT ON z FOR EACH ROW BEGIN IF NEW.a IS NULL THEN SET NEW.a = CASE WHEN 1 THEN 2 "
+       "END; END IF; SET NEW.b = 1; END; INSERT INTO z VALUES (1)",
+       "CREATE TRIGGER t BEFORE INSERT ON z FOR EACH ROW BEGIN IF NEW.a IS NULL THEN SET NEW.a = CASE WHEN 1 THEN 2 "
+       "END; END IF; SET NEW.b = 1; END | INSERT INTO z VALUES (1)"},
+      {"SQLite", "CREATE TRIGGER t AFTER INSERT ON z BEGIN UPDATE y SET a = 1; DELETE FROM x; END; SELECT 1",
+       "CREATE TRIGGER t AFTER INSERT ON z BEGIN UPDATE y SET a = 1; DELETE FROM x; END | SELECT 1"},
+      {"SQLite", "INSERT INTO t VALUES (1);", "INSERT INTO t VALUES (1);"},
+      {"SQLite", "INSERT INTO t VALUES (1); -- done", "INSERT INTO t VALUES (1); -- done"},
+  };
+  for (const auto& row : rows) {
+    wxString expected = row.statements;
+    expected.Replace(" | ", "|");
+    EXPECT_EQ(wxJoin(SplitStatements(row.sql, row.engine), '|', '\0'), expected) << row.sql;
+  }
 }
 
 }  // namespace
