@@ -21,7 +21,7 @@ void DatabaseConfigDialog::SetFormValue(wxTextCtrl* field, const wxString& value
   field->ChangeValue(value);
 }
 
-bool DatabaseConfigDialog::FormToConnection(ConnectionProfile* out, wxString* error) {
+ConnectionForm DatabaseConfigDialog::FormValues() const {
   ConnectionForm form;
   form.name = nameField_->GetValue();
   form.serverType = SelectedServerType();
@@ -33,11 +33,14 @@ bool DatabaseConfigDialog::FormToConnection(ConnectionProfile* out, wxString* er
   form.windowsAuth = windowsAuthCheck_->GetValue();
   form.rememberPassword = rememberPasswordCheck_->GetValue();
   form.logSqlQueries = logSqlCheck_->GetValue();
-  return ReadConnectionForm(form, out, error);
+  return form;
 }
 
-void DatabaseConfigDialog::ConnectionToForm(const ConnectionProfile& profile) {
-  const ConnectionForm form = FillConnectionForm(profile);
+bool DatabaseConfigDialog::FormToConnection(ConnectionProfile* out, wxString* error) {
+  return ReadConnectionForm(FormValues(), out, error);
+}
+
+void DatabaseConfigDialog::ShowFormValues(const ConnectionForm& form) {
   SetFormValue(nameField_, form.name);
   serverTypeChoice_->SetStringSelection(form.serverType);
   SetFormValue(serverField_, form.server);
@@ -48,6 +51,10 @@ void DatabaseConfigDialog::ConnectionToForm(const ConnectionProfile& profile) {
   windowsAuthCheck_->SetValue(form.windowsAuth);
   rememberPasswordCheck_->SetValue(form.rememberPassword);
   logSqlCheck_->SetValue(form.logSqlQueries);
+}
+
+void DatabaseConfigDialog::ConnectionToForm(const ConnectionProfile& profile) {
+  ShowFormValues(FillConnectionForm(profile));
   ResetDatabaseStatus();
   UpdateEngineControls();
 }
@@ -305,13 +312,15 @@ void DatabaseConfigDialog::OnWindowsAuthToggled(wxCommandEvent&) {
   UpdateEngineControls();
 }
 
-void DatabaseConfigDialog::OnConnectionFieldChanged(wxCommandEvent&) {
+void DatabaseConfigDialog::ResetStatusUnlessProbed() {
   ConnectionProfile form;
   const bool same = !probedConnectionString_.empty() && FormToConnection(&form, nullptr) &&
                     BuildConnectionString(form.info) == probedConnectionString_;
   if (!same) ResetDatabaseStatus();
   UpdateControlStates();
 }
+
+void DatabaseConfigDialog::OnConnectionFieldChanged(wxCommandEvent&) { ResetStatusUnlessProbed(); }
 
 void DatabaseConfigDialog::OnShowPasswordToggled(wxCommandEvent&) {
   long style = passwordField_->GetWindowStyleFlag();

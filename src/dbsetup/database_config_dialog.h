@@ -102,6 +102,11 @@ class DatabaseConfigDialog : public wxDialog {
   void CreateControls();
   wxString SelectedServerType() const;
   void SetFormValue(wxTextCtrl* field, const wxString& value);
+  // The form's controls as typed, and filled from such values (nothing else reset).
+  ConnectionForm FormValues() const;
+  void ShowFormValues(const ConnectionForm& form);
+  // The status of the last "Połącz" stays while the form holds the connection it tested.
+  void ResetStatusUnlessProbed();
   // The name the form goes by once stored over the entry it stands over: a name the
   // program made from that entry's connection follows the form's
   // (FollowingConnectionName), a copy's where another entry has it; a new entry
