@@ -148,3 +148,28 @@ wxString ChangedFormFields(const ConnectionProfile& before, const ConnectionProf
   }
   return changed;
 }
+
+ConnectionForm TypingOverStoredEntry(const ConnectionForm& typed, const ConnectionProfile& read,
+                                     const ConnectionProfile& stored) {
+  const ConnectionForm was = FillConnectionForm(read);
+  ConnectionForm form = FillConnectionForm(stored);
+  const auto keepTyped = [&](auto field) {
+    if (typed.*field != was.*field) form.*field = typed.*field;
+  };
+  keepTyped(&ConnectionForm::serverType);
+  keepTyped(&ConnectionForm::server);
+  keepTyped(&ConnectionForm::port);
+  keepTyped(&ConnectionForm::login);
+  keepTyped(&ConnectionForm::password);
+  keepTyped(&ConnectionForm::database);
+  keepTyped(&ConnectionForm::windowsAuth);
+  keepTyped(&ConnectionForm::rememberPassword);
+  keepTyped(&ConnectionForm::logSqlQueries);
+  // A password not remembered is not stored: that copy's empty one tells nothing.
+  if (form.password.empty()) form.password = typed.password;
+  ConnectionProfile mine;
+  const bool made = IsAutomaticConnectionName(read.name, read.info) && ReadConnectionForm(typed, &mine, nullptr) &&
+                    IsAutomaticConnectionName(typed.name, mine.info);
+  if (!made) keepTyped(&ConnectionForm::name);
+  return form;
+}

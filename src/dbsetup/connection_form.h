@@ -38,3 +38,11 @@ ConnectionForm FillConnectionForm(const ConnectionProfile& profile);
 // `after`'s value ("Baza „mag2”, Loguj zapytania SQL – tak"), a password only said
 // to differ; empty where the form would show both alike.
 wxString ChangedFormFields(const ConnectionProfile& before, const ConnectionProfile& after);
+
+// The form over an entry another copy of the program changed since the form showed
+// it as `read`, that copy's version being `stored`: a field the user changed in the
+// form keeps the typing, any other shows what that copy stored. A name the program
+// made, and followed as the connection changed, counts as unchanged; a password that
+// copy did not remember stays as the form holds it.
+ConnectionForm TypingOverStoredEntry(const ConnectionForm& typed, const ConnectionProfile& read,
+                                     const ConnectionProfile& stored);

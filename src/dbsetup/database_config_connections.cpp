@@ -175,6 +175,7 @@ bool DatabaseConfigDialog::TakeInStoredList(bool refill) {
   const bool typed = !refill && (position < 0 || position >= static_cast<int>(loaded_.size()) ||
                                  !FormToConnection(&form, nullptr) ||
                                  !SameStoredConnection(form, loaded_[static_cast<size_t>(position)]));
+  const ConnectionProfile read = found >= 0 ? loaded_[static_cast<size_t>(position)] : ConnectionProfile();
   loaded_ = profiles_ = std::move(stored);
   if (!typed) {
     newEntryPending_ = false;
@@ -183,6 +184,14 @@ bool DatabaseConfigDialog::TakeInStoredList(bool refill) {
   }
   currentIndex_ = found;
   if (shown && found < 0) newEntryPending_ = true;
+  if (found >= 0) {
+    // Only what the user changed goes over that copy's change at the next save.
+    ShowFormValues(TypingOverStoredEntry(FormValues(), read, profiles_[static_cast<size_t>(found)]));
+    ConnectionProfile entry;
+    if (FormToConnection(&entry, nullptr)) FollowNameOverCurrentEntry(&entry);
+    ResetStatusUnlessProbed();
+    UpdateEngineControls();
+  }
   ShowListLabels();
   return changed;
 }

@@ -123,10 +123,11 @@ class DatabaseConfigDialog : public wxDialog {
                              int previousIndex, bool previousPending, bool refill = false);
   // After a save that stored nothing: where another copy changed the stored list,
   // the list shows it as stored. What was typed over the entry shown stays in the
-  // form, over the entry that copy stored in its place (StoredEntryOf), or as a new
-  // one where that is not found. With nothing typed, or `refill`, the form shows
-  // that entry as stored, or the active one where it is not found. Whether that
-  // copy changed or removed the entry the form stood over.
+  // form, over the entry that copy stored in its place (StoredEntryOf), the fields
+  // not typed showing that entry (TypingOverStoredEntry), or as a new one where
+  // that is not found. With nothing typed, or `refill`, the form shows that entry
+  // as stored, or the active one where it is not found. Whether that copy changed
+  // or removed the entry the form stood over.
   bool TakeInStoredList(bool refill = false);
   // The list control shows profiles_ and selects currentIndex_; the form is left alone.
   void ShowListLabels();

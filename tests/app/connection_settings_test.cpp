@@ -4,6 +4,7 @@
 #include "app/program_config.h"
 #include "authdialogs/auth_dialogs.h"
 #include "danefirmy/company_application.h"
+#include "dbsetup/connection_form.h"
 #include "pluginmanager/module_settings_store.h"
 #include "plugins/grid_layout.h"
 #include "sqldata/db_log.h"
@@ -382,7 +383,12 @@ struct ProgramCopy {
     if (!saved && (step.kind == Rename || step.kind == Move)) {  // the dialog takes in the stored list
       typed = *named;
       const std::vector<ConnectionProfile> fresh = settings.ReadConnectionProfiles();
-      typed.storedPosition = StoredEntryOf(shown, typed.storedPosition, fresh);
+      const int found = StoredEntryOf(shown, typed.storedPosition, fresh);
+      if (found >= 0) {  // fields not typed show that copy's entry
+        ReadConnectionForm(TypingOverStoredEntry(FillConnectionForm(typed), shown[typed.storedPosition], fresh[found]),
+                           &typed, nullptr);
+      }
+      typed.storedPosition = found;
       shown = fresh;
     }
     veldrix::InstallConfig(nullptr);
@@ -420,6 +426,8 @@ TEST(SavedConnectionsOfTwoCopies, EachStoresItsChangeOnTopOfTheOthersAndIsToldOf
        "X:85 X:86"},
       {"both move one entry, the refused copy saves again",
        {{0, Add, "X1"}, {1, Open}, {1, Move, "X1", "x3"}, {0, Move, "X1", "x4"}, {0, Again}}, "X1@x4", false, "X1 x3"},
+      {"the other copy renames, this one moves and is refused, then saves again",
+       {{0, Add, "X1"}, {1, Open}, {1, Rename, "X1", "Y1"}, {0, Move, "X1", "x4"}, {0, Again}}, "Y1@x4", false, "X1 Y1"},
       {"one copy removes what the other moves, then saves again",
        {{0, Add, "X1"}, {1, Open}, {1, Remove, "X1"}, {0, Move, "X1", "a"}, {0, Again}}, "X1@a", false},
       {"both add one name", {{0, Add, "X:85"}, {1, Add, "x:85"}}, "X:85", true, "X:85"},

@@ -625,6 +625,26 @@ TEST_F(DatabaseConfigDialogTest, AnotherCopysSavedConnectionsStayAndAnEntryBothC
   ASSERT_EQ(again.size(), 3u);
   EXPECT_EQ(again[1].name, "Magazyn 2");
   EXPECT_EQ(again[1].info.server, "magazyn-c");
+  // The other copy renames it, this one changes only its server: while the box is up "Nazwa" shows that copy's
+  // name, and saved again both stay.
+  other->Write("/AppDatabase/History/1/Name", "Magazyn B");
+  ASSERT_TRUE(other->Flush());
+  Type("serverField", "magazyn-f");
+  {
+    veldrix::test::MessageBoxesAsDialogs asDialogs;
+    ModalScript answers;
+    wxString nameWhileUp;
+    answers.Then("dialog", [&](wxDialog* box) {
+      nameWhileUp = Text("nameField");
+      SaveScreenshot(dialog_.get(), "dbconfig_11c2_refusal_shows_the_other_copys_name");
+      ModalScript::Click(box, wxID_OK);
+    });
+    Click("saveButton");
+    EXPECT_EQ(nameWhileUp.utf8_string(), "Magazyn B");
+  }
+  Click("saveButton");
+  const ConnectionProfile both = store_.ReadConnectionProfiles().at(1);
+  EXPECT_EQ((both.name + "@" + both.info.server).utf8_string(), "Magazyn B@magazyn-f");
   // Chosen, or deleted, after the other copy changed it, nothing typed: the box sends to no "Zapisz", and names what
   // that copy stored where the form shows the entry as stored (renamed and moved, it is not found: the form shows
   // the active entry); so "Zapisz" keeps that copy's change and adds no entry.
