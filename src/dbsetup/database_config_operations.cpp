@@ -255,7 +255,8 @@ void DatabaseConfigDialog::OnThreadEvent(wxThreadEvent& event) {
   const wxString text = event.GetString();
   const long kind = event.GetExtraLong();
   // The bar pulses through a wait, and shows the progress again after it.
-  if (progress < DbWorkerProgressEnd && (kind == DbWorkerWaiting || kind == DbWorkerServerSilent)) {
+  if (progress < DbWorkerProgressEnd &&
+      (kind == DbWorkerWaiting || kind == DbWorkerServerSilent || kind == DbWorkerLockWait)) {
     ShowWorkerWait(kind, text);
     return;
   }
@@ -289,7 +290,8 @@ void DatabaseConfigDialog::ShowWorkerWait(long kind, const wxString& text) {
   waitKind_ = kind;
   if (!pulse_.IsRunning()) pulse_.Start(100);
   progressLabel_->SetLabelText(text);
-  const bool offer = kind == DbWorkerServerSilent && workerControl_ && !workerControl_->StopRequested();
+  const bool offer = (kind == DbWorkerServerSilent || kind == DbWorkerLockWait) && workerControl_ &&
+                     !workerControl_->StopRequested();
   if (stopButton_->IsShown() != offer) {
     stopButton_->Show(offer);
     Layout();
@@ -313,7 +315,8 @@ void DatabaseConfigDialog::OnStopOperation(wxCommandEvent&) {
   labelBeforeWait_ = _("Przerywanie operacji...");
   progressLabel_->SetLabelText(labelBeforeWait_);
   Layout();
-  AppendLog(_("Przerwano oczekiwanie na odpowiedź serwera bazy danych."));
+  AppendLog(waitKind_ == DbWorkerLockWait ? _("Przerwano oczekiwanie na blokadę innej sesji bazy danych.")
+                                          : _("Przerwano oczekiwanie na odpowiedź serwera bazy danych."));
 }
 
 void DatabaseConfigDialog::FinishOperation(long kind, const wxString& text, bool leftEmpty, bool refusedBusy,

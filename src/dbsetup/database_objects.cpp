@@ -78,11 +78,13 @@ AlteredByStepsColumns ColumnsStepsAlter(const UpdateScriptList& steps) {
   AlteredByStepsColumns altered;
   for (const auto& step : steps) {
     for (size_t i = 0; i < step->GetCount(); ++i) {
-      wxString table;
-      wxArrayString columns;
-      if (!AlteredColumns(step->sql[i], &table, &columns)) continue;
-      wxArrayString& each = altered[table.Lower()];
-      for (const wxString& column : columns) each.Add(column);
+      for (const wxString& statement : SplitStatements(step->sql[i], wxString())) {
+        wxString table;
+        wxArrayString columns;
+        if (!AlteredColumns(statement, &table, &columns)) continue;
+        wxArrayString& each = altered[table.Lower()];
+        for (const wxString& column : columns) each.Add(column);
+      }
     }
   }
   return altered;

@@ -68,17 +68,6 @@ int LoadAllUpdateScripts(const wxString& engine, UpdateScriptList* steps, int* s
   return code;
 }
 
-// Its statements may rightly run long: its progress shows, no answer bound cuts
-// it. A lock another session holds is waited for one try at a time (LockWaits). A
-// SQLite file another program holds is waited for as long as any screen waits for
-// it, and the run then told as not done because of that program.
-ServerWaits RunWaits(const wxString& engine, int idleSeconds) {
-  ServerWaits waits;
-  waits.rowLockMs = SameEngine(engine, "SQLite") ? SQLData::ScreenWaits().rowLockMs : kDbWorkerLockTryMs;
-  waits.idleSessionMs = idleSeconds * 1000;
-  return waits;
-}
-
 wxString RunFailureText(const SQLData& db, bool update, const wxString& error) {
   if (!db.IsSQLite() || !db.LastFailureWasRowLock()) return error;
   return veldrix::FailureText(HeldFileFailureLead(update), db.ErrorReason());
@@ -181,62 +170,6 @@ bool BeginAgain(SQLData& db, bool* transactionOpen, wxString* failure) {
   return *transactionOpen && StillHoldsStructureLock(db, failure);
 }
 
-LockWaits::LockWaits(bool update, int boundSeconds, std::function<bool()> stopped,
-                     std::function<void(const wxString&)> waiting)
-    : update_(update),
-      bound_(boundSeconds),
-      stopped_(std::move(stopped)),
-      waiting_(std::move(waiting)) {}
-
-bool LockWaits::Retries(SQLData& db, const wxString& sql) {
-  // A change of the structure commits what came before it: nothing is lost to a retry.
-  if (!IsMySql(db) || EffectOf(sql) == StatementEffect::Structure) return true;
-  if (statementAlone_ < 0) {
-    wxArrayString cells;
-    statementAlone_ = CheckedRead(&db, nullptr, [&] { cells = db.FrameData("select @@innodb_rollback_on_timeout"); }) &&
-                      !cells.empty() && (cells[0] == "0" || cells[0].CmpNoCase("off") == 0);
-  }
-  return statementAlone_ == 1;
-}
-
-bool LockWaits::Run(SQLData& db, const wxString& sql, const std::function<bool()>& attempt) {
-  told_.clear();
-  const auto start = std::chrono::steady_clock::now();
-  const wxString table = WorkedOnTable(sql);
-  bool waiting = false;
-  for (;;) {
-    if (attempt()) {
-      if (waiting) waiting_(wxString());
-      return true;
-    }
-    if (db.IsSQLite() || !db.LastFailureWasRowLock() || stopped_()) return false;
-    const auto waited = std::chrono::steady_clock::now() - start;
-    if (waited >= bound_ || !Retries(db, sql)) {
-      const wxString holders = TableLockHolders(db, table);
-      const long seconds = std::chrono::duration_cast<std::chrono::seconds>(waited).count();
-      AppendDbLog(wxString::Format("Lock wait given up after %ld s on '%s', held by: %s", seconds, table,
-                                   holders.empty() ? wxString("(not told)") : holders));
-      const wxString who = holders.empty() ? wxString() : " (" + holders + ")";
-      told_ = table.empty() ? wxString::Format(_("Inna sesja bazy danych%s blokuje to, czego potrzebuje polecenie; ta "
-                                                 "próba czekała na nią %ld s."),
-                                               who, seconds)
-                            : wxString::Format(_("Tabelę %s blokuje inna sesja bazy danych%s; ta próba czekała na "
-                                                 "nią %ld s."),
-                                               table, who, seconds);
-      told_ += " " + wxString::Format(_("Uruchom „%s” ponownie, gdy tamta sesja zakończy pracę."),
-                                      update_ ? _("Aktualizuj") : _("Utwórz"));
-      return false;
-    }
-    if (!waiting) {
-      waiting = true;
-      waiting_(table.empty() ? _("Inna sesja bazy danych blokuje to, czego potrzebuje polecenie. Oczekiwanie...")
-                             : wxString::Format(_("Tabelę %s blokuje inna sesja bazy danych. Oczekiwanie..."), table));
-    }
-    // A short pause lets the reads queued behind the try through before the next.
-    for (int i = 0; i < 5 && !stopped_(); ++i) wxMilliSleep(50);
-  }
-}
-
 bool TableThere(SQLData& db, const wxString& sql, const DatabaseObjects* before, const AlteredByStepsColumns& altered,
                 bool* there, wxString* error) {
   *there = false;
@@ -291,11 +224,9 @@ bool CommitBefore(StepRun& run, LastingChanges& lasting, wxString* failure) {
 
 }  // namespace
 
-StepAction PrepareStepStatement(StepRun& run, const BazaSkrypt& step, size_t i, wxString* text, wxString* error) {
+StepAction PrepareStepStatement(StepRun& run, const wxString& name, const wxString& filled, wxString* text,
+                                wxString* error) {
   SQLData& db = run.db;
-  const wxString& name = step.names[i];
-  const wxString filled =
-      FillStatementPlaceholders(name, step.sql[i], ScriptStatementUpdate, step.version, step.module);
   wxString failure;
   bool there = false;
   if (!TableThere(db, filled, run.before, run.altered, &there, &failure)) {
@@ -330,9 +261,13 @@ void StatementFailed(StepRun& run, const wxString& name, const wxString& failure
   AppendDbLog(run.errorLog + name + "': " + failure);
 }
 
-bool RunUpgradeStatement(StepRun& run, LastingChanges& lasting, const BazaSkrypt& step, size_t i, wxString* error) {
+namespace {
+
+// One statement of a step's text, alone: what stays of it recorded in lasting.
+bool RunUpgradeStatementAlone(StepRun& run, LastingChanges& lasting, const wxString& name, const wxString& statement,
+                              bool versionStatement, wxString* error) {
   wxString text;
-  switch (PrepareStepStatement(run, step, i, &text, error)) {
+  switch (PrepareStepStatement(run, name, statement, &text, error)) {
     case StepAction::Run:
       break;
     case StepAction::Switched:
@@ -344,7 +279,6 @@ bool RunUpgradeStatement(StepRun& run, LastingChanges& lasting, const BazaSkrypt
       return false;
   }
   SQLData& db = run.db;
-  const wxString& name = step.names[i];
   const StatementEffect effect = EffectOf(text);
   // Only a CREATE that passes over what is there may change nothing.
   wxString plain;
@@ -365,14 +299,27 @@ bool RunUpgradeStatement(StepRun& run, LastingChanges& lasting, const BazaSkrypt
   }
   run.guard.Succeeded(db);
   const bool changed = effect == StatementEffect::Structure ? !wasThere : effect == StatementEffect::Rows && rows != 0;
-  lasting.Ran(name, text, changed, effect == StatementEffect::Rows ? rows : -1, IsVersionStatement(step, i),
-              Repeatable(text));
+  lasting.Ran(name, text, changed, effect == StatementEffect::Rows ? rows : -1, versionStatement, Repeatable(text));
   if (!commitsItself) return true;
   lasting.Committed();
   if (BeginAgain(db, run.transactionOpen, &failure)) return true;
   *error = failure;
   AppendDbLog(run.logPrefix + "cannot go on after '" + name + "': " + failure);
   return false;
+}
+
+}  // namespace
+
+bool RunUpgradeStatement(StepRun& run, LastingChanges& lasting, const BazaSkrypt& step, size_t i, wxString* error) {
+  const wxString filled =
+      FillStatementPlaceholders(step.names[i], step.sql[i], ScriptStatementUpdate, step.version, step.module);
+  // Each statement of the text alone: a try given up never sends again one that ran.
+  for (const wxString& statement : SplitStatements(filled, run.db.GetEngine())) {
+    if (!RunUpgradeStatementAlone(run, lasting, step.names[i], statement, IsVersionStatement(step, i), error)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 wxString HeldFileFailureLead(bool update) {
@@ -440,10 +387,18 @@ void MyThread::EndFailed(const wxString& logPrefix, const wxString& text) {
   Send(DbWorkerProgressEnd, text, DbWorkerError);
 }
 
-wxString MyThread::FailureOf(const SQLData& db, const wxString& error, const wxString& lead) const {
+wxString MyThread::FailureOf(const SQLData& db, const wxString& error, const wxString& lead,
+                             bool lockWaitStopped) const {
   const wxString text = RunFailureText(db, update_, error);
   const wxString after = lead.empty() ? wxString() : " " + lead;
   if (!control_->StopRequested()) return lead.empty() ? text : veldrix::FailureText(lead, text);
+  if (lockWaitStopped) {
+    return veldrix::FailureText(
+        (update_ ? _("Aktualizację bazy przerwano podczas oczekiwania na blokadę innej sesji bazy danych.")
+                 : _("Tworzenie struktury bazy przerwano podczas oczekiwania na blokadę innej sesji bazy danych.")) +
+            after,
+        text);
+  }
   return veldrix::FailureText(
       (update_ ? _("Aktualizację bazy przerwano, bo serwer bazy danych nie odpowiadał.")
                : _("Tworzenie struktury bazy przerwano, bo serwer bazy danych nie odpowiadał.")) +

@@ -30,6 +30,9 @@ enum DbWorkerEventKind : long {
   // not answered for the control's bound, which the starter may Stop.
   DbWorkerWaiting = 4,
   DbWorkerServerSilent = 5,
+  // For a lock another session of the server holds, within the run's bound; the
+  // starter may Stop, which ends the wait within one try.
+  DbWorkerLockWait = 6,
 };
 
 // What a window shows while a SQLite file it works on is held by another program.
@@ -38,29 +41,35 @@ wxString FileHeldElsewhereWaitingText();
 // the SQLite file kept from changing anything.
 wxString HeldFileFailureLead(bool update);
 
-// How long one try of a run's statement waits for a lock another session holds;
-// the run tries again within its control's LockWaitSeconds.
-constexpr int kDbWorkerLockTryMs = 2000;
+// How long a run waits for another session of the server, in one place (lock_waits.h
+// applies it): a lock another session holds is waited for one short try at a time,
+// every wait of the run (its statements, its clean-up, its reads) counted against
+// one bound from its first; the server ends the run's session, and frees what it
+// holds, once its workstation has been silent for the idle bound.
+struct RunWaitBounds {
+  static constexpr int kTryMs = 2000;
+  int boundSeconds = 15;
+  int idleSeconds = 60;
+};
 
 // The starter's hold on its worker, any thread: the user's way out of a statement
 // the server has not answered, since the run sets no answer bound of its own.
 class DbWorkerControl {
  public:
-  DbWorkerControl();  // the screens' answer bound
-  // sessionIdleSeconds: how long the server keeps the run's session, and with it
-  // the structure lock, once its workstation has gone without a word;
-  // lockWaitSeconds: how long a statement of the run is tried again while another
-  // session holds a lock it needs.
-  explicit DbWorkerControl(int silentAfterMs, int sessionIdleSeconds = 60, int lockWaitSeconds = 15)
-      : silentAfterMs_(silentAfterMs), sessionIdleSeconds_(sessionIdleSeconds), lockWaitSeconds_(lockWaitSeconds) {}
+  DbWorkerControl();  // the screens' answer bound, the run's own waits
+  // sessionIdleSeconds and lockWaitSeconds stand in for RunWaitBounds' idle bound
+  // and bound.
+  explicit DbWorkerControl(int silentAfterMs, int sessionIdleSeconds = RunWaitBounds().idleSeconds,
+                           int lockWaitSeconds = RunWaitBounds().boundSeconds)
+      : silentAfterMs_(silentAfterMs), waits_{lockWaitSeconds, sessionIdleSeconds} {}
 
-  // Gives up the statement that waits and any later one of the run that waits
-  // longer than the bound, as the answer bound would; the run then fails.
+  // Gives up the statement that waits for a silent server, and any later one of
+  // the run that waits longer than the bound, as the answer bound would, or a wait
+  // for another session's lock after its try; the run then fails.
   void Stop() { stop_ = true; }
   bool StopRequested() const { return stop_; }
   int SilentAfterMs() const { return silentAfterMs_; }
-  int SessionIdleSeconds() const { return sessionIdleSeconds_; }
-  int LockWaitSeconds() const { return lockWaitSeconds_; }
+  const RunWaitBounds& Waits() const { return waits_; }
   // Set by a failed create that found the database holding no table or view after
   // it, before its final event.
   void NoteLeftEmpty() { leftEmpty_ = true; }
@@ -88,8 +97,7 @@ class DbWorkerControl {
   bool refusedBusy_ = false;
   wxString versionWhenRefused_;
   const int silentAfterMs_;
-  const int sessionIdleSeconds_ = 60;
-  const int lockWaitSeconds_ = 15;
+  const RunWaitBounds waits_;
 };
 
 class BazaSkrypt;
@@ -117,9 +125,11 @@ class MyThread : public veldrix::WorkerThread {
   void Send(int progress, const wxString& text, long kind);
   // Ends the run with the error text, logged after logPrefix.
   void EndFailed(const wxString& logPrefix, const wxString& text);
-  // A failure's text, led by the user's stop where there was one, and by lead (what
-  // happened, what stays in the database and what to do) where given.
-  wxString FailureOf(const SQLData& db, const wxString& error, const wxString& lead = wxString()) const;
+  // A failure's text, led by the user's stop where there was one (lockWaitStopped:
+  // of a wait for another session's lock, else for a silent server), and by lead
+  // (what happened, what stays in the database and what to do) where given.
+  wxString FailureOf(const SQLData& db, const wxString& error, const wxString& lead = wxString(),
+                     bool lockWaitStopped = false) const;
   // The run's bounded waits for another session's locks, told as waits.
   LockWaits Locks();
   void RunCreate();
@@ -133,7 +143,7 @@ class MyThread : public veldrix::WorkerThread {
   void BuildStructure(CreateRun& run);
   // A failed create's text: what the database holds after it, read where it can be,
   // and what to do; commitUntold: whether the commit went through is not known.
-  void TellCreateFailure(SQLData& db, CreateRun& run, const LockWaits& locks, bool commitUntold);
+  void TellCreateFailure(SQLData& db, CreateRun& run, LockWaits& locks, bool commitUntold);
   void FinishCreate(CreateRun& run);
   void RunUpdate();
 

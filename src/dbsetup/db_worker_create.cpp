@@ -87,9 +87,13 @@ struct Planned {
   size_t index;
 };
 
-bool IsStructure(const BazaSkrypt& script, const Planned& planned) {
+// A step's text changes the structure only where each of its statements does.
+bool IsStructure(const BazaSkrypt& script, const Planned& planned, const wxString& engine) {
   if (!planned.step) return script.kinds[planned.index] != ScriptStatementInsert;
-  return EffectOf(planned.step->sql[planned.index]) == StatementEffect::Structure;
+  for (const wxString& statement : SplitStatements(planned.step->sql[planned.index], engine)) {
+    if (EffectOf(statement) != StatementEffect::Structure) return false;
+  }
+  return true;
 }
 
 // The order of a create run: every table and view of the create scripts (the
@@ -103,7 +107,7 @@ bool IsStructure(const BazaSkrypt& script, const Planned& planned) {
 // else the version the module's create script registers, else 0; the program's
 // above the create script's.
 std::vector<Planned> PlanCreate(const BazaSkrypt& script, const UpdateScriptList& steps,
-                                const ModuleVersionMap& recorded, bool mysql) {
+                                const ModuleVersionMap& recorded, const wxString& engine) {
   std::vector<Planned> structure, rows, versions, due;
   for (const int kind : {ScriptStatementTable, ScriptStatementView}) {
     for (size_t i = 0; i < script.GetCount(); ++i) {
@@ -126,7 +130,7 @@ std::vector<Planned> PlanCreate(const BazaSkrypt& script, const UpdateScriptList
       written.insert(table.Lower());
     }
   }
-  bool hoist = mysql;
+  bool hoist = SameEngine(engine, "MySQL");
   for (const auto& step : steps) {
     double base = script.version;
     if (!step->module.empty()) {
@@ -141,36 +145,46 @@ std::vector<Planned> PlanCreate(const BazaSkrypt& script, const UpdateScriptList
         continue;
       }
       due.push_back({step.get(), i});
-      const wxString& sql = step->sql[i];
-      const StatementEffect effect = EffectOf(sql);
-      wxString table;
-      wxArrayString columns;
-      bool onlyAdds = false;
-      bool view = false;
-      size_t columnsEnd = wxString::npos;
-      if (effect == StatementEffect::Rows) {
-        // Rows of a table the text does not tell may be any table's.
-        table = ChangedRowsTable(sql);
-        anyWritten = anyWritten || table.empty();
-        written.insert(table.Lower());
-      } else if (!CreatedObjectName(sql, &view, &columnsEnd).empty()) {
-        hoist = hoist && !MadeWithRows(sql);
-      } else {
-        // An index, a key or a column may depend on the rows written before it.
-        hoist = hoist && (MakesIndex(sql, &table) || (AlteredColumns(sql, &table, &columns, &onlyAdds) && onlyAdds)) &&
-                !anyWritten && written.count(table.Lower()) == 0;
+      const wxArrayString statements = SplitStatements(step->sql[i], engine);
+      // A text that both changes the structure and writes rows keeps its place, and
+      // so does the structure after it.
+      const bool mixed = statements.size() > 1 && !IsStructure(script, due.back(), engine) &&
+                         std::any_of(statements.begin(), statements.end(), [](const wxString& each) {
+                           return EffectOf(each) == StatementEffect::Structure;
+                         });
+      hoist = hoist && !mixed;
+      for (const wxString& sql : statements) {
+        const StatementEffect effect = EffectOf(sql);
+        wxString table;
+        wxArrayString columns;
+        bool onlyAdds = false;
+        bool view = false;
+        size_t columnsEnd = wxString::npos;
+        if (effect == StatementEffect::Rows) {
+          // Rows of a table the text does not tell may be any table's.
+          table = ChangedRowsTable(sql);
+          anyWritten = anyWritten || table.empty();
+          written.insert(table.Lower());
+        } else if (!CreatedObjectName(sql, &view, &columnsEnd).empty()) {
+          hoist = hoist && !MadeWithRows(sql);
+        } else {
+          // An index, a key or a column may depend on the rows written before it.
+          hoist = hoist &&
+                  (MakesIndex(sql, &table) || (AlteredColumns(sql, &table, &columns, &onlyAdds) && onlyAdds)) &&
+                  !anyWritten && written.count(table.Lower()) == 0;
+        }
       }
     }
   }
   std::vector<Planned> plan = structure;
   if (hoist) {
     for (const Planned& each : due) {
-      if (IsStructure(script, each)) plan.push_back(each);
+      if (IsStructure(script, each, engine)) plan.push_back(each);
     }
   }
   plan.insert(plan.end(), rows.begin(), rows.end());
   for (const Planned& each : due) {
-    if (!hoist || !IsStructure(script, each)) plan.push_back(each);
+    if (!hoist || !IsStructure(script, each, engine)) plan.push_back(each);
   }
   plan.insert(plan.end(), versions.begin(), versions.end());
   return plan;
@@ -181,20 +195,19 @@ enum class Outcome { Stored, NotStored, Unknown };
 // A create whose commit's answer was lost: once the structure lock can be had, the
 // run's transaction is over, and the version row, which it wrote last, tells
 // whether it was stored.
-Outcome SettleLostCommit(const wxString& database, int idleSeconds) {
-  SQLData db(database);
-  ServerWaits waits = SQLData::ScreenWaits();
-  waits.idleSessionMs = idleSeconds * 1000;
-  db.SetServerWaits(waits);
-  if (!db.IniciujBazeDanych()) return Outcome::Unknown;
+Outcome SettleLostCommit(LockWaits& locks) {
+  const std::unique_ptr<SQLData> own = locks.OpenBeside(false);
+  SQLData& db = *own;
+  if (!db.IsOpen()) return Outcome::Unknown;
   const bool pg = SameEngine(db.GetEngine(), "PostgreSQL");
   if (pg) db.StartTransaction();
   wxString holder, failure;
   StructureLockState lock = StructureLockState::Failed;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const int seconds = locks.WaitSeconds();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   for (;;) {
-    lock = TakeStructureLock(db, pg ? 0 : 10, &holder, &failure);
-    if (lock != StructureLockState::Busy || !pg || std::chrono::steady_clock::now() > deadline) break;
+    lock = TakeStructureLock(db, pg ? 0 : seconds, &holder, &failure);
+    if (lock != StructureLockState::Busy || !pg || std::chrono::steady_clock::now() > deadline || locks.Over()) break;
     wxMilliSleep(250);
   }
   bool has = false;
@@ -238,49 +251,81 @@ struct CreateRun {
 namespace {
 
 // How the run's statements go: a table or view, or rows, of the create scripts or
-// of the due steps; on the run's connection, in its transaction, under LockWaits.
+// of the due steps; on the run's connection, in its transaction, under LockWaits;
+// each statement of a script's text alone, so that a try given up never sends
+// again one that ran. On MySQL, where a change of the structure commits at once,
+// the rows after it get a transaction again.
 class CreateStatements {
  public:
-  CreateStatements(StepRun& scripts, StepRun& steps) : scripts_(scripts), steps_(steps) {}
+  CreateStatements(StepRun& scripts, StepRun& steps) : scripts_(scripts), steps_(steps), mysql_(IsMySql(scripts.db)) {}
 
   // A table or view of the create scripts: one that is there as the program's, or
   // that an earlier script of the run made, is passed over.
   bool Structure(const wxString& name, const wxString& sql, wxString* error) {
-    bool there = false;
-    wxString failure;
-    const wxString table = CreatedObjectName(sql).Lower();
-    if (!TableThere(scripts_.db, sql, scripts_.before, scripts_.altered, &there, &failure)) {
-      StatementFailed(scripts_, name, failure, sql, error);
-      return false;
+    for (const wxString& statement : SplitStatements(sql, scripts_.db.GetEngine())) {
+      if (!Before(scripts_, statement, error)) return false;
+      bool there = false;
+      wxString failure;
+      const wxString table = CreatedObjectName(statement).Lower();
+      if (!TableThere(scripts_.db, statement, scripts_.before, scripts_.altered, &there, &failure)) {
+        StatementFailed(scripts_, name, failure, statement, error);
+        return false;
+      }
+      if (there || made_.count(table) > 0) {
+        AppendDbLog("Create: table already exists, skipping '" + name + "'");
+        if (there) scripts_.guard.Kept(CreatedObjectName(statement));
+        continue;
+      }
+      if (!Guarded(scripts_, name, scripts_.guard.Prepare(statement), error)) return false;
+      if (!table.empty()) made_.insert(table);
     }
-    if (there || made_.count(table) > 0) {
-      AppendDbLog("Create: table already exists, skipping '" + name + "'");
-      if (there) scripts_.guard.Kept(CreatedObjectName(sql));
-      return true;
-    }
-    if (!Guarded(scripts_, name, scripts_.guard.Prepare(sql), error)) return false;
-    if (!table.empty()) made_.insert(table);
     return true;
   }
 
   // Rows of the create scripts.
-  bool Rows(const wxString& name, const wxString& sql, wxString* error) { return Write(scripts_, name, sql, error); }
+  bool Rows(const wxString& name, const wxString& sql, wxString* error) {
+    for (const wxString& statement : SplitStatements(sql, scripts_.db.GetEngine())) {
+      if (!Before(scripts_, statement, error) || !Run(scripts_, name, statement, error)) return false;
+    }
+    return true;
+  }
 
   // Statement i of a due step.
   bool Step(const BazaSkrypt& step, size_t i, wxString* error) {
-    wxString text;
-    switch (PrepareStepStatement(steps_, step, i, &text, error)) {
-      case StepAction::Run:
-        return EffectOf(text) == StatementEffect::Rows ? Write(steps_, step.names[i], text, error)
-                                                       : Guarded(steps_, step.names[i], text, error);
-      case StepAction::Failed:
-        return false;
-      default:
-        return true;
+    const wxString filled =
+        FillStatementPlaceholders(step.names[i], step.sql[i], ScriptStatementUpdate, step.version, step.module);
+    for (const wxString& statement : SplitStatements(filled, steps_.db.GetEngine())) {
+      wxString text;
+      if (!Before(steps_, statement, error)) return false;
+      switch (PrepareStepStatement(steps_, step.names[i], statement, &text, error)) {
+        case StepAction::Run:
+          if (!Run(steps_, step.names[i], text, error)) return false;
+          break;
+        case StepAction::Failed:
+          return false;
+        default:
+          break;
+      }
     }
+    return true;
   }
 
  private:
+  // Before each statement: on MySQL the rows after a change of the structure get a
+  // transaction again, and a change of the structure stores the rows before it.
+  bool Before(StepRun& run, const wxString& statement, wxString* error) {
+    const bool structure = EffectOf(statement) == StatementEffect::Structure;
+    if (mysql_ && structureBefore_ && !structure && !BeginAgain(run.db, run.transactionOpen, error)) return false;
+    if (structure && rowsWritten_) run.guard.NoteRowsStored();
+    structureBefore_ = structure;
+    rowsWritten_ = rowsWritten_ || !structure;
+    return true;
+  }
+
+  bool Run(StepRun& run, const wxString& name, const wxString& text, wxString* error) {
+    return EffectOf(text) == StatementEffect::Rows ? Write(run, name, text, error) : Guarded(run, name, text, error);
+  }
+
   // A statement as prepared, told to the guard.
   static bool Guarded(StepRun& run, const wxString& name, const wxString& text, wxString* error) {
     wxString failure;
@@ -327,6 +372,9 @@ class CreateStatements {
 
   StepRun& scripts_;
   StepRun& steps_;
+  const bool mysql_;
+  bool structureBefore_ = false;  // the last statement changed the structure
+  bool rowsWritten_ = false;
   CompletionRows rows_;
   std::set<wxString> made_;  // by the run's create scripts, in lower case
 };
@@ -335,26 +383,20 @@ class CreateStatements {
 // the database holds now, as the server shows it, beside what it held before the
 // run; read on the run's connection where it lives, else on a new one that waits
 // little. *empty: it holds no table or view at all.
-wxString HeldAfterRollback(SQLData& run, const wxString& database, const CreateRun& create, const wxString& cause,
+wxString HeldAfterRollback(SQLData& run, LockWaits& locks, const CreateRun& create, const wxString& cause,
                            bool* empty) {
   *empty = false;
   std::unique_ptr<SQLData> own;
   SQLData* db = &run;
   if (run.LastConnectionFailure() != ConnectionFailure::None) {
-    own = std::make_unique<SQLData>(database);
-    ServerWaits glance = SQLData::ScreenWaits();
-    glance.connectSeconds = 2;
-    glance.answerMs = 4000;
-    glance.rowLockMs = 1000;
-    own->SetServerWaits(glance);
+    own = locks.OpenBeside(true);
     db = own.get();
   }
   bool versionWritten = false;
   DatabaseObjects now;
   wxString failure;
   db->ClearError();
-  if (!(db->IsOpen() || db->IniciujBazeDanych()) || !HasVersionRow(*db, &versionWritten, &failure) ||
-      !ReadDatabaseObjects(db, &now, &failure)) {
+  if (!db->IsOpen() || !HasVersionRow(*db, &versionWritten, &failure) || !ReadDatabaseObjects(db, &now, &failure)) {
     AppendDbLog("Create rollback: cannot read what the database holds: " +
                 (failure.empty() ? db->ErrorReason() : failure));
     return NothingOfTheRunLeftText(cause) + " " +
@@ -387,8 +429,8 @@ wxString HeldAfterRollback(SQLData& run, const wxString& database, const CreateR
 
 LockWaits MyThread::Locks() {
   return LockWaits(
-      update_, control_->LockWaitSeconds(), [this] { return StopRequested(); },
-      [this](const wxString& text) { Send(progress_, text, text.empty() ? DbWorkerStatus : DbWorkerWaiting); });
+      update_, engine_, database_, control_->Waits(), [this] { return StopRequested(); },
+      [this](const wxString& text) { Send(progress_, text, text.empty() ? DbWorkerStatus : DbWorkerLockWait); });
 }
 
 void MyThread::RunCreate() {
@@ -505,22 +547,22 @@ bool MyThread::MakeWorkFile(CreateRun& run) {
 }
 
 void MyThread::BuildStructure(CreateRun& run) {
-  const bool mysql = SameEngine(engine_, "MySQL");
   const BazaSkrypt& script = run.script;
   wxString& error = run.error;
   bool& failed = run.failed;
+  LockWaits locks = Locks();
   SQLData db(run.buildAside ? run.workFile : database_);
-  db.SetServerWaits(RunWaits(engine_, control_->SessionIdleSeconds()));  // as for an upgrade
+  db.SetServerWaits(locks.RunConnection());
   db.IniciujBazeDanych();
   StructureGuard& guard = run.guard;
   const DatabaseObjects& before = run.before;
   ModuleVersionMap recorded;
   run.altered = ColumnsStepsAlter(run.steps);
   const AlteredByStepsColumns& altered = run.altered;
-  LockWaits locks = Locks();
   bool transactionOpen = false, busy = false;
   failed = !StartRun(db, false, &transactionOpen, &busy, &error);
   if (busy) control_->NoteRefusedBusy(StoredVersion(db));
+  if (!failed) locks.Follow(db);
   wxString failure;
   if (!failed && !HasVersionRow(db, &run.finishedElsewhere, &failure)) {
     error = veldrix::FailureText(_("Nie udało się sprawdzić struktury bazy danych; niczego w niej nie zmieniono."),
@@ -542,22 +584,14 @@ void MyThread::BuildStructure(CreateRun& run) {
                                  failure);
     failed = true;
   }
-  const std::vector<Planned> plan = PlanCreate(script, run.steps, recorded, mysql);
+  const std::vector<Planned> plan = PlanCreate(script, run.steps, recorded, engine_);
   StepRun scriptRun{db, guard, locks, &transactionOpen, altered, &before, "Create: ", "Create: SQL error in '"};
   StepRun stepRun{db, guard, locks, &transactionOpen, altered, &before, "Create: ", "Create: SQL update error in '"};
   CreateStatements statements(scriptRun, stepRun);
   const int count = static_cast<int>(plan.size());
   const int step = DbWorkerProgressEnd / std::max(count, 1);
-  bool rowsWritten = false;
   for (size_t n = 0; n < plan.size() && !failed && !run.finishedElsewhere; ++n) {
     const Planned& planned = plan[n];
-    const bool structure = IsStructure(script, planned);
-    // On MySQL a change of the structure committed the run's transaction: the rows
-    // after it get one again.
-    if (mysql && n > 0 && IsStructure(script, plan[n - 1]) && !structure) {
-      failed = !BeginAgain(db, &transactionOpen, &error);
-      if (failed) break;
-    }
     if (StopRequested()) {
       AppendDbLog("Create interrupted (shutdown/TestDestroy). Rolling back.");
       error = _("Operacja przerwana.");
@@ -567,16 +601,14 @@ void MyThread::BuildStructure(CreateRun& run) {
     Send(n + 1 == plan.size() ? DbWorkerProgressEnd - 1 : static_cast<int>(n + 1) * step, wxString(), DbWorkerStatus);
     const size_t i = planned.index;
     if (planned.step) {
-      if (rowsWritten && structure) guard.NoteRowsStored();
       failed = !statements.Step(*planned.step, i, &error);
     } else {
       const wxString text =
           FillStatementPlaceholders(script.names[i], script.sql[i], script.kinds[i], script.version, wxString());
-      failed = structure ? !statements.Structure(script.names[i], text, &error)
-                         : !statements.Rows(script.names[i], text, &error);
+      failed = IsStructure(script, planned, engine_) ? !statements.Structure(script.names[i], text, &error)
+                                            : !statements.Rows(script.names[i], text, &error);
     }
     run.statementFailed = failed;
-    rowsWritten = rowsWritten || !structure;
     veldrix::CrashPoint("database creation statement");
   }
 
@@ -590,22 +622,24 @@ void MyThread::BuildStructure(CreateRun& run) {
   }
   Outcome lostCommit = Outcome::NotStored;
   if (failed && run.commitUnknown && HasStructureLock(engine_)) {
-    lostCommit = SettleLostCommit(database_, control_->SessionIdleSeconds());
+    lostCommit = SettleLostCommit(locks);
     failed = lostCommit != Outcome::Stored;
   }
   if (failed && !busy) TellCreateFailure(db, run, locks, lostCommit == Outcome::Unknown);
   db.ZamknijBazeDanych();
 }
 
-void MyThread::TellCreateFailure(SQLData& db, CreateRun& run, const LockWaits& locks, bool commitUntold) {
+void MyThread::TellCreateFailure(SQLData& db, CreateRun& run, LockWaits& locks, bool commitUntold) {
   wxString& error = run.error;
+  // The clean-up waits through the same bound: what the run waited for is told before it.
+  const wxString waited = locks.Told();
   // The statement that hit a full disk is not what the user can mend.
   const bool diskFull = db.LastFailureCause() == FailureCause::DiskFull;
   if (diskFull) error = DatabaseFileFailureText(run.file, ENOSPC);
   const bool connectionLost = db.LastConnectionFailure() != ConnectionFailure::None;
   const bool heldFile = db.IsSQLite() && db.LastFailureWasRowLock();
   const bool told = (run.statementFailed || run.commitFailed) && !heldFile && !diskFull;
-  error = FailureOf(db, error);
+  error = FailureOf(db, error, wxString(), locks.StoppedAWait());
   wxString lead;
   if (commitUntold) {
     lead =
@@ -615,9 +649,9 @@ void MyThread::TellCreateFailure(SQLData& db, CreateRun& run, const LockWaits& l
     // Every CREATE committed at once: the rollback took none of it away.
     wxString dropFailure;
     watch_->NoteCleaningUp(true);
-    lead = run.guard.Undo(db, connectionLost || run.commitUnknown, database_, &dropFailure, locks.Told());
+    lead = run.guard.Undo(db, connectionLost || run.commitUnknown, locks, &dropFailure, waited);
     watch_->NoteCleaningUp(false);
-    if (lead.empty() && !locks.Told().empty()) lead = NothingOfTheRunLeftText(locks.Told());
+    if (lead.empty() && !waited.empty()) lead = NothingOfTheRunLeftText(waited);
     if (run.guard.LeftDatabaseEmpty()) control_->NoteLeftEmpty();
     // The clean-up often meets what failed the run: a failure with the server's
     // text already told (its last paragraph, below any lead) is not told again.
@@ -629,10 +663,10 @@ void MyThread::TellCreateFailure(SQLData& db, CreateRun& run, const LockWaits& l
     // The run's one transaction went: the database holds what it held before, and
     // what others made meanwhile.
     bool empty = false;
-    lead = HeldAfterRollback(db, database_, run, locks.Told(), &empty);
+    lead = HeldAfterRollback(db, locks, run, waited, &empty);
     if (empty) control_->NoteLeftEmpty();
   } else if (told) {
-    lead = NothingOfTheRunLeftText(locks.Told());
+    lead = NothingOfTheRunLeftText(waited);
   }
   if (!lead.empty()) error = veldrix::FailureText(lead, error);
 }

@@ -1,18 +1,17 @@
 // What the create and the upgrade runs of the database worker share: the scripts'
-// places, the run's connection and transaction, the structure lock, the bounded
-// wait for another session's lock, the statements of the steps, the texts of a
-// failed statement and of a file that cannot be written. Only the worker's own
-// files include it.
+// places, the run's connection and transaction, the structure lock, the statements
+// of the steps, the texts of a failed statement and of a file that cannot be
+// written. Only the worker's own files include it.
 #pragma once
 
 #include "db/connection_info.h"
 #include "dbsetup/baza_skrypt.h"
 #include "dbsetup/database_objects.h"
+#include "dbsetup/lock_waits.h"
 #include "dbsetup/structure_guard.h"
 
 #include <wx/string.h>
 
-#include <chrono>
 #include <functional>
 
 class SQLData;
@@ -33,10 +32,6 @@ wxString UpdateLoadErrorText(int code);
 // The upgrade steps of the program and of every module folder, in the order in
 // which they are applied.
 int LoadAllUpdateScripts(const wxString& engine, UpdateScriptList* steps, int* statements);
-
-// The waits of the run's own connection; the server ends its session, and frees
-// the structure lock, once the program has been silent in it for idleSeconds.
-ServerWaits RunWaits(const wxString& engine, int idleSeconds);
 
 // The text of a failed run: a SQLite file held by another program (or copy) for
 // the whole lock bound is told as such, whatever statement met it.
@@ -76,39 +71,6 @@ bool CommitRun(SQLData& db, const wxString& failureLog, wxString* error, bool* u
 // *failure where it could not begin or the lock is gone.
 bool BeginAgain(SQLData& db, bool* transactionOpen, wxString* failure);
 
-// A run's statement that waits for another session's lock of a table (or of its
-// definition) gives the wait up after one try (kDbWorkerLockTryMs) and is tried again
-// until the run's bound has passed: another client's read queued behind it waits
-// one try at most, and a workstation gone meanwhile holds the database no longer.
-// Each try is undone alone (SQLData::ChangeUndoable); the user's stop ends them.
-class LockWaits {
- public:
-  // waiting(text) is told when the tries begin, and with an empty text once the
-  // statement went through after all.
-  LockWaits(bool update, int boundSeconds, std::function<bool()> stopped,
-            std::function<void(const wxString&)> waiting);
-
-  // Runs attempt (whether the statement went through) until it did, it failed
-  // otherwise, or the bound passed; sql names the table waited for.
-  bool Run(SQLData& db, const wxString& sql, const std::function<bool()>& attempt);
-  // After Run gave up waiting: which table, who holds it where the server tells,
-  // and to try again once that session is done; empty otherwise.
-  const wxString& Told() const { return told_; }
-
- private:
-  // Whether a try that waited out its bound may be tried again: on MySQL a change
-  // of rows only where the server undoes the statement alone
-  // (innodb_rollback_on_timeout off), not the transaction.
-  bool Retries(SQLData& db, const wxString& sql);
-
-  const bool update_;
-  const std::chrono::seconds bound_;
-  std::function<bool()> stopped_;
-  std::function<void(const wxString&)> waiting_;
-  int statementAlone_ = -1;  // MySQL's answer, once read
-  wxString told_;
-};
-
 // Whether a CREATE TABLE (sql) finds its table there as the program's, to be passed
 // over: one the database held before the run (in a create; any in an upgrade, before
 // null), standing now (a step of the run may have dropped it) with every column the
@@ -140,12 +102,13 @@ enum class StepAction {
   Failed,
 };
 
-// Statement i of the step as the run has it (*text: placeholders filled, guarded),
-// or why it is not to run. Failed with *error.
-StepAction PrepareStepStatement(StepRun& run, const BazaSkrypt& step, size_t i, wxString* text, wxString* error);
+// One statement of a step's text named name, its placeholders filled, as the run
+// has it (*text: guarded), or why it is not to run. Failed with *error.
+StepAction PrepareStepStatement(StepRun& run, const wxString& name, const wxString& filled, wxString* text,
+                                wxString* error);
 
-// Runs statement i of an upgrade's step, recording in lasting what stays of it.
-// false with *error when it failed.
+// Runs statement i of an upgrade's step, each statement of its text alone,
+// recording in lasting what stays of it. false with *error when it failed.
 bool RunUpgradeStatement(StepRun& run, LastingChanges& lasting, const BazaSkrypt& step, size_t i, wxString* error);
 
 // Ends a statement that failed: the guard told, the text and the log line of it.

@@ -59,8 +59,9 @@ void MyThread::RunUpdate() {
     return;
   }
 
+  LockWaits locks = Locks();
   SQLData db(database_);
-  db.SetServerWaits(RunWaits(engine_, control_->SessionIdleSeconds()));
+  db.SetServerWaits(locks.RunConnection());
   wxString error;
   if (!db.IniciujBazeDanych() && sqlite) {
     // The open's own text names what keeps the file from being written.
@@ -81,7 +82,7 @@ void MyThread::RunUpdate() {
   bool failed = !StartRun(db, true, &transactionOpen, &busy, &error) ||
                 !BeginGuard(db, guard, nullptr, AlteredByStepsColumns(), "Update: ", &error);
   if (busy) control_->NoteRefusedBusy(StoredVersion(db));
-  LockWaits locks = Locks();
+  if (!failed) locks.Follow(db);
   const AlteredByStepsColumns altered = ColumnsStepsAlter(steps);
   StepRun run{db, guard, locks, &transactionOpen, altered, nullptr, "Update: ", "Update: SQL error in '"};
   // An older database gets the table of the modules' versions; asked for where it
@@ -204,7 +205,7 @@ void MyThread::RunUpdate() {
                         : _("Aktualizacji bazy nie dokończono i niczego w niej nie zmieniono.")) +
                same + (then.empty() ? wxString() : " " + then);
       }
-      text = FailureOf(db, cause, lead);
+      text = FailureOf(db, cause, lead, locks.StoppedAWait());
     }
     db.ZamknijBazeDanych();
     Send(DbWorkerProgressEnd, text, DbWorkerError);

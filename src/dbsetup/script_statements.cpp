@@ -577,6 +577,48 @@ wxString WorkedOnTable(const wxString& statement) {
   return CleanSqlIdentifier(name);
 }
 
+wxString OnlyTableOf(const wxString& statement, const wxString& engine) {
+  const SqlQuoting quoting = QuotingOf(engine);
+  // The words outside quoted texts and comments, a name quoted as a word.
+  wxArrayString words;
+  for (size_t i = 0; i < statement.length();) {
+    size_t past = PastComment(statement, i, quoting);
+    if (past != i) {
+      i = past;
+      continue;
+    }
+    const wxUniChar c = statement[i];
+    past = PastQuoted(statement, i, quoting);
+    if (past != i) {
+      if (c == '"' || c == '`') words.Add(statement.Mid(i, past - i));
+      i = past;
+    } else if (IsIdentifierChar(c)) {
+      for (past = i; past < statement.length() && (IsIdentifierChar(statement[past]) || statement[past] == '.');) {
+        ++past;
+      }
+      words.Add(statement.Mid(i, past - i));
+      i = past;
+    } else {
+      if (c == ',' || c == '(') words.Add(wxString(c));
+      ++i;
+    }
+  }
+  for (const wxString& word : words) {
+    if (IsOneOf(word, {"join", "union", "references", "intersect", "except"})) return wxString();
+  }
+  const auto selects = std::count_if(words.begin(), words.end(), [](const wxString& w) { return w.CmpNoCase("select") == 0; });
+  if (words.empty() || words[0].CmpNoCase("select") != 0) return selects == 0 ? WorkedOnTable(statement) : wxString();
+  if (selects != 1) return wxString();
+  // SELECT ... FROM table, and nothing but its clauses after it.
+  for (size_t i = 1; i + 1 < words.size(); ++i) {
+    if (words[i].CmpNoCase("from") != 0) continue;
+    const wxString table = CleanSqlIdentifier(words[i + 1]);
+    const bool alone = i + 2 >= words.size() || IsOneOf(words[i + 2], {"where", "limit", "order", "group", "for"});
+    return alone && !table.Contains(".") ? table : wxString();
+  }
+  return wxString();
+}
+
 wxString ChangeDescription(const wxString& name, const wxString& sql, int rows) {
   wxString table, column;
   if (AddedColumn(sql, &table, &column)) return wxString::Format(_("kolumna %s.%s"), table, column);

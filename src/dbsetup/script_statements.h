@@ -75,6 +75,11 @@ wxArrayString RowValues(const wxString& row, const wxString& engine = wxString()
 // indexes or changes rows of; empty where the text does not tell.
 wxString WorkedOnTable(const wxString& sql);
 
+// The one table a statement names, where it names no other (no join, subquery,
+// union or reference to another table): the table a wait for its definition is
+// for. Empty otherwise.
+wxString OnlyTableOf(const wxString& sql, const wxString& engine);
+
 // What the statement changed, as the user is told it: a column, a table, a view,
 // rows of a table (rows: how many, where known), or the statement by its name.
 wxString ChangeDescription(const wxString& name, const wxString& sql, int rows = -1);

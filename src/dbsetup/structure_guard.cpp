@@ -2,6 +2,7 @@
 
 #include "app/common/i18n.h"
 #include "dbsetup/append_db_log.h"
+#include "dbsetup/lock_waits.h"
 #include "dbsetup/schema_checks.h"
 #include "dbsetup/script_statements.h"
 #include "dbsetup/structure_lock.h"
@@ -11,12 +12,6 @@
 #include <memory>
 
 namespace {
-
-// How long the clean-up waits for the run's old session to free the structure
-// lock (a statement it still runs ends first), and how long the server keeps the
-// clean-up's own session idle.
-constexpr int kLockWaitSeconds = 10;
-constexpr int kIdleSeconds = 60;
 
 bool Holds(const wxArrayString& names, const wxString& name) { return names.Index(name, false) != wxNOT_FOUND; }
 
@@ -85,10 +80,14 @@ void StructureGuard::Kept(const wxString& table) {
   if (record_ && !Holds(kept_, table)) kept_.Add(table);
 }
 
-StructureGuard::Left StructureGuard::DropOwnTable(SQLData& db, const wxString& name, wxString* failure) const {
+StructureGuard::Left StructureGuard::DropOwnTable(SQLData& db, LockWaits& locks, const wxString& name,
+                                                 wxString* failure) const {
   const wxString table = QuoteIdentifier(name, "MySQL");
+  const auto change = [&](const wxString& sql) {
+    return locks.Run(db, sql, [&] { return db.InsertData(*failure, sql) >= 0; });
+  };
   // Locked, no other session writes a row into it between the look and the drop.
-  if (db.InsertData(*failure, "LOCK TABLES " + table + " WRITE") < 0) {
+  if (!change("LOCK TABLES " + table + " WRITE")) {
     bool exists = true;
     ProbeTable(&db, name, &exists, nullptr);
     return exists ? Left::NotDropped : Left::Dropped;
@@ -99,9 +98,7 @@ StructureGuard::Left StructureGuard::DropOwnTable(SQLData& db, const wxString& n
     // Rows the run's CREATE wrote are the run's while their checksum stands.
     const auto made = checksums_.find(name);
     if (rows && made != checksums_.end() && !made->second.empty()) rows = Checksum(db, name) != made->second;
-    outcome = rows                                                  ? Left::HoldsRows
-              : db.InsertData(*failure, "DROP TABLE " + table) >= 0 ? Left::Dropped
-                                                                    : Left::NotDropped;
+    outcome = rows ? Left::HoldsRows : change("DROP TABLE " + table) ? Left::Dropped : Left::NotDropped;
   } else {
     *failure = db.ErrorReason();
   }
@@ -110,9 +107,10 @@ StructureGuard::Left StructureGuard::DropOwnTable(SQLData& db, const wxString& n
   return outcome;
 }
 
-wxString StructureGuard::Undo(SQLData& run, bool runLost, const wxString& database, wxString* dropFailure,
+wxString StructureGuard::Undo(SQLData& run, bool runLost, LockWaits& locks, wxString* dropFailure,
                              const wxString& cause) {
   leftEmpty_ = false;
+  heldBy_.clear();
   if (!record_ || (made_.empty() && lost_.empty() && kept_.empty())) return wxString();
   wxArrayString stays, holding, maybe = lost_;
   Stayed stayed = Stayed::Failed;
@@ -120,38 +118,26 @@ wxString StructureGuard::Undo(SQLData& run, bool runLost, const wxString& databa
   bool versionWritten = false;
   if (!made_.empty() || !lost_.empty()) {
     // The run's session, where it lives, still holds the lock; a lost one frees it
-    // once the server has ended it, and with it whatever it still ran.
+    // once the server has ended it, and with it whatever it still ran. Nothing to
+    // drop, only a look: not worth a long wait for a server that may be out of
+    // reach, as the run's lost connection suggests.
     std::unique_ptr<SQLData> own;
     SQLData* db = &run;
     if (runLost) {
-      own = std::make_unique<SQLData>(database);
-      ServerWaits waits = SQLData::ScreenWaits();
-      if (made_.empty()) {
-        // Nothing to drop, only a look: not worth a long wait for a server that may
-        // be out of reach, as the run's lost connection suggests.
-        waits.connectSeconds = 2;
-        waits.answerMs = 2000 + kLockWaitSeconds * 1000;
-        waits.rowLockMs = 1000;
-      }
-      // Its session holds the structure lock: one whose workstation is gone goes.
-      waits.idleSessionMs = kIdleSeconds * 1000;
-      own->SetServerWaits(waits);
+      own = locks.OpenBeside(made_.empty());
       db = own.get();
-      if (!db->IniciujBazeDanych()) {
+      if (db->IsOpen()) {
+        locks.Follow(*db);
+      } else {
         AppendDbLog("Create rollback: cannot connect to look at what the run made: " + db->lastError);
       }
     }
     wxString holder, failure;
-    // The run's own session waits for a lock as long as the server lets it; the
-    // clean-up no longer than a screen's statement.
-    const int lockWait = SQLData::ScreenWaits().rowLockMs / 1000;
-    if (!runLost && db->IsOpen()) {
-      db->InsertData(failure, wxString::Format("SET SESSION lock_wait_timeout = %d, innodb_lock_wait_timeout = %d",
-                                               lockWait, lockWait));
-    }
-    const StructureLockState lock = db->IsOpen() ? TakeStructureLock(*db, kLockWaitSeconds, &holder, &failure)
+    const StructureLockState lock = db->IsOpen() ? TakeStructureLock(*db, locks.WaitSeconds(), &holder, &failure)
                                                  : StructureLockState::Failed;
-    if (lock == StructureLockState::Held) final = HasVersionRow(*db, &versionWritten, &failure);
+    if (lock == StructureLockState::Held) {
+      final = locks.Run(*db, "select from baza", [&] { return HasVersionRow(*db, &versionWritten, &failure); });
+    }
     if (!final) {
       AppendDbLog("Create rollback: nothing dropped, the structure lock or the database could not be had: " +
                   (lock == StructureLockState::Busy ? "held by " + holder : failure));
@@ -170,21 +156,31 @@ wxString StructureGuard::Undo(SQLData& run, bool runLost, const wxString& databa
     } else {
       stays = made_;
     }
+    // Once a drop has waited out what is left of the run's bound for another
+    // session, the others stay untried.
+    bool heldOut = false;
     for (bool progress = true; progress && !left.empty();) {
       progress = false;
       wxArrayString still;
       for (const wxString& name : left) {
         wxString why;
         Left outcome = Left::NotDropped;
+        if (heldOut) {
+          still.Add(name);
+          continue;
+        }
         if (!Holds(views_, name)) {
-          outcome = DropOwnTable(*db, name, &why);
-        } else if (db->InsertData(why, "DROP VIEW IF EXISTS " + QuoteIdentifier(name, "MySQL")) >= 0) {
-          outcome = Left::Dropped;
+          outcome = DropOwnTable(*db, locks, name, &why);
+        } else {
+          const wxString drop = "DROP VIEW IF EXISTS " + QuoteIdentifier(name, "MySQL");
+          if (locks.Run(*db, drop, [&] { return db->InsertData(why, drop) >= 0; })) outcome = Left::Dropped;
         }
         if (outcome == Left::NotDropped) {
-          stayed = Stayed::Failed;
+          heldOut = !locks.WaitedFor().empty();
+          stayed = heldOut ? Stayed::Held : Stayed::Failed;
+          if (heldOut) heldBy_ = locks.WaitedFor();
           still.Add(name);
-          if (dropFailure) *dropFailure = why;
+          if (dropFailure && !heldOut) *dropFailure = why;
           AppendDbLog("Create rollback: cannot drop '" + name + "': " + why);
           continue;
         }
@@ -246,14 +242,19 @@ wxString StructureGuard::Lead(const wxArrayString& stays, Stayed why, const wxAr
   if (versionWritten) {
     lead = VersionWrittenText(true);
   } else if (!stays.empty()) {
-    lead = wxString::Format(why == Stayed::Busy
-                                ? _("Nie utworzono struktury programu. Tabele i widoki, które utworzyła ta próba, "
-                                    "zostały w bazie: %s. Nie usunięto ich, bo serwer nie zakończył jeszcze sesji tej "
-                                    "próby (jej połączenie zostało zerwane) albo strukturę tej bazy zmienia teraz "
-                                    "inne stanowisko.")
-                                : _("Nie utworzono struktury programu. Tabele i widoki, które utworzyła ta próba, "
-                                    "zostały w bazie: %s. Nie udało się ich usunąć (przyczyna niżej)."),
-                            JoinNames(stays));
+    lead = why == Stayed::Held
+               ? wxString::Format(_("Nie utworzono struktury programu. Tabele i widoki, które utworzyła ta próba, "
+                                    "zostały w bazie: %s. Nie usunięto ich, bo ta próba nie mogła dłużej czekać na "
+                                    "inną sesję bazy danych: %s"),
+                                  JoinNames(stays), heldBy_)
+               : wxString::Format(why == Stayed::Busy
+                                      ? _("Nie utworzono struktury programu. Tabele i widoki, które utworzyła ta "
+                                          "próba, zostały w bazie: %s. Nie usunięto ich, bo serwer nie zakończył "
+                                          "jeszcze sesji tej próby (jej połączenie zostało zerwane) albo strukturę "
+                                          "tej bazy zmienia teraz inne stanowisko.")
+                                      : _("Nie utworzono struktury programu. Tabele i widoki, które utworzyła ta "
+                                          "próba, zostały w bazie: %s. Nie udało się ich usunąć (przyczyna niżej)."),
+                                  JoinNames(stays));
   } else if ((!made_.empty() || !lost_.empty()) && maybe.empty() && holding.empty() && final) {
     return NothingOfTheRunLeftText(cause) + KeptText();
   } else {

@@ -14,6 +14,7 @@
 
 #include <map>
 
+class LockWaits;
 class SQLData;
 
 class StructureGuard {
@@ -52,8 +53,9 @@ class StructureGuard {
 
   // After a failed run: drops what the run proves its own, holding the structure
   // lock (so that no run of another workstation works on the database meanwhile)
-  // on the run's own connection where it still lives (runLost false), else on a new
-  // one to database. Only a table or view the server said the run created goes,
+  // on the run's own connection where it still lives (runLost false), else on one
+  // beside it; every wait for another session within what is left of the run's
+  // bound (locks). Only a table or view the server said the run created goes,
   // and a table only while it holds no row (the run's rows went with its rollback);
   // nothing goes once the database holds its version row, which a completion by
   // another workstation writes last. Returns the sentence that leads the run's
@@ -61,7 +63,7 @@ class StructureGuard {
   // to do; cause, where given, says why the run failed and what to do about it.
   // Empty where nothing was noted. *dropFailure gets the server's reason where a
   // drop or the connection failed.
-  wxString Undo(SQLData& run, bool runLost, const wxString& database, wxString* dropFailure,
+  wxString Undo(SQLData& run, bool runLost, LockWaits& locks, wxString* dropFailure,
                 const wxString& cause = wxString());
 
   // After Undo: the database was found holding no table or view at all.
@@ -69,11 +71,12 @@ class StructureGuard {
 
  private:
   enum class Left { Dropped, HoldsRows, NotDropped };
-  // Why the run's own tables stay: the lock was another session's, or a connection
-  // or a drop failed.
-  enum class Stayed { Busy, Failed };
+  // Why the run's own tables stay: the structure lock was another session's,
+  // another session held them past the run's bound, or a connection or a drop
+  // failed.
+  enum class Stayed { Busy, Held, Failed };
   // Drops the table the run made where it holds no row, under a lock of it.
-  Left DropOwnTable(SQLData& db, const wxString& name, wxString* failure) const;
+  Left DropOwnTable(SQLData& db, LockWaits& locks, const wxString& name, wxString* failure) const;
   static wxString Checksum(SQLData& db, const wxString& name);
   // The lead of Undo, from what stays: stays (the run's own), holding (those with
   // rows), maybe (made by the run or another client), inTheWay (those of them the
@@ -103,6 +106,7 @@ class StructureGuard {
   bool lastWithRows_ = false;               // the last noted is made with rows of its own
   bool leftEmpty_ = false;
   bool rowsStored_ = false;
+  wxString heldBy_;  // what held the run's tables past its bound
 };
 
 // The lead of a failed create that left nothing of its own in the database; cause,

@@ -17,16 +17,6 @@ const char* const kPgHeld =
     "l.database=(select oid from pg_database where datname=current_database()) and l.classid=1447382084 and "
     "l.objid=1 and l.objsubid=2 and l.pid<>pg_backend_pid()";
 
-// Who a session is, as the server tells it: its address (without the port MySQL
-// adds) and its login.
-wxString HolderName(wxString host, const wxString& user) {
-  if (host.Freq(':') == 1) host = host.BeforeLast(':');
-  if (host.empty() && user.empty()) return wxString();
-  if (host.empty()) return wxString::Format(_("użytkownik %s"), user);
-  if (user.empty()) return host;
-  return wxString::Format(_("%s, użytkownik %s"), host, user);
-}
-
 bool ReadCells(SQLData& db, const wxString& sql, wxArrayString* cells, wxString* error) {
   return CheckedRead(&db, error, [&] { *cells = db.FrameData(sql); });
 }
@@ -90,7 +80,7 @@ bool ReadStructureLockHolder(SQLData& db, bool* busy, wxString* holder, wxString
                            : wxString("select 1, coalesce(host(a.client_addr), ''), a.usename ") + kPgHeld + " limit 1";
   if (!ReadCells(db, sql, &cells, error)) return false;
   *busy = cells.size() >= 3 && cells[0] == "1";
-  if (*busy) *holder = HolderName(cells[1], cells[2]);
+  if (*busy) *holder = SessionName(cells[1], cells[2]);
   return true;
 }
 
@@ -121,10 +111,19 @@ wxString TableLockHolders(SQLData& db, const wxString& table) {
   if (!ReadCells(db, sql, &cells, nullptr)) return wxString();
   wxString names;
   for (size_t i = 0; i + 1 < cells.size(); i += 2) {
-    const wxString name = HolderName(cells[i], cells[i + 1]);
+    const wxString name = SessionName(cells[i], cells[i + 1]);
     if (!name.empty() && !names.Contains(name)) names += (names.empty() ? "" : "; ") + name;
   }
   return names;
+}
+
+wxString SessionName(wxString host, const wxString& user, const wxString& program) {
+  if (host.Freq(':') == 1) host = host.BeforeLast(':');
+  wxString name = host;
+  const auto add = [&name](const wxString& part) { name += (name.empty() ? "" : ", ") + part; };
+  if (!user.empty()) add(wxString::Format(_("użytkownik %s"), user));
+  if (!program.empty()) add(wxString::Format(_("program %s"), program));
+  return name;
 }
 
 wxString StructureBusyText(const wxString& holder) {

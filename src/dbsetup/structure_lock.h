@@ -36,6 +36,10 @@ bool ReadStructureLockHolder(SQLData& db, bool* busy, wxString* holder, wxString
 // with the metadata lock plugin. What the read meets is not told.
 wxString TableLockHolders(SQLData& db, const wxString& table);
 
+// A session as the server tells it: its address (without the port MySQL adds), its
+// login and, where given, its program; empty where nothing is told.
+wxString SessionName(wxString host, const wxString& user, const wxString& program = wxString());
+
 // The sentence that says another workstation (holder, as the server knows it, or
 // empty) is changing the database's structure now, and to wait and press "Test".
 wxString StructureBusyText(const wxString& holder);

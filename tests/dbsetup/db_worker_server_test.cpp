@@ -4,6 +4,7 @@
 #include "dbsetup/database_objects.h"
 #include "dbsetup/database_probe.h"
 #include "dbsetup/db_worker.h"
+#include "dbsetup/lock_waits.h"
 #include "dbsetup/schema_checks.h"
 #include "dbsetup/structure_guard.h"
 #include "dbsetup/structure_lock.h"
@@ -209,7 +210,9 @@ TEST_P(WorkerOnServer, ATableAnotherSessionMadeMeanwhileIsNeverDropped) {
       ASSERT_GE(other.InsertData(make), 0) << other.lastError;
     }
     wxString dropFailure;
-    guard.Undo(run, true, connectionString, &dropFailure);
+    LockWaits locks(false, GetParam().engine, connectionString, RunWaitBounds(), [] { return false; },
+                    [](const wxString&) {});
+    guard.Undo(run, true, locks, &dropFailure);
     EXPECT_TRUE(TableExists(&other, "firma")) << afterRollback << dropFailure;
   }
 }
@@ -503,11 +506,12 @@ TEST_P(WorkerOnServer, ACreateKilledAtItsRowsIsNeverCalledSound) {
 }
 
 // An upgrade whose statement waits for another client's open transaction on its
-// table (held past every bound here) gives each wait up after a try, so a third
-// client's read of the table waits one try at most; it fails once its bound has
-// passed, naming the table (on PostgreSQL who holds it too) and changing nothing.
-// A workstation killed while it waits frees the database within a try, one cut
-// off within a try and the session's idle bound.
+// table (held past every bound here, until the run has ended) gives each wait up
+// after a try, so a third client's read of the table goes through while the run
+// still holds the database; it fails once its bound has passed, long before the
+// holder lets go, naming the table (on PostgreSQL who holds it too) and changing
+// nothing. A workstation killed while it waits frees the database, one cut off
+// once the session's idle bound has passed, long before the holder lets go.
 TEST_P(WorkerOnServer, AStatementWaitsForAnotherClientsTableOnlyWithinABound) {
   const bool mysql = GetParam().engine == std::string("MySQL");
   DbConnectionInfo info;
@@ -517,9 +521,8 @@ TEST_P(WorkerOnServer, AStatementWaitsForAnotherClientsTableOnlyWithinABound) {
                            R"J({"module":"z","updates":[{"version":"1.1","statements":[
       {"name":"b","sql":"ALTER TABLE z_tab ADD COLUMN b INTEGER"},
       {"name":"baza_modul","sql":"update baza_modul set wersja=@wersja where modul=@modul"}]}]})J");
-  constexpr int kBound = 4;
+  constexpr int kBound = 8;
   constexpr int kIdle = 3;
-  constexpr double kTry = kDbWorkerLockTryMs / 1000.0;
   enum class Then { GivesUp, Killed, CutOff };
   for (const Then then : {Then::GivesUp, Then::Killed, Then::CutOff}) {
     SQLData reader(direct), observer(direct), third(direct);
@@ -528,9 +531,8 @@ TEST_P(WorkerOnServer, AStatementWaitsForAnotherClientsTableOnlyWithinABound) {
     ASSERT_FALSE(reader.FrameData("select count(*) from z_tab").empty()) << reader.lastError;
     veldrix::test::TcpRelay relay(info.server, info.port);
     veldrix::test::WorkerEventRecorder sink;
-    const auto control = std::make_shared<DbWorkerControl>(kDbWorkerLockTryMs + 1000, kIdle, kBound);
+    const auto control = std::make_shared<DbWorkerControl>(RunWaitBounds::kTryMs + 1000, kIdle, kBound);
     std::unique_ptr<veldrix::test::StoppedChild> child;
-    const auto start = std::chrono::steady_clock::now();
     if (then == Then::Killed) {
       child = std::make_unique<veldrix::test::StoppedChild>(
           std::vector<std::string>{VELDRIX_CREATE_CHILD, "--update", folders_.programFolder().utf8_string(),
@@ -540,26 +542,23 @@ TEST_P(WorkerOnServer, AStatementWaitsForAnotherClientsTableOnlyWithinABound) {
       ASSERT_NE(StartDbWorker(&sink, true, then == Then::CutOff ? Through(info, relay) : direct, control), nullptr);
     }
     WaitUntilBlocked(observer, [&] { return sink.last().progress >= DbWorkerProgressEnd; });
-    const auto read = std::chrono::steady_clock::now();
     EXPECT_FALSE(third.FrameData("select count(*) from z_tab").empty()) << third.lastError;
-    EXPECT_LT(veldrix::test::SecondsSince(read), kTry + 1.0) << "a read queued behind the run";
+    // The read queued behind the run's try went through while the run still tries.
+    EXPECT_FALSE(FreedWithin(info, 0)) << "a read queued behind the run";
     if (then == Then::GivesUp) {
       ASSERT_TRUE(sink.WaitForEnd());
-      EXPECT_LT(veldrix::test::SecondsSince(start), kBound + kTry + 2.0);
       const wxString lead = sink.last().text.BeforeFirst('\n');
       EXPECT_TRUE(lead.Contains("z_tab") && lead.Contains(wxString::FromUTF8("„Aktualizuj”"))) << sink.last().text;
       EXPECT_TRUE(mysql || lead.Contains("127.0.0.1")) << lead;
       EXPECT_TRUE(FreedWithin(info, 0));
     } else {
-      const auto gone = std::chrono::steady_clock::now();
       if (then == Then::Killed) {
         child->Kill();
       } else {
         relay.CutConnections();
       }
-      const double bound = then == Then::Killed ? kTry + 1.0 : kTry + kIdle + 2.0;
-      EXPECT_TRUE(FreedWithin(info, bound));
-      EXPECT_LT(veldrix::test::SecondsSince(gone), bound);
+      // Without its idle bound the server would keep a session cut off for hours.
+      EXPECT_TRUE(FreedWithin(info, 50));
       if (then == Then::CutOff) {
         control->Stop();
         ASSERT_TRUE(sink.WaitForEnd());
@@ -571,6 +570,76 @@ TEST_P(WorkerOnServer, AStatementWaitsForAnotherClientsTableOnlyWithinABound) {
   }
 }
 #endif
+
+// A step's text of two statements whose second waits for another client's lock on
+// z_b. Held until the run tells it waits, then let go: each statement runs once (a
+// row once, each column added) and the module reaches its version. Held past the
+// run's bound: the run ends long before the holder lets go, its box names what
+// stays, and "Aktualizuj" again completes the step. The waiting line and the box
+// name z_b, the table held, with its holder where the server tells it.
+TEST_P(WorkerOnServer, EachStatementOfATextRunsOnceWhateverItsSecondWaitsFor) {
+  const bool mysql = GetParam().engine == std::string("MySQL");
+  const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
+  veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[
+      {"name":"a","sql":"CREATE TABLE z_a (id INTEGER)"},{"name":"b","sql":"CREATE TABLE z_b (id INTEGER PRIMARY KEY)"}]})J");
+  for (const bool alter : {false, true}) {
+    for (const bool pastTheBound : {false, true}) {
+      const std::string text = alter ? "ALTER TABLE z_a ADD COLUMN c INTEGER; ALTER TABLE z_b ADD COLUMN c INTEGER"
+                                     : "INSERT INTO z_a (id) VALUES (1); INSERT INTO z_b (id) VALUES (1)";
+      veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"),
+                               R"J({"module":"z","updates":[]})J");
+      DbConnectionInfo info;
+      const wxString direct = CreateProgramDatabase(&info);
+      veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"),
+                               R"J({"module":"z","updates":[{"version":"1.1","statements":[{"name":"dwa","sql":")J" +
+                                   text + R"J("},{"name":"baza_modul",
+                                   "sql":"update baza_modul set wersja=@wersja where modul=@modul"}]}]})J");
+      SQLData holder(direct), db(direct);
+      ASSERT_TRUE(holder.IniciujBazeDanych() && db.IniciujBazeDanych()) << holder.lastError << db.lastError;
+      holder.StartTransaction();
+      // A row's lock (InnoDB's next-key lock), a table's, or a read's hold on its definition.
+      const wxString hold = alter ? "select count(*) from z_b" : mysql ? "select id from z_b for update"
+                                                                       : "lock table z_b in share mode";
+      holder.FrameData(hold);
+      ASSERT_FALSE(holder.errorFlag) << holder.lastError;
+      veldrix::test::WorkerEventRecorder sink;
+      const auto control = std::make_shared<DbWorkerControl>(60000, 60, 4);
+      ASSERT_NE(StartDbWorker(&sink, true, direct, control), nullptr);
+      wxString waiting;
+      const auto start = std::chrono::steady_clock::now();
+      while (waiting.empty() && sink.last().progress < DbWorkerProgressEnd && veldrix::test::SecondsSince(start) < 60) {
+        for (const auto& event : sink.events()) {
+          if (event.kind == DbWorkerLockWait) waiting = event.text;
+        }
+        wxMilliSleep(20);
+      }
+      EXPECT_TRUE(waiting.Contains("z_b") && !waiting.Contains("z_a")) << waiting;
+      if (!pastTheBound) holder.RollbackTransaction();
+      ASSERT_TRUE(sink.WaitForEnd(60)) << "the run waits for its holder";
+      workers_.WaitUntilIdle();
+      const wxString lead = sink.last().text.BeforeFirst('\n');
+      if (pastTheBound) {
+        EXPECT_EQ(sink.last().kind, DbWorkerError) << sink.last().text;
+        EXPECT_TRUE(lead.Contains("z_b")) << lead;
+        // What stays of the text: on MySQL the first column, committed by its ALTER.
+        EXPECT_EQ(lead.Contains("z_a"), mysql && alter) << lead;
+        // The holder as the server tells it: InnoDB tells a row's, not a definition's.
+        EXPECT_EQ(lead.Contains("127.0.0.1"), !mysql || !alter) << lead;
+        holder.RollbackTransaction();
+        EXPECT_EQ(veldrix::test::RunWorker(true, direct, workers_).back().kind, DbWorkerInformation);
+      } else {
+        EXPECT_EQ(sink.last().kind, DbWorkerInformation) << sink.last().text;
+      }
+      if (alter) {
+        EXPECT_TRUE(db.ColumnExists("z_a", "c") && db.ColumnExists("z_b", "c")) << pastTheBound;
+      } else {
+        EXPECT_EQ(wxJoin(db.FrameData("select count(*) from z_a union all select count(*) from z_b"), ' '), "1 1")
+            << pastTheBound;
+      }
+      EXPECT_NEAR(veldrix::test::ModuleVersion(&db, "z"), 1.1, 1e-6) << alter << pastTheBound;
+    }
+  }
+}
 
 // A create whose due step stores the module's rows (on MySQL a change of the
 // structure of a table written to before) and then fails is completed by the next
@@ -851,6 +920,104 @@ TEST_P(WorkerOnServer, AnUpgradeRunsOnlyWhatItMayAndOnlyUnderTheLock) {
   // The session ended after its commit: the CREATE runs on no other.
   EXPECT_EQ(veldrix::test::RunWorker(true, BuildConnectionString(info), workers_).back().kind, DbWorkerError);
   EXPECT_FALSE(TableExists(&db, "z_proof"));
+}
+
+// A create that meets another session's lock half-way: on MySQL a backup's lock of
+// the whole server, taken once the run has made the program's tables, and on both
+// servers a completion meeting a lock of a table it writes rows to. The run, its
+// clean-up included, ends long before that session lets go (it holds until the
+// run has ended), names the table held and what stays, and "Utwórz" again completes
+// the structure. The user's stop during the wait ends it, well before the bound.
+TEST_P(WorkerOnServer, ACreateThatMeetsAnotherSessionsLockEndsWithinItsBound) {
+  const bool mysql = GetParam().engine == std::string("MySQL");
+  const wxString gate = veldrix::test::UniqueServerName("brama");
+  const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
+  veldrix::test::CopyShippedScripts(folders_.programFolder());
+  for (const bool wholeServer : {true, false}) {
+    if (wholeServer && !mysql) continue;
+    for (const bool stop : {false, true}) {
+      if (wholeServer) {
+        veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[
+            {"name":"w","sql":"CREATE TABLE z_wait AS SELECT GET_LOCK(')J" + gate.utf8_string() + R"J(', 60) AS g"},
+            {"name":"p","sql":"CREATE TABLE z_po (id INTEGER)"}]})J");
+        veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"),
+                                 R"J({"module":"z","updates":[]})J");
+      } else {
+        wxRemoveFile(veldrix::JoinPath(module, "baza.json"));
+        wxRemoveFile(veldrix::JoinPath(module, "baza_aktualizacja.json"));
+      }
+      DbConnectionInfo info = NewDatabase();
+      const wxString direct = BuildConnectionString(info);
+      SQLData holder(direct), db(direct);
+      ASSERT_TRUE(holder.IniciujBazeDanych() && db.IniciujBazeDanych()) << holder.lastError << db.lastError;
+      if (!wholeServer) {
+        // What a cut create leaves: the program's tables without the version's.
+        ASSERT_EQ(veldrix::test::RunWorker(false, direct, workers_).back().kind, DbWorkerInformation);
+        ASSERT_GE(db.InsertData("DROP TABLE baza"), 0) << db.lastError;
+        holder.StartTransaction();
+        ASSERT_GE(holder.InsertData(mysql ? "LOCK TABLES veldrix_roles WRITE"
+                                          : "LOCK TABLE veldrix_roles IN ACCESS EXCLUSIVE MODE"),
+                  0)
+            << holder.lastError;
+      } else {
+        ASSERT_EQ(wxJoin(holder.FrameData("SELECT GET_LOCK('" + gate + "', 0)"), ' '), "1");
+      }
+      veldrix::test::WorkerEventRecorder sink;
+      const auto control = std::make_shared<DbWorkerControl>(60000, 60, stop ? 60 : 4);
+      ASSERT_NE(StartDbWorker(&sink, false, direct, control), nullptr);
+      // A backup's lock, taken once the run waits at the gate (the lock waits for the
+      // run's statement), held by a session of its own until the run has ended.
+      std::atomic<int> backup{0};
+      std::atomic<bool> release{false};
+      std::thread server;
+      const auto start = std::chrono::steady_clock::now();
+      if (wholeServer) {
+        const wxString gated = "select count(*) from information_schema.processlist where state='User lock' and "
+                               "info like '%z_wait%'";
+        while (wxJoin(db.FrameData(gated), ' ') != "1" && veldrix::test::SecondsSince(start) < 60) wxMilliSleep(50);
+        server = std::thread([&] {
+          SQLData locker(direct);
+          backup = locker.IniciujBazeDanych() && locker.InsertData("FLUSH TABLES WITH READ LOCK") >= 0 ? 1 : -1;
+          while (!release) wxMilliSleep(20);
+          locker.InsertData("UNLOCK TABLES");
+        });
+        const wxString flushing = "select count(*) from information_schema.processlist where info like 'FLUSH%'";
+        while (wxJoin(db.FrameData(flushing), ' ') != "1" && veldrix::test::SecondsSince(start) < 60) wxMilliSleep(20);
+        holder.FrameData("SELECT RELEASE_LOCK('" + gate + "')");
+        while (backup == 0) wxMilliSleep(20);
+        ASSERT_EQ(backup, 1) << "the backup's lock";
+      }
+      while (stop && sink.last().kind != DbWorkerLockWait && sink.last().progress < DbWorkerProgressEnd) {
+        wxMilliSleep(20);
+      }
+      if (stop) control->Stop();
+      const bool ended = sink.WaitForEnd(stop ? 30 : 50);
+      release = true;
+      if (server.joinable()) server.join();
+      if (mysql) holder.InsertData("UNLOCK TABLES");
+      if (!wholeServer) holder.RollbackTransaction();
+      ASSERT_TRUE(ended || sink.WaitForEnd()) << "the run waited for the lock's holder";
+      EXPECT_TRUE(ended) << "the run waited for the lock's holder";
+      workers_.WaitUntilIdle();
+      const wxString lead = sink.last().text.BeforeFirst('\n');
+      EXPECT_EQ(sink.last().kind, DbWorkerError) << sink.last().text;
+      // What the run made and could not drop while the server was held; the table held.
+      wxString waiting;
+      for (const auto& event : sink.events()) {
+        if (event.kind == DbWorkerLockWait) waiting = event.text;
+      }
+      EXPECT_TRUE(wholeServer ? lead.Contains("z_wait") && !waiting.Contains("z_")
+                              : waiting.Contains("veldrix_roles") && lead.Contains("veldrix_roles"))
+          << waiting << "\n"
+          << lead;
+      EXPECT_FALSE(lead.Contains("nie odpowiada")) << lead;
+      const auto again = veldrix::test::RunWorker(false, direct, workers_).back();
+      EXPECT_EQ(again.kind, DbWorkerInformation) << again.text;
+      EXPECT_EQ(wxJoin(db.FrameData("select count(*) from baza union all select count(*) from veldrix_roles"), ' '),
+                "1 2")
+          << wholeServer << stop;
+    }
+  }
 }
 
 // MySQL: a failed create's clean-up ends within a bound while another session

@@ -165,6 +165,14 @@ TEST(InsertedRows, SplitsAPlainInsertIntoItsRowsAndValues) {
   EXPECT_EQ(WorkedOnTable("DROP TABLE IF EXISTS `z_tab`"), "z_tab");
   EXPECT_EQ(WorkedOnTable("update z_tab set a=1"), "z_tab");
   EXPECT_EQ(WorkedOnTable("select 1"), "");
+  // A wait for a table's definition is told only where the statement names no other.
+  EXPECT_EQ(OnlyTableOf("select count(*) from z_b where a IS 'x, join'", "MySQL"), "z_b");
+  EXPECT_EQ(OnlyTableOf("ALTER TABLE z_b ADD COLUMN c INT -- join", "MySQL"), "z_b");
+  for (const char* several : {"select a from z_a join z_b on 1=1", "select a from z_a, z_b",
+                              "insert into z_a select a from z_b", "ALTER TABLE z_a ADD FOREIGN KEY (a) REFERENCES z_b(a)",
+                              "select a from z_a where a in (select a from z_b)"}) {
+    EXPECT_EQ(OnlyTableOf(several, "MySQL"), "") << several;
+  }
 }
 
 // A text of several statements is run one statement at a time: split at each ";"
