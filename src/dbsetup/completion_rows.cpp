@@ -1,5 +1,8 @@
 #include "dbsetup/completion_rows.h"
 
+#include "app/common/failure_notice.h"
+#include "app/common/i18n.h"
+#include "dbsetup/append_db_log.h"
 #include "dbsetup/schema_checks.h"
 #include "dbsetup/script_statements.h"
 #include "sqldata/sql_data.h"
@@ -58,10 +61,10 @@ wxString SameValue(const wxString& engine, const wxString& column, const Complet
   return "(" + column + " = " + v + " OR (" + column + " IS NULL AND " + v + " IS NULL))";
 }
 
-// A column as the server tells it from others, without the table before it: on
-// PostgreSQL a quoted name as it stands, an unquoted one with A to Z in lower case;
-// elsewhere in lower case.
-wxString ColumnKey(const wxString& engine, const wxString& column) {
+// A column (without the table before it) or a schema as the server tells it from
+// others: on PostgreSQL a quoted name as it stands, an unquoted one with A to Z in
+// lower case; elsewhere in lower case.
+wxString NameKey(const wxString& engine, const wxString& column) {
   const wxString text = wxString(column).Trim(true).Trim(false);
   size_t start = 0;
   wxUniChar quote = 0;
@@ -102,12 +105,37 @@ bool IsDefault(const wxString& value) { return value.CmpNoCase("default") == 0; 
 
 }  // namespace
 
+bool CompletionRows::HeldBefore(SQLData& db, const DatabaseObjects& before, const wxString& sql, bool* held,
+                                wxString* failure) {
+  wxString schema;
+  const wxString table = ChangedRowsTable(sql, &schema);
+  *held = !table.empty() && FindObject(before, table);
+  if (!*held || schema.empty()) return true;
+  // before holds the objects of the session's own schema only.
+  const wxString engine = db.GetEngine();
+  const bool pg = SameEngine(engine, "PostgreSQL");
+  if (ownSchema_.empty() && (pg || SameEngine(engine, "MySQL"))) {
+    wxArrayString cells;
+    const wxString read = pg ? "select current_schema()" : "select database()";
+    if (!CheckedRead(&db, failure, [&] { cells = db.FrameData(read); })) return false;
+    if (!cells.empty()) ownSchema_ = cells[0];
+  } else if (ownSchema_.empty()) {
+    ownSchema_ = SameEngine(engine, "SQLite") ? "main" : "dbo";
+  }
+  *held = NameKey(engine, schema) == (pg ? ownSchema_ : ownSchema_.Lower());
+  return true;
+}
+
 bool CompletionRows::ReadTable(SQLData& db, const wxString& table, Table* read, wxString* failure) {
   const wxString engine = db.GetEngine();
-  const wxString name = QuoteSqlLiteral(CleanSqlIdentifier(table));
+  wxString schema, bare;
+  TableNameParts(table, &schema, &bare);
+  const wxString name = QuoteSqlLiteral(CleanSqlIdentifier(bare));
+  schema = CleanSqlIdentifier(schema);
   wxString sql;
   if (SameEngine(engine, "SQLite")) {
-    sql = "select name, '', '', 0 from pragma_table_info(" + name + ") order by cid";
+    const wxString in = schema.empty() ? wxString() : ", " + QuoteSqlLiteral(schema);
+    sql = "select name, '', '', 0 from pragma_table_info(" + name + in + ") order by cid";
   } else if (SameEngine(engine, "PostgreSQL")) {
     // The table as the statement names it, an unquoted name folded as the server folds
     // it. A cast that would pad or cut the value where the INSERT refuses it (a BIT's,
@@ -125,14 +153,15 @@ bool CompletionRows::ReadTable(SQLData& db, const wxString& table, Table* read, 
           "then 'longtext' when data_type='float' then 'float' else '' end, coalesce(character_set_name, ''), "
           "coalesce(case when data_type in ('varchar','nvarchar') then character_maximum_length else "
           "character_octet_length end, 0) from information_schema.columns where table_schema=" +
-          wxString(SameEngine(engine, "MySQL") ? "database()" : "'dbo'") + " and table_name=" + name +
+          (!schema.empty() ? QuoteSqlLiteral(schema) : wxString(SameEngine(engine, "MySQL") ? "database()" : "'dbo'")) +
+          " and table_name=" + name +
           " order by ordinal_position";
   }
   wxArrayString cells;
   if (!CheckedRead(&db, failure, [&] { cells = db.FrameData(sql); })) return false;
   for (size_t i = 0; i + 3 < cells.size(); i += 4) {
     read->columns.Add(QuoteIdentifier(cells[i], engine));
-    Column& column = read->kinds[ColumnKey(engine, read->columns.Last())];
+    Column& column = read->kinds[NameKey(engine, read->columns.Last())];
     const wxString& kind = cells[i + 1];
     column.kind = kind == "text"       ? Column::Kind::Text
                   : kind == "longtext" ? Column::Kind::LongText
@@ -149,16 +178,31 @@ bool CompletionRows::ReadTable(SQLData& db, const wxString& table, Table* read, 
   return true;
 }
 
-bool CompletionRows::WriteMissing(SQLData& db, const wxString& sql, const Write& write, const CountRows& count,
-                                  int* kept, wxString* failure) {
+bool CompletionRows::WriteMissing(SQLData& db, const wxString& name, const wxString& sql, const Write& write,
+                                  const CountRows& count, int* kept, wxString* failure) {
   *kept = 0;
-  wxString head, table;
+  const wxString engine = db.GetEngine();
+  wxString head, table, tail;
   wxArrayString rows, columns;
   bool present = false;
-  if (!InsertedRows(sql, &head, &rows, &table, &columns)) {
-    if (!write(sql, &present)) return false;
-    *kept = present ? 1 : 0;
-    return true;
+  if (!InsertedRows(sql, &head, &rows, &table, &columns, engine, &tail)) {
+    // Nothing tells which of its rows are there, and none of them may go missing
+    // unseen because one key is taken.
+    if (write(sql, nullptr)) return true;
+    if (db.LastFailureWasDuplicateKey()) {
+      wxString schema;
+      const wxString changed = ChangedRowsTable(sql, &schema);
+      const wxString shown = schema.empty() ? changed : CleanSqlIdentifier(schema) + "." + changed;
+      AppendDbLog("Create: '" + name + "' cannot be told row by row and meets a key already taken in " + shown);
+      *failure = veldrix::FailureText(
+          wxString::Format(_("Polecenie „%s” zapisuje w tabeli %s wiersz, którego klucz jest w niej już zajęty, a "
+                             "tego polecenia nie da się rozdzielić na wiersze, by zapisać tylko te, których w tabeli "
+                             "brak. Usuń z tabeli %s wiersze o kluczach, które ono zapisuje, albo zmień je w skrypcie "
+                             "tak, by pomijało zajęte klucze."),
+                           name, shown, shown),
+          db.ErrorReason());
+    }
+    return false;
   }
   Table read;
   if (!ReadTable(db, table, &read, failure)) return false;
@@ -178,17 +222,19 @@ bool CompletionRows::WriteMissing(SQLData& db, const wxString& sql, const Write&
     return counted != Count::Failed;
   };
   std::vector<Row> missing;
+  wxString schema, bare;
+  TableNameParts(table, &schema, &bare);
   for (const wxString& text : rows) {
-    const wxArrayString values = RowValues(text);
+    const wxArrayString values = RowValues(text, engine);
     Row row{text, wxString(),
-            ++written_[CleanSqlIdentifier(table).Lower() + "\n" + wxJoin(columns, '\n', '\0') + "\n" +
+            ++written_[CleanSqlIdentifier(bare).Lower() + "\n" + wxJoin(columns, '\n', '\0') + "\n" +
                        wxJoin(values, '\n', '\0')]};
     bool comparable = values.size() == columns.size();
     for (size_t i = 0; comparable && i < values.size(); ++i) {
       comparable = !IsDefault(values[i]);
-      const auto kind = read.kinds.find(ColumnKey(db.GetEngine(), columns[i]));
+      const auto kind = read.kinds.find(NameKey(engine, columns[i]));
       row.where += (i == 0 ? "" : " AND ") +
-                   SameValue(db.GetEngine(), columns[i], kind == read.kinds.end() ? Column() : kind->second, values[i]);
+                   SameValue(engine, columns[i], kind == read.kinds.end() ? Column() : kind->second, values[i]);
     }
     if (!comparable) row.where.clear();
     bool there = false;
@@ -203,7 +249,7 @@ bool CompletionRows::WriteMissing(SQLData& db, const wxString& sql, const Write&
   // Together, as the script wrote them: a key between them holds as it did there.
   wxString together = head;
   for (size_t i = 0; i < missing.size(); ++i) together += (i == 0 ? " " : ", ") + missing[i].text;
-  if (!write(together, &present)) return false;
+  if (!write(together + tail, &present)) return false;
   if (!present) return true;
   // A key of one of them was taken: each on its own, one whose key is taken kept,
   // and one the failed statement left written (a table that keeps what a failed
@@ -211,7 +257,7 @@ bool CompletionRows::WriteMissing(SQLData& db, const wxString& sql, const Write&
   for (const Row& row : missing) {
     bool there = false;
     if (!isThere(row, &there)) return false;
-    if (!there && !write(head + " " + row.text, &present)) return false;
+    if (!there && !write(head + " " + row.text + tail, &present)) return false;
     if (there || present) ++*kept;
   }
   return true;

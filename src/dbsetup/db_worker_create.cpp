@@ -341,14 +341,16 @@ class CreateStatements {
   bool Write(StepRun& run, const wxString& name, const wxString& text, wxString* error) {
     SQLData& db = run.db;
     wxString failure;
-    bool ok = false;
-    const wxString table = ChangedRowsTable(text);
-    if (table.empty() || !FindObject(*run.before, table)) {
+    bool held = false;
+    bool ok = rows_.HeldBefore(db, *run.before, text, &held, &failure);
+    if (ok && !held) {
       ok = run.locks.Run(db, text, [&] { return db.ChangeUndoable(text, &failure) >= 0; });
-    } else {
+    } else if (ok) {
       int kept = 0;
       const auto write = [&](const wxString& rows, bool* present) {
-        return run.locks.Run(db, rows, [&] { return db.InsertUnlessPresent(failure, rows, present) >= 0; });
+        return run.locks.Run(db, rows, [&] {
+          return (present ? db.InsertUnlessPresent(failure, rows, present) : db.ChangeUndoable(rows, &failure)) >= 0;
+        });
       };
       const auto count = [&](const wxString& read, long* there) {
         wxArrayString cells;
@@ -363,7 +365,7 @@ class CreateStatements {
         if (incomparable) AppendDbLog("Create: a row of '" + name + "' cannot be compared, its key tells: " + failure);
         return incomparable ? CompletionRows::Count::Incomparable : CompletionRows::Count::Failed;
       };
-      ok = rows_.WriteMissing(db, text, write, count, &kept, &failure);
+      ok = rows_.WriteMissing(db, name, text, write, count, &kept, &failure);
       if (ok && kept > 0) AppendDbLog(wxString::Format("Create: %d row(s) already there, kept: '%s'", kept, name));
     }
     if (!ok) StatementFailed(run, name, failure, text, error);

@@ -496,7 +496,27 @@ StatementEffect EffectOf(const wxString& statement) {
   return StatementEffect::Rows;
 }
 
-wxString ChangedRowsTable(const wxString& statement) {
+bool TableNameParts(const wxString& written, wxString* schema, wxString* name) {
+  schema->clear();
+  const wxString text = wxString(written).Trim(true).Trim(false);
+  size_t dot = wxString::npos;
+  for (size_t i = 0; i < text.length(); ++i) {
+    const wxUniChar c = text[i];
+    if (c == '"' || c == '`' || c == '[') {
+      const size_t close = text.find(c == '[' ? wxUniChar(']') : c, i + 1);
+      if (close == wxString::npos) return false;
+      i = close;
+    } else if (c == '.') {
+      if (dot != wxString::npos) return false;
+      dot = i;
+    }
+  }
+  *name = text.Mid(dot == wxString::npos ? 0 : dot + 1);
+  if (dot != wxString::npos) *schema = text.Left(dot);
+  return !CleanSqlIdentifier(*name).empty() && (dot == wxString::npos || !CleanSqlIdentifier(*schema).empty());
+}
+
+wxString ChangedRowsTable(const wxString& statement, wxString* schema) {
   const wxString sql = WithoutComments(statement);
   size_t at = 0;
   const wxString verb = NextWord(sql, &at);
@@ -512,21 +532,53 @@ wxString ChangedRowsTable(const wxString& statement) {
     if (word.CmpNoCase("or") == 0) NextWord(sql, &at);  // the conflict clause's word
     word = NextWord(sql, &at);
   }
-  const wxString table = CleanSqlIdentifier(word);
+  wxString qualifier, name;
+  if (!TableNameParts(word, &qualifier, &name) || (!qualifier.empty() && !schema)) return wxString();
+  if (schema) *schema = qualifier;
+  const wxString table = CleanSqlIdentifier(name);
   return table.Contains(".") ? wxString() : table;
 }
 
+namespace {
+
+// Whether the text after an INSERT's rows is a clause that acts on each row alone,
+// and so holds on any part of them: ON CONFLICT, ON DUPLICATE KEY UPDATE, RETURNING;
+// never one that ends the statement and begins another.
+bool IsRowByRowTail(const wxString& tail, SqlQuoting quoting) {
+  size_t at = 0;
+  const wxString word = NextWord(tail, &at);
+  const bool onConflict = word.CmpNoCase("on") == 0 && IsOneOf(NextWord(tail, &at), {"conflict", "duplicate"});
+  if (!onConflict && word.CmpNoCase("returning") != 0) return false;
+  for (size_t i = 0; i < tail.length(); ++i) {
+    const size_t past = PastQuoted(tail, i, quoting);
+    if (past != i) {
+      i = past - 1;
+    } else if (tail[i] == ';') {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool InsertedRows(const wxString& statement, wxString* head, wxArrayString* rows, wxString* table,
-                  wxArrayString* columns, const wxString& engine) {
+                  wxArrayString* columns, const wxString& engine, wxString* tail) {
   rows->clear();
   columns->clear();
+  if (tail) tail->clear();
   const SqlQuoting quoting = QuotingOf(engine);
   const wxString sql = WithoutComments(statement, quoting);
   size_t at = 0;
-  if (NextWord(sql, &at).CmpNoCase("insert") != 0 || NextWord(sql, &at).CmpNoCase("into") != 0) return false;
+  if (NextWord(sql, &at).CmpNoCase("insert") != 0) return false;
+  wxString word = NextWord(sql, &at);
+  if (word.CmpNoCase("ignore") == 0 || (word.CmpNoCase("or") == 0 && NextWord(sql, &at).CmpNoCase("ignore") == 0)) {
+    word = NextWord(sql, &at);
+  }
+  if (word.CmpNoCase("into") != 0) return false;
   *table = NextWord(sql, &at);
-  const wxString name = CleanSqlIdentifier(*table);
-  if (name.empty() || name.Contains(".")) return false;
+  wxString schema, name;
+  if (!TableNameParts(*table, &schema, &name) || CleanSqlIdentifier(name).Contains(".")) return false;
   while (at < sql.length() && IsBlank(sql[at])) ++at;
   if (at < sql.length() && sql[at] == '(') {
     const size_t end = PastClosingParen(sql, at, quoting);
@@ -548,9 +600,13 @@ bool InsertedRows(const wxString& statement, wxString* head, wxArrayString* rows
       ++at;
       continue;
     }
-    if (at < sql.length() && sql[at] == ';') ++at;
-    while (at < sql.length() && IsBlank(sql[at])) ++at;
-    return at == sql.length();
+    wxString rest = sql.Mid(at);
+    rest.Trim(true);
+    if (rest.EndsWith(";")) rest.RemoveLast().Trim(true);
+    if (rest.empty()) return true;
+    if (!tail || !IsRowByRowTail(rest, quoting)) return false;
+    *tail = " " + rest;
+    return true;
   }
 }
 

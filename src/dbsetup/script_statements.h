@@ -57,16 +57,25 @@ enum class StatementEffect {
 };
 StatementEffect EffectOf(const wxString& sql);
 
-// The table whose rows an INSERT, REPLACE, UPDATE or DELETE changes; empty for any
-// other statement.
-wxString ChangedRowsTable(const wxString& sql);
+// A table's name as a statement writes it, "name" or "schema.name", in its parts as
+// written (quotes kept; *schema empty where it names none). false where it has no
+// name or more than two parts.
+bool TableNameParts(const wxString& written, wxString* schema, wxString* name);
 
-// A plain "INSERT INTO table [(columns)] VALUES (...), (...)" (nothing but a ";"
-// after its rows): *head is its text up to and with VALUES, *rows each row's
-// "(...)", *table its table and *columns the columns it names, each as written
-// (none where it names none). false for any other statement.
+// The table whose rows an INSERT, REPLACE, UPDATE or DELETE changes; empty for any
+// other statement. A table named with its schema only with schema given, the
+// schema there as written.
+wxString ChangedRowsTable(const wxString& sql, wxString* schema = nullptr);
+
+// An "INSERT [IGNORE | OR IGNORE] INTO table [(columns)] VALUES (...), (...)",
+// the table maybe named with its schema: *head is its text up to and with VALUES,
+// *rows each row's "(...)", *table its table and *columns the columns it names, each
+// as written (none where it names none). After the rows nothing but a ";", or, with
+// tail given, a clause that acts on each row alone (ON CONFLICT, ON DUPLICATE KEY
+// UPDATE, RETURNING) in *tail, to be kept after the rows of every write. false for
+// any other statement.
 bool InsertedRows(const wxString& sql, wxString* head, wxArrayString* rows, wxString* table,
-                  wxArrayString* columns, const wxString& engine = wxString());
+                  wxArrayString* columns, const wxString& engine = wxString(), wxString* tail = nullptr);
 
 // The values of a row "(a, 'b', f(c))", each as written.
 wxArrayString RowValues(const wxString& row, const wxString& engine = wxString());

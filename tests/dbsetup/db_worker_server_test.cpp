@@ -645,7 +645,10 @@ TEST_P(WorkerOnServer, EachStatementOfATextRunsOnceWhateverItsSecondWaitsFor) {
 // structure of a table written to before) and then fails is completed by the next
 // "Utwórz" once the step is mended: each row once, in a table without a unique key
 // and with its statement labelled otherwise than its table too. A completion over a
-// table holding one row of a multi-row INSERT writes the other rows.
+// table holding one row of a multi-row INSERT writes the other rows, a key taken too
+// (a text ending with a backslash; on PostgreSQL one dollar-quoted holding "), ("), as
+// does an INSERT IGNORE or ON CONFLICT DO NOTHING naming the table with its schema;
+// one not told row by row that meets a taken key fails the run, naming it.
 TEST_P(WorkerOnServer, ACompletionWritesEachRowOfTheScriptsOnce) {
   const bool mysql = GetParam().engine == std::string("MySQL");
   const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
@@ -674,25 +677,50 @@ TEST_P(WorkerOnServer, ACompletionWritesEachRowOfTheScriptsOnce) {
   // Values of another type than their column, or left to its default, leave the row
   // to its key; a text is the same only byte for byte (a blank after it too, but
   // where its column drops it), a number as its column holds it.
+  const DbConnectionInfo info = NewDatabase();
+  const std::string second = mysql ? "'druga'" : "$$b), ($$";
+  const std::string ignore =
+      mysql ? "INSERT IGNORE INTO `" + info.database.ToStdString() + "`.z_q (kod) VALUES ('A'), ('B')"
+            : "INSERT INTO public.z_q (kod) VALUES ('A'), ('B') ON CONFLICT DO NOTHING";
   veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[
       {"name":"t","sql":"CREATE TABLE z_kod (kod VARCHAR(9) PRIMARY KEY, n VARCHAR(9), d INTEGER DEFAULT 7)"},
       {"name":"u","sql":"CREATE TABLE z_txt (t VARCHAR(9))"},{"name":"n","sql":"CREATE TABLE z_num (c DECIMAL(9,2))"},
-      {"name":"f","sql":"CREATE TABLE z_f (f FLOAT(4), t VARCHAR(9), c CHAR(3), v VARCHAR(3))"}],
+      {"name":"f","sql":"CREATE TABLE z_f (f FLOAT(4), t VARCHAR(9), c CHAR(3), v VARCHAR(3))"},
+      {"name":"b","sql":"CREATE TABLE z_bs (kod VARCHAR(9) PRIMARY KEY, n VARCHAR(9))"},
+      {"name":"q","sql":"CREATE TABLE z_q (kod VARCHAR(9))"}],
       "inserts":[{"name":"w","sql":"INSERT INTO z_kod (kod, n, d) VALUES ('A', 5, DEFAULT), ('B', 6, 1), ('C', NULL, 2)"},
                  {"name":"x","sql":"INSERT INTO z_txt (t) VALUES ('05'), (5), ('A'), ('a')"},
                  {"name":"y","sql":"INSERT INTO z_num (c) VALUES (2.5), (3)"},
-                 {"name":"z","sql":"INSERT INTO z_f (f, t, c, v) VALUES (0.1, 'a', 'a ', 'abc  '), (0.1, 'a ', 'a', 'abc'), (1.5, 'a', 'a', 'abc')"}]})J");
+                 {"name":"z","sql":"INSERT INTO z_f (f, t, c, v) VALUES (0.1, 'a', 'a ', 'abc  '), (0.1, 'a ', 'a', 'abc'), (1.5, 'a', 'a', 'abc')"},
+                 {"name":"wb","sql":"INSERT INTO z_bs (kod, n) VALUES ('A', 'C:\\'), ('B', )J" + second +
+                     R"J(), ('C', 'c')"},
+                 {"name":"wq","sql":")J" + ignore + R"J("}]})J");
   veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"), R"J({"module":"z","updates":[]})J");
-  const wxString direct = BuildConnectionString(NewDatabase());
+  const wxString selects = veldrix::JoinPath(module + "s", "baza.json");
+  const std::string select = R"J({"version":"1","tables":[
+      {"name":"s","sql":"CREATE TABLE z_sel (kod VARCHAR(9) PRIMARY KEY)"}],"inserts":[{"name":"wsel","sql":"INSERT )J";
+  const std::string rows = "INTO z_sel (kod) SELECT 'A' UNION ALL SELECT 'B'";
+  veldrix::test::WriteText(selects, select + rows + R"J("}]})J");
+  const wxString direct = BuildConnectionString(info);
   SQLData db(direct);
   ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
   for (const char* sql : {"CREATE TABLE z_kod (kod VARCHAR(9) PRIMARY KEY, n VARCHAR(9), d INTEGER DEFAULT 7)",
                           "INSERT INTO z_kod (kod) VALUES ('A')", "CREATE TABLE z_txt (t VARCHAR(9))",
                           "INSERT INTO z_txt (t) VALUES ('05'), ('A')", "CREATE TABLE z_num (c DECIMAL(9,2))",
                           "INSERT INTO z_num (c) VALUES (2.50)", "CREATE TABLE z_f (f FLOAT(4), t VARCHAR(9), c CHAR(3), v VARCHAR(3))",
-                          "INSERT INTO z_f (f, t, c, v) VALUES (0.1, 'a', 'a', 'abc')"}) {
+                          "INSERT INTO z_f (f, t, c, v) VALUES (0.1, 'a', 'a', 'abc')",
+                          "CREATE TABLE z_bs (kod VARCHAR(9) PRIMARY KEY, n VARCHAR(9))",
+                          "INSERT INTO z_bs VALUES ('A', 'x')", "CREATE TABLE z_q (kod VARCHAR(9))",
+                          "INSERT INTO z_q VALUES ('A')",
+                          "CREATE TABLE z_sel (kod VARCHAR(9) PRIMARY KEY)", "INSERT INTO z_sel VALUES ('A')"}) {
     ASSERT_GE(db.InsertData(sql), 0) << db.lastError;
   }
+  const auto refused = veldrix::test::RunWorker(false, direct, workers_).back();
+  EXPECT_EQ(refused.kind, DbWorkerError) << refused.text;
+  EXPECT_TRUE(refused.text.Contains("wsel") && refused.text.Contains("z_sel")) << refused.text;
+  EXPECT_EQ(wxJoin(db.FrameData("select count(*) from z_sel union all select count(*) from z_bs"), ' '), "1 1");
+  veldrix::test::WriteText(selects,
+                           select + (mysql ? "IGNORE " + rows : rows + " ON CONFLICT DO NOTHING") + R"J("}]})J");
   const auto done = veldrix::test::RunWorker(false, direct, workers_).back();
   EXPECT_EQ(done.kind, DbWorkerInformation) << done.text;
   EXPECT_EQ(wxJoin(db.FrameData("select kod from z_kod order by kod"), ' '), "A B C");
@@ -700,6 +728,8 @@ TEST_P(WorkerOnServer, ACompletionWritesEachRowOfTheScriptsOnce) {
                                 "select count(*) from z_f"),
                    ' '),
             "4 2 3");
+  EXPECT_EQ(wxJoin(db.FrameData("select n from z_bs order by kod"), '|'), mysql ? "x|druga|c" : "x|b), (|c");
+  EXPECT_EQ(wxJoin(db.FrameData("select kod from z_q union all select kod from z_sel order by kod"), ' '), "A A B B");
 
   // A column named after its table (MySQL) is compared as any other; a text too long
   // for its column is refused, as a create refuses it, never taken for a shorter one.

@@ -225,13 +225,19 @@ TEST_F(WorkerTest, CreateNeedsTheUpgradeScriptToo) {
 // The tables a cut create left are completed, each row of the scripts written once:
 // a module's table (labelled otherwise than its name) with one row of a multi-row
 // INSERT and one of a row the script writes twice there already, beside its view
-// that the script passes over where it stands. The database is then sound, the
-// module's views too.
+// that the script passes over where it stands, a key taken too (a text ending with a
+// backslash), and a table named with its schema by an INSERT OR IGNORE. The database
+// is then sound, the module's views too. One not told row by row that meets a taken
+// key fails the run, naming it.
 TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
   veldrix::test::CopyShippedScripts(folders_.programFolder());
   WriteText(JoinPath(Program("Moduly"), "Z", "baza.json"), R"J({"version":"1","tables":[{"name":"t",
-      "sql":"CREATE TABLE z_kod (kod VARCHAR(9), nazwa VARCHAR(9))"}],"inserts":[{"name":"w",
-      "sql":"INSERT INTO z_kod (kod, nazwa) VALUES ('A', 'a'), ('B', NULL), ('D', 'd'), ('D', 'd'), ('C', 'c')"}],
+      "sql":"CREATE TABLE z_kod (kod VARCHAR(9), nazwa VARCHAR(9))"},
+      {"name":"b","sql":"CREATE TABLE z_bs (kod VARCHAR(9) PRIMARY KEY, n VARCHAR(9))"},
+      {"name":"q","sql":"CREATE TABLE z_q (kod VARCHAR(9))"}],"inserts":[{"name":"w",
+      "sql":"INSERT INTO z_kod (kod, nazwa) VALUES ('A', 'a'), ('B', NULL), ('D', 'd'), ('D', 'd'), ('C', 'c')"},
+      {"name":"wb","sql":"INSERT INTO z_bs (kod, n) VALUES ('A', 'C:\\'), ('B', 'druga'), ('C', 'trzecia')"},
+      {"name":"wq","sql":"INSERT OR IGNORE INTO main.z_q (kod) VALUES ('A'), ('B')"}],
       "views":[{"name":"w","sql":"CREATE VIEW IF NOT EXISTS z_w AS SELECT kod FROM z_kod"},
                {"name":"p","sql":"CREATE VIEW z_p AS SELECT nazwa FROM z_kod"}]})J");
   // Rows that refer to one another are written in one statement, as the script does.
@@ -256,13 +262,31 @@ TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
     ASSERT_EQ(db.InsertData(error, "INSERT INTO z_kod VALUES ('A', 'a'), ('D', 'd')"), 0);
     ASSERT_EQ(db.InsertData(error, "CREATE VIEW z_w AS SELECT kod FROM z_kod"), 0);
     ASSERT_EQ(db.InsertData(error, "CREATE TABLE z_k (id INTEGER PRIMARY KEY, parent INTEGER REFERENCES z_k(id))"), 0);
+    for (const char* sql : {"CREATE TABLE z_bs (kod VARCHAR(9) PRIMARY KEY, n VARCHAR(9))", "CREATE TABLE z_q (kod)",
+                            "CREATE TABLE z_sel (kod PRIMARY KEY)", "INSERT INTO z_bs VALUES ('A', 'x')",
+                            "INSERT INTO z_q VALUES ('A')", "INSERT INTO z_sel VALUES ('A')"}) {
+      ASSERT_EQ(db.InsertData(error, sql), 0) << sql << error;
+    }
   }
+  const wxString selects = JoinPath(Program("Moduly"), "Zs", "baza.json");
+  const std::string select = R"J({"version":"1","tables":[{"name":"s",
+      "sql":"CREATE TABLE z_sel (kod VARCHAR(9) PRIMARY KEY)"}],"inserts":[{"name":"wsel","sql":"INSERT)J";
+  const std::string rows = R"J( INTO z_sel (kod) SELECT 'A' UNION ALL SELECT 'B'"}]})J";
+  WriteText(selects, select + rows);
+  const auto refused = Create(DatabaseFile());
+  EXPECT_EQ(refused.back().kind, DbWorkerError) << refused.back().text;
+  EXPECT_TRUE(refused.back().text.Contains("wsel") && refused.back().text.Contains("z_sel")) << refused.back().text;
+  EXPECT_EQ(Cell("select count(*) from z_sel"), "1");
+  WriteText(selects, select + " OR IGNORE" + rows);
   const auto events = Create(DatabaseFile());
   EXPECT_EQ(events.back().kind, DbWorkerInformation) << events.back().text;
   EXPECT_TRUE(events.back().text.Contains(wxString::FromUTF8("dokończona"))) << events.back().text;
   EXPECT_EQ(Cell("select group_concat(kod || coalesce(nazwa, '-'), ' ') from (select * from z_kod order by kod)"),
             "Aa B- Cc Dd Dd");
   EXPECT_EQ(Cell("select count(*) from z_k"), "2");
+  EXPECT_EQ(Cell("select group_concat(kod || n, ' ') from (select * from z_bs order by kod)"), "Ax Bdruga Ctrzecia");
+  EXPECT_EQ(Cell("select group_concat(kod, ' ') from (select kod from z_q union all select kod from z_sel order by 1)"),
+            "A A B B");
   DatabaseProbeResult probe;
   wxString error;
   ASSERT_TRUE(ProbeDatabase(veldrix::test::SqliteInfo(DatabaseFile()), &probe, &error)) << error;

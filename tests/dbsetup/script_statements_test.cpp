@@ -113,34 +113,43 @@ TEST(AlteredColumns, ReadsEveryClauseInEveryForm) {
   }
 }
 
-// A completion writes an INSERT's rows one by one: only a plain one is split, each
-// row and value whole whatever its quotes and parentheses hold; what a statement
-// works on names the table its wait is for.
+// A completion writes an INSERT's rows one by one: a plain one, an INSERT IGNORE or
+// OR IGNORE, its table named with its schema or not, each row and value whole
+// whatever its quotes and parentheses hold, a clause after the rows that acts on each
+// row alone kept for every write; what a statement works on names the table its wait
+// is for.
 TEST(InsertedRows, SplitsAPlainInsertIntoItsRowsAndValues) {
   const struct {
     const char* sql;
     bool split;
     const char* head;
     const char* rows;  // each row's values joined by "|", rows by " / "
+    const char* tail;
   } rows[] = {
       {"INSERT INTO z (a, b) VALUES (1, 'x, (y)'), (2,f(3, 4));", true, "INSERT INTO z (a, b) VALUES",
-       "1|'x, (y)' / 2|f(3, 4)"},
-      {"insert into `z` values ('it''s'),(NULL) -- (3)", true, "insert into `z` values", "'it''s' / NULL"},
-      {"INSERT INTO z (a) VALUES (1) ON CONFLICT DO NOTHING", false, "", ""},
-      {"INSERT INTO z (a) SELECT a FROM y", false, "", ""},
-      {"INSERT OR IGNORE INTO z VALUES (1)", false, "", ""},
-      {"INSERT INTO s.z VALUES (1)", false, "", ""},
+       "1|'x, (y)' / 2|f(3, 4)", ""},
+      {"insert into `z` values ('it''s'),(NULL) -- (3)", true, "insert into `z` values", "'it''s' / NULL", ""},
+      {"INSERT IGNORE INTO `db`.`z` (a) VALUES (1), (2)", true, "INSERT IGNORE INTO `db`.`z` (a) VALUES", "1 / 2", ""},
+      {"INSERT OR IGNORE INTO main.z VALUES (1)", true, "INSERT OR IGNORE INTO main.z VALUES", "1", ""},
+      {"INSERT INTO z (a) VALUES (1), (2) ON CONFLICT (a) DO UPDATE SET b = ';';", true, "INSERT INTO z (a) VALUES",
+       "1 / 2", " ON CONFLICT (a) DO UPDATE SET b = ';'"},
+      {"INSERT INTO z VALUES (1) ON CONFLICT DO NOTHING; DELETE FROM z", false, "", "", ""},
+      {"INSERT INTO z VALUES (1), (2) LIMIT 1", false, "", "", ""},
+      {"INSERT INTO z (a) SELECT a FROM y", false, "", "", ""},
   };
   for (const auto& row : rows) {
-    wxString head, table;
+    wxString head, table, tail;
     wxArrayString values, columns;
-    ASSERT_EQ(InsertedRows(row.sql, &head, &values, &table, &columns), row.split) << row.sql;
+    ASSERT_EQ(InsertedRows(row.sql, &head, &values, &table, &columns, "MySQL", &tail), row.split) << row.sql;
     if (!row.split) continue;
     EXPECT_EQ(head, row.head);
+    EXPECT_EQ(tail, row.tail);
     wxString told;
     for (const wxString& each : values) told += (told.empty() ? "" : " / ") + wxJoin(RowValues(each), '|', '\0');
     EXPECT_EQ(told, row.rows) << row.sql;
   }
+  wxString schema;
+  EXPECT_EQ(ChangedRowsTable("INSERT IGNORE INTO `db`.z_q VALUES (1)", &schema) + " " + schema, "z_q `db`");
   // Each value read as the session reads it: a backslash ordinary in a plain text,
   // PostgreSQL's escape and dollar-quoted texts whole.
   const struct {
