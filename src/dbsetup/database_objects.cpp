@@ -155,7 +155,9 @@ wxString JoinNames(const wxArrayString& names) {
 }
 
 wxString ForeignObjectsText(const wxArrayString& foreign) {
-  return wxString::Format(_("W bazie są obiekty o nazwach tabel lub widoków programu, których program nie może "
-                            "uznać za swoje: %s."),
+  return wxString::Format(foreign.size() == 1 ? _("W bazie jest obiekt o nazwie tabeli lub widoku programu, którego "
+                                                  "program nie może uznać za swój: %s.")
+                                              : _("W bazie są obiekty o nazwach tabel lub widoków programu, których "
+                                                  "program nie może uznać za swoje: %s."),
                           JoinNames(foreign));
 }

@@ -61,8 +61,9 @@ bool FindProgramObjects(SQLData* db, bool completing, wxArrayString* foreign, wx
 wxString ForeignStatus() { return _("Obce obiekty w miejscu tabel programu"); }
 
 wxString ForeignObjectsError(const wxArrayString& foreign) {
-  return ForeignObjectsText(foreign) +
-         _(" Program nie może pracować na tej bazie: usuń te obiekty albo wybierz inną bazę.");
+  return ForeignObjectsText(foreign) + " " +
+         (foreign.size() == 1 ? _("Program nie może pracować na tej bazie: usuń ten obiekt albo wybierz inną bazę.")
+                              : _("Program nie może pracować na tej bazie: usuń te obiekty albo wybierz inną bazę."));
 }
 
 wxString ForeignObjectsStatus(const wxArrayString& foreign, wxString* error) {

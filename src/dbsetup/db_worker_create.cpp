@@ -77,7 +77,10 @@ bool ReadObjectsBefore(SQLData& db, const BazaSkrypt& script, const AlteredBySte
   AppendDbLog("Create refused: objects hold program table names without being those tables: " +
               wxJoin(foreign, ',', 0));
   *error = _("Nie utworzono struktury programu i niczego w bazie nie zmieniono. ") + ForeignObjectsText(foreign) +
-           _(" Usuń te obiekty albo zmień ich nazwy (lub wybierz inną bazę) i uruchom „Utwórz” ponownie.");
+           " " +
+           (foreign.size() == 1
+                ? _("Usuń ten obiekt albo zmień jego nazwę (lub wybierz inną bazę) i uruchom „Utwórz” ponownie.")
+                : _("Usuń te obiekty albo zmień ich nazwy (lub wybierz inną bazę) i uruchom „Utwórz” ponownie."));
   return false;
 }
 
@@ -190,6 +193,33 @@ std::vector<Planned> PlanCreate(const BazaSkrypt& script, const UpdateScriptList
   return plan;
 }
 
+// What the database holds that no create script or step makes, "tabela x".
+wxArrayString NotTheProgramsObjects(const BazaSkrypt& script, const UpdateScriptList& steps,
+                                    const DatabaseObjects& objects) {
+  DatabaseObjects theirs = objects;
+  const auto made = [&theirs](const wxString& sql) {
+    for (const wxString& statement : SplitStatements(sql, wxString())) {
+      const wxString name = CreatedObjectName(statement);
+      const DatabaseObject* found = name.empty() ? nullptr : FindObject(theirs, name);
+      for (auto it = theirs.begin(); found && it != theirs.end(); ++it) {
+        if (&it->second == found) {
+          theirs.erase(it);
+          break;
+        }
+      }
+    }
+  };
+  for (size_t i = 0; i < script.GetCount(); ++i) made(script.sql[i]);
+  for (const auto& step : steps) {
+    for (size_t i = 0; i < step->GetCount(); ++i) made(step->sql[i]);
+  }
+  wxArrayString named;
+  for (const auto& [key, object] : theirs) {
+    named.Add(wxString::Format(object.kind == "view" ? _("widok %s") : _("tabela %s"), object.name));
+  }
+  return named;
+}
+
 enum class Outcome { Stored, NotStored, Unknown };
 
 // A create whose commit's answer was lost: once the structure lock can be had, the
@@ -245,6 +275,7 @@ struct CreateRun {
   bool commitUnknown = false;
   bool finishedElsewhere = false;
   bool completed = false;
+  wxArrayString others;  // what the database held before that is not the program's ("tabela x")
   wxString error;
 };
 
@@ -401,7 +432,7 @@ wxString HeldAfterRollback(SQLData& run, LockWaits& locks, const CreateRun& crea
   if (!db->IsOpen() || !HasVersionRow(*db, &versionWritten, &failure) || !ReadDatabaseObjects(db, &now, &failure)) {
     AppendDbLog("Create rollback: cannot read what the database holds: " +
                 (failure.empty() ? db->ErrorReason() : failure));
-    return NothingOfTheRunLeftText(cause) + " " +
+    return NothingOfTheRunLeftText(cause, create.completed) + " " +
            _("Nie udało się jednak sprawdzić, co baza zawiera teraz; kliknij za chwilę „Połącz”, aby to sprawdzić.");
   }
   if (versionWritten) return VersionWrittenText(false);
@@ -413,18 +444,17 @@ wxString HeldAfterRollback(SQLData& run, LockWaits& locks, const CreateRun& crea
     others[key] = object;
     named.Add(wxString::Format(object.kind == "view" ? _("widok %s") : _("tabela %s"), object.name));
   }
-  if (named.empty()) return NothingOfTheRunLeftText(cause);
+  const wxString untouched = create.others.empty() ? wxString() : " " + OthersUntouchedText(create.others);
+  if (named.empty()) return NothingOfTheRunLeftText(cause, create.completed) + untouched;
   AppendDbLog("Create rollback: the database holds what another client made meanwhile: " + JoinNames(named));
-  wxString lead = _("Nie utworzono struktury programu; zmiany tej próby zostały cofnięte.") + " " +
+  wxString lead = NotBuiltText(create.completed) + " " + _("Zmiany tej próby zostały cofnięte.") + " " +
                   wxString::Format(_("W bazie jest %s: nie utworzyła tego ta próba, więc zostało bez zmian; mógł to "
                                      "utworzyć inny program lub inne stanowisko."),
                                    JoinNames(named));
   const wxArrayString refused = ForeignProgramObjects(create.script, create.altered, others, nullptr, true);
-  if (!refused.empty()) {
-    lead += " " + wxString::Format(_("Zanim uruchomisz „Utwórz” ponownie, usuń te obiekty albo zmień ich nazwy: %s."),
-                                   JoinNames(refused));
-  }
-  return lead + " " + (cause.empty() ? _("Usuń przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.") : cause);
+  if (!refused.empty()) lead += " " + RemoveFirstText(refused, wxString());
+  return lead + " " + (cause.empty() ? _("Usuń przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.") : cause) +
+         untouched;
 }
 
 }  // namespace
@@ -576,6 +606,8 @@ void MyThread::BuildStructure(CreateRun& run) {
     failed = !ReadObjectsBefore(db, script, altered, &run.before, &present, &error) ||
              !BeginGuard(db, guard, &before, altered, "Create: ", &error);
     run.completed = !present.empty();
+    run.others = NotTheProgramsObjects(script, run.steps, run.before);
+    guard.NoteBefore(run.completed, run.others);
   }
   // Only modules have versions of their own to keep.
   bool modules = !script.moduleVersions.empty();
@@ -653,7 +685,7 @@ void MyThread::TellCreateFailure(SQLData& db, CreateRun& run, LockWaits& locks, 
     watch_->NoteCleaningUp(true);
     lead = run.guard.Undo(db, connectionLost || run.commitUnknown, locks, &dropFailure, waited);
     watch_->NoteCleaningUp(false);
-    if (lead.empty() && !waited.empty()) lead = NothingOfTheRunLeftText(waited);
+    if (lead.empty() && !waited.empty()) lead = NothingOfTheRunLeftText(waited, run.completed);
     if (run.guard.LeftDatabaseEmpty()) control_->NoteLeftEmpty();
     // The clean-up often meets what failed the run: a failure with the server's
     // text already told (its last paragraph, below any lead) is not told again.
@@ -668,7 +700,7 @@ void MyThread::TellCreateFailure(SQLData& db, CreateRun& run, LockWaits& locks, 
     lead = HeldAfterRollback(db, locks, run, waited, &empty);
     if (empty) control_->NoteLeftEmpty();
   } else if (told) {
-    lead = NothingOfTheRunLeftText(waited);
+    lead = NothingOfTheRunLeftText(waited, run.completed);
   }
   if (!lead.empty()) error = veldrix::FailureText(lead, error);
 }

@@ -242,23 +242,19 @@ wxString StructureGuard::Lead(const wxArrayString& stays, Stayed why, const wxAr
   if (versionWritten) {
     lead = VersionWrittenText(true);
   } else if (!stays.empty()) {
-    lead = why == Stayed::Held
-               ? wxString::Format(_("Nie utworzono struktury programu. Tabele i widoki, które utworzyła ta próba, "
-                                    "zostały w bazie: %s. Nie usunięto ich, bo ta próba nie mogła dłużej czekać na "
-                                    "inną sesję bazy danych: %s"),
-                                  JoinNames(stays), heldBy_)
-               : wxString::Format(why == Stayed::Busy
-                                      ? _("Nie utworzono struktury programu. Tabele i widoki, które utworzyła ta "
-                                          "próba, zostały w bazie: %s. Nie usunięto ich, bo serwer nie zakończył "
-                                          "jeszcze sesji tej próby (jej połączenie zostało zerwane) albo strukturę "
-                                          "tej bazy zmienia teraz inne stanowisko.")
-                                      : _("Nie utworzono struktury programu. Tabele i widoki, które utworzyła ta "
-                                          "próba, zostały w bazie: %s. Nie udało się ich usunąć (przyczyna niżej)."),
-                                  JoinNames(stays));
+    const wxString made =
+        wxString::Format(_("Tabele i widoki, które utworzyła ta próba, zostały w bazie: %s."), JoinNames(stays));
+    lead = NotBuiltText(completing_) + " " + made + " " +
+           (why == Stayed::Held   ? _("Nie usunięto ich, bo ta próba nie mogła dłużej czekać na inną sesję bazy "
+                                      "danych:") + " " + heldBy_
+            : why == Stayed::Busy ? _("Nie usunięto ich, bo serwer nie zakończył jeszcze sesji tej próby (jej "
+                                      "połączenie zostało zerwane) albo strukturę tej bazy zmienia teraz inne "
+                                      "stanowisko.")
+                                  : _("Nie udało się ich usunąć (przyczyna niżej)."));
   } else if ((!made_.empty() || !lost_.empty()) && maybe.empty() && holding.empty() && final) {
-    return NothingOfTheRunLeftText(cause) + KeptText();
+    return NothingOfTheRunLeftText(cause, completing_) + KeptText();
   } else {
-    lead = _("Nie utworzono struktury programu.");
+    lead = NotBuiltText(completing_);
   }
   if (!holding.empty()) {
     lead += " " + wxString::Format(_("Tabele, które utworzyła ta próba, zostały w bazie, bo są w nich wiersze, "
@@ -280,10 +276,18 @@ wxString StructureGuard::Lead(const wxArrayString& stays, Stayed why, const wxAr
   }
   if (!versionWritten && !inTheWay.empty()) {
     // The completion refuses what it cannot take for the program's own.
-    lead += " " + wxString::Format(_("Zanim uruchomisz „Utwórz” ponownie, usuń %s (DROP VIEW, DROP TABLE) albo zmień "
-                                     "ich nazwy: „Utwórz” nie dokończy struktury programu, dopóki w miejscu tabel i "
-                                     "widoków programu są obiekty, których nie może uznać za swoje."),
-                                   JoinNames(inTheWay));
+    wxArrayString named;
+    bool views = false, tables = false;
+    for (const wxString& name : inTheWay) {
+      const bool view = Holds(views_, name);
+      (view ? views : tables) = true;
+      named.Add(wxString::Format(view ? _("widok %s") : _("tabela %s"), name));
+    }
+    lead += " " + RemoveFirstText(named, views && tables ? wxString("DROP VIEW, DROP TABLE")
+                                         : views         ? wxString("DROP VIEW")
+                                                         : wxString("DROP TABLE")) +
+            " " + _("„Utwórz” nie dokończy struktury programu, dopóki w miejscu tabel i widoków programu są obiekty, "
+                    "których nie może uznać za swoje.");
   } else if (!versionWritten && (!stays.empty() || !holding.empty() || !maybe.empty())) {
     lead += " " + _("„Utwórz” uruchomione ponownie dokończy przy tych tabelach strukturę programu; tabele, które są "
                     "zbędne, możesz wcześniej usunąć (DROP TABLE).");
@@ -293,7 +297,8 @@ wxString StructureGuard::Lead(const wxArrayString& stays, Stayed why, const wxAr
 }
 
 wxString StructureGuard::KeptText() const {
-  if (kept_.empty()) return wxString();
+  const wxString others = others_.empty() ? wxString() : " " + OthersUntouchedText(others_);
+  if (kept_.empty()) return others;
   return " " + wxString::Format(rowsStored_ ? _("Tabele programu, które baza miała przed tą próbą (%s), zostały; "
                                                 "ta próba mogła zapisać w nich wiersze, które utrwaliła późniejsza "
                                                 "zmiana struktury. „Utwórz” uruchomione ponownie dokończy przy nich "
@@ -301,12 +306,33 @@ wxString StructureGuard::KeptText() const {
                                             : _("Tabele programu, które baza miała przed tą próbą (%s), zostały bez "
                                                 "zmian; „Utwórz” uruchomione ponownie dokończy przy nich strukturę "
                                                 "programu."),
-                                JoinNames(kept_));
+                                JoinNames(kept_)) +
+         others;
 }
 
-wxString NothingOfTheRunLeftText(const wxString& cause) {
-  return _("Nie utworzono struktury programu; w bazie nie została żadna tabela ani widok z tej próby.") + " " +
+wxString NotBuiltText(bool completing) {
+  return completing ? _("Nie dokończono struktury programu.") : _("Nie utworzono struktury programu.");
+}
+
+wxString NothingOfTheRunLeftText(const wxString& cause, bool completing) {
+  return NotBuiltText(completing) + " " + _("W bazie nie została żadna tabela ani widok z tej próby.") + " " +
          (cause.empty() ? _("Usuń przyczynę błędu opisaną niżej i uruchom „Utwórz” ponownie.") : cause);
+}
+
+wxString OthersUntouchedText(const wxArrayString& others) {
+  if (others.empty()) return wxString();
+  return wxString::Format(_("To, co baza miała przed tą próbą, a nie jest częścią programu (%s), zostało bez "
+                            "zmian."),
+                          JoinNames(others));
+}
+
+wxString RemoveFirstText(const wxArrayString& named, const wxString& dropWords) {
+  const wxString how = dropWords.empty() ? wxString() : " (" + dropWords + ")";
+  return named.size() == 1
+             ? wxString::Format(_("Zanim uruchomisz „Utwórz” ponownie, usuń ten obiekt%s albo zmień jego nazwę: %s."),
+                                how, named[0])
+             : wxString::Format(_("Zanim uruchomisz „Utwórz” ponownie, usuń te obiekty%s albo zmień ich nazwy: %s."),
+                                how, JoinNames(named));
 }
 
 wxString VersionWrittenText(bool maybeThisRun) {

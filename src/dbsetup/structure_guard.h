@@ -48,6 +48,13 @@ class StructureGuard {
   // before it (even where the change then fails).
   void NoteRowsStored() { rowsStored_ = record_; }
 
+  // The run completes a structure whose program tables the database held before it;
+  // others: what else it held then ("tabela x"), which the run leaves alone.
+  void NoteBefore(bool completing, const wxArrayString& others) {
+    completing_ = completing;
+    others_ = others;
+  }
+
   // Notes a table of the script that the run left alone because it was there.
   void Kept(const wxString& table);
 
@@ -107,12 +114,26 @@ class StructureGuard {
   bool leftEmpty_ = false;
   bool rowsStored_ = false;
   wxString heldBy_;  // what held the run's tables past its bound
+  bool completing_ = false;
+  wxArrayString others_;
 };
+
+// The sentence that opens a failed create's lead: the program's structure not made,
+// or, completing one the database held a part of, not completed.
+wxString NotBuiltText(bool completing);
+
+// What a failed create says of what the database held before it that is not the
+// program's (others, "tabela x"): left as it was. Empty where there is none.
+wxString OthersUntouchedText(const wxArrayString& others);
+
+// To remove or rename, before "Utwórz" again, the objects named ("widok x",
+// "tabela y"); dropWords: how (DROP VIEW, DROP TABLE), or empty.
+wxString RemoveFirstText(const wxArrayString& named, const wxString& dropWords);
 
 // The lead of a failed create that left nothing of its own in the database; cause,
 // where given, says why and what to do, else the user is sent to the failure told
 // below it.
-wxString NothingOfTheRunLeftText(const wxString& cause);
+wxString NothingOfTheRunLeftText(const wxString& cause, bool completing = false);
 
 // The lead of a failed create whose database holds its version row now: another
 // workstation completed it (or, maybeThisRun, this run's own commit got there).

@@ -1136,6 +1136,36 @@ TEST_P(DatabaseConfigOnServer, AStoppedUpgradeNamesWhatItAlreadyChanged) {
   EXPECT_EQ(Text("statusLabel"), "Status bazy: Baza poprawna") << Log();
 }
 
+// An upgrade whose ALTER waits for another client's open transaction on its table:
+// the window names that table beside "Przerwij", which ends the wait while that
+// client still holds it; the box names the table and says the user stopped the wait.
+TEST_P(DatabaseConfigOnServer, AnUpgradeWaitingForAnotherClientsLockIsStoppedByTheUser) {
+  const wxString name = veldrix::test::UniqueServerName("czeka");
+  created_.push_back(name);
+  const DbConnectionInfo info = DatabaseBeforeTheLogo(name);
+  SQLData holder(BuildConnectionString(info));
+  ASSERT_TRUE(holder.IniciujBazeDanych()) << holder.lastError;
+  holder.StartTransaction();
+  ASSERT_FALSE(holder.FrameData("select count(*) from firma").empty()) << holder.lastError;
+  MessageBoxRecorder boxes(wxID_OK);
+  Open();
+  EnterServerConnection(name);
+  Click("connectButton");
+  ASSERT_EQ(Text("statusLabel"), "Status bazy: Wymagana aktualizacja");
+  Click("upgradeButton");
+  ASSERT_TRUE(WaitFor([&] { return Control<wxButton>("stopButton")->IsShown(); }, 30000)) << Log();
+  EXPECT_TRUE(Text("progressLabel").Contains("firma")) << Text("progressLabel");
+  EXPECT_EQ(veldrix::test::LayoutFaults(dialog_.get()).utf8_string(), "");
+  Screenshot(wxString("dbconfig_20_upgrade_waits_for_a_lock_on_") + GetParam().engine);
+  Click("stopButton");
+  ASSERT_TRUE(WaitUntilIdle());
+  holder.RollbackTransaction();
+  ASSERT_EQ(boxes.shown().size(), 1u) << Log();
+  const wxString told = boxes.shown()[0].message;
+  EXPECT_TRUE(told.BeforeFirst('\n').Contains("firma") && told.Contains(U8("przerwano"))) << told;
+  EXPECT_FALSE(told.Contains(U8("nie odpowiadał"))) << told;
+}
+
 // Another workstation creating or upgrading the database: the test says so,
 // naming it as the server knows it, with the version stored now; "Utwórz" and
 // "Aktualizuj", pressed after an earlier test found them due, are refused before

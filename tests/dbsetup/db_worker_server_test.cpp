@@ -139,6 +139,8 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().kind, DbWorkerError);
   EXPECT_NE(events.back().text.Find("zepsuty_b"), wxNOT_FOUND) << events.back().text;
+  // Another's tables are named as left as they were.
+  EXPECT_TRUE(events.back().text.BeforeFirst('\n').Contains("obca")) << events.back().text;
   EXPECT_EQ(db.FrameData(tables)[0], "2") << events.back().text;
   EXPECT_TRUE(TableExists(&db, "obca"));
 
@@ -768,6 +770,8 @@ TEST_P(WorkerOnServer, AViewWhoseAnswerWasLostIsNamedUntilRemoved) {
   const wxString lost = veldrix::test::RunWorker(false, Through(info, relay), workers_).back().text;
   const wxString lead = lost.BeforeFirst('\n');
   EXPECT_EQ(lead.Contains("z_v") && lead.Contains("DROP VIEW"), mysql) << lost;
+  // One view: neither a table's drop nor several names asked for.
+  EXPECT_FALSE(lead.Contains("DROP TABLE") || lead.Contains(wxString::FromUTF8("ich nazwy"))) << lost;
   EXPECT_FALSE(lead.Contains(wxString::FromUTF8("„Utwórz” uruchomione ponownie dokończy"))) << lost;
   const wxString direct = BuildConnectionString(info);
   const auto again = veldrix::test::RunWorker(false, direct, workers_).back();
@@ -1031,6 +1035,8 @@ TEST_P(WorkerOnServer, ACreateThatMeetsAnotherSessionsLockEndsWithinItsBound) {
       workers_.WaitUntilIdle();
       const wxString lead = sink.last().text.BeforeFirst('\n');
       EXPECT_EQ(sink.last().kind, DbWorkerError) << sink.last().text;
+      // A completion that failed says it did not complete the structure.
+      EXPECT_EQ(lead.Contains(wxString::FromUTF8("dokończono")), !wholeServer) << lead;
       // What the run made and could not drop while the server was held; the table held.
       wxString waiting;
       for (const auto& event : sink.events()) {
