@@ -1,9 +1,12 @@
 #include "dbsetup/lock_wait_look.h"
 
+#include "db/db_connection.h"
+#include "db/query_result.h"
 #include "dbsetup/schema_checks.h"
 #include "dbsetup/script_statements.h"
 #include "dbsetup/structure_lock.h"
 #include "sqldata/sql_data.h"
+#include "sqldata/sql_literals.h"
 
 namespace {
 
@@ -12,6 +15,20 @@ constexpr auto kLookAfter = std::chrono::milliseconds(400);
 
 bool Read(SQLData& db, const wxString& sql, wxArrayString* cells) {
   return CheckedRead(&db, nullptr, [&] { *cells = db.FrameData(sql); });
+}
+
+// The cells of the answer's last set, row after row.
+bool Read(IDbConnection& db, const wxString& sql, wxArrayString* cells) {
+  cells->Clear();
+  DbQueryResult result;
+  wxString error;
+  if (!db.execute(sql, &result, &error)) return false;
+  if (result.resultSets.empty()) return true;
+  const DbResultSet& set = result.resultSets.back();
+  for (int row = 0; row < set.rowCount; ++row) {
+    for (int column = 0; column < static_cast<int>(set.columns.size()); ++column) cells->Add(set.text(row, column));
+  }
+  return true;
 }
 
 void AddHolder(wxString* holders, const wxString& name) {
@@ -27,7 +44,7 @@ wxString LastNamePart(const wxString& qualified) {
 
 }  // namespace
 
-LockWaitLook::LockWaitLook(const wxString& engine, std::function<std::unique_ptr<SQLData>()> open)
+LockWaitLook::LockWaitLook(const wxString& engine, std::function<std::shared_ptr<IDbConnection>()> open)
     : engine_(engine), open_(std::move(open)) {}
 
 LockWaitLook::~LockWaitLook() {
@@ -78,32 +95,34 @@ bool LockWaitLook::SeenAt(unsigned number, Seen* seen) const {
 }
 
 void LockWaitLook::Loop() {
-  std::unique_ptr<SQLData> db;
+  std::shared_ptr<IDbConnection> db;
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
     wake_.wait(guard, [this] { return finished_ || armed_; });
-    if (finished_) return;
+    if (finished_) break;
     const unsigned number = try_;
     if (wake_.wait_until(guard, armedAt_ + kLookAfter, [&] { return finished_ || !armed_ || try_ != number; })) {
-      if (finished_) return;
+      if (finished_) break;
       continue;
     }
     const wxString session = session_;
     const wxString statement = statement_;
     armed_ = false;  // one look a try
     guard.unlock();
-    if (!db || !db->IsOpen()) db = open_();
+    if (!db || !db->isConnected()) db = open_();
     Seen seen;
-    const bool looked = db && db->IsOpen() && Look(*db, session, statement, &seen);
+    const bool looked = db && Look(*db, session, statement, &seen);
     guard.lock();
     if (looked) {
       seenAt_ = number;
       seen_ = seen;
     }
   }
+  guard.unlock();
+  if (db) db->close();
 }
 
-bool LockWaitLook::Look(SQLData& db, const wxString& session, const wxString& statement, Seen* seen) const {
+bool LockWaitLook::Look(IDbConnection& db, const wxString& session, const wxString& statement, Seen* seen) const {
   long id = 0;
   if (!session.ToLong(&id)) return false;
   wxArrayString cells;
@@ -154,8 +173,18 @@ bool LockWaitLook::Look(SQLData& db, const wxString& session, const wxString& st
       seen->wholeServer = true;
     } else if (state.Contains("metadata lock")) {
       // The definition of the one table the statement names; of several, none is told.
+      // Only a server with the metadata lock plugin tells who holds it.
       seen->table = OnlyTableOf(statement, engine_);
-      if (!seen->table.empty()) seen->holders = TableLockHolders(db, seen->table);
+      wxArrayString holders;
+      if (!seen->table.empty() &&
+          Read(db,
+               "select distinct p.host, p.user from information_schema.metadata_lock_info m join "
+               "information_schema.processlist p on p.id=m.thread_id where m.table_schema=database() and "
+               "m.table_name=" + QuoteSqlLiteral(seen->table) + " and m.thread_id not in (connection_id(), " + session +
+                   ")",
+               &holders)) {
+        for (size_t h = 0; h + 1 < holders.size(); h += 2) AddHolder(&seen->holders, SessionName(holders[h], holders[h + 1]));
+      }
     }
   }
   return true;

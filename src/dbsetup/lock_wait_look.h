@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+class IDbConnection;
 class SQLData;
 
 class LockWaitLook {
@@ -24,8 +25,9 @@ class LockWaitLook {
     bool wholeServer = false;  // it waits for a lock of the whole server (a backup's)
   };
 
-  // open() gives a connection beside the run's, opened or not.
-  LockWaitLook(const wxString& engine, std::function<std::unique_ptr<SQLData>()> open);
+  // open() gives a connection beside the run's, or null. It is the look's own, never a
+  // SQLData's: a server slow to answer it tells nothing of the run's connections.
+  LockWaitLook(const wxString& engine, std::function<std::shared_ptr<IDbConnection>()> open);
   ~LockWaitLook();
   LockWaitLook(const LockWaitLook&) = delete;
   LockWaitLook& operator=(const LockWaitLook&) = delete;
@@ -43,10 +45,10 @@ class LockWaitLook {
 
  private:
   void Loop();
-  bool Look(SQLData& db, const wxString& session, const wxString& statement, Seen* seen) const;
+  bool Look(IDbConnection& db, const wxString& session, const wxString& statement, Seen* seen) const;
 
   const wxString engine_;
-  std::function<std::unique_ptr<SQLData>()> open_;
+  std::function<std::shared_ptr<IDbConnection>()> open_;
   mutable std::mutex lock_;
   std::condition_variable wake_;
   wxString session_;

@@ -1,6 +1,7 @@
 #include "dbsetup/lock_waits.h"
 
 #include "app/common/i18n.h"
+#include "db/db_connection.h"
 #include "dbsetup/append_db_log.h"
 #include "dbsetup/schema_checks.h"
 #include "dbsetup/script_statements.h"
@@ -14,8 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::unique_ptr<SQLData> OpenWithWaits(const wxString& database, const RunWaitBounds& bounds, bool glance) {
-  auto db = std::make_unique<SQLData>(database);
+ServerWaits BesideWaits(const RunWaitBounds& bounds, bool glance) {
   ServerWaits waits = SQLData::ScreenWaits();
   waits.rowLockMs = RunWaitBounds::kTryMs;
   // Its session too may hold the structure lock: the server frees it as the run's.
@@ -28,9 +28,7 @@ std::unique_ptr<SQLData> OpenWithWaits(const wxString& database, const RunWaitBo
     // The structure lock is waited for by the server, within the bound.
     waits.answerMs = std::max(waits.answerMs, (bounds.boundSeconds + 2) * 1000);
   }
-  db->SetServerWaits(waits);
-  db->IniciujBazeDanych();
-  return db;
+  return waits;
 }
 
 // PostgreSQL names the table of a row's lock in its error's context.
@@ -66,15 +64,21 @@ ServerWaits LockWaits::RunConnection() const {
 }
 
 std::unique_ptr<SQLData> LockWaits::OpenBeside(bool glance) const {
-  return OpenWithWaits(database_, bounds_, glance);
+  auto db = std::make_unique<SQLData>(database_);
+  db->SetServerWaits(BesideWaits(bounds_, glance));
+  db->IniciujBazeDanych();
+  return db;
 }
 
 void LockWaits::Follow(SQLData& db) {
   if (!look_) {
     const wxString database = database_;
     const RunWaitBounds bounds = bounds_;
-    look_ = std::make_unique<LockWaitLook>(
-        engine_, [database, bounds] { return OpenWithWaits(database, bounds, true); });
+    look_ = std::make_unique<LockWaitLook>(engine_, [database, bounds] {
+      std::shared_ptr<IDbConnection> connection;
+      wxString error;
+      return OpenConnection(database, &connection, nullptr, &error, BesideWaits(bounds, true)) ? connection : nullptr;
+    });
   }
   if (!look_->Follow(db)) look_.reset();
 }

@@ -84,39 +84,6 @@ bool ReadStructureLockHolder(SQLData& db, bool* busy, wxString* holder, wxString
   return true;
 }
 
-wxString TableLockHolders(SQLData& db, const wxString& table) {
-  if (table.empty()) return wxString();
-  wxString sql;
-  if (SameEngine(db.GetEngine(), "PostgreSQL")) {
-    sql = "select distinct coalesce(host(a.client_addr), ''), a.usename from pg_locks l join pg_stat_activity a on "
-          "a.pid=l.pid where l.locktype='relation' and l.granted and l.pid<>pg_backend_pid() and "
-          "l.relation=to_regclass(" + QuoteSqlLiteral(table) + ") limit 3";
-  } else if (IsMySql(db)) {
-    // Only a server with the metadata lock plugin tells who holds a table.
-    wxArrayString plugin;
-    if (!ReadCells(db,
-                   "select 1 from information_schema.plugins where plugin_name='METADATA_LOCK_INFO' and "
-                   "plugin_status='ACTIVE'",
-                   &plugin, nullptr) ||
-        plugin.empty()) {
-      return wxString();
-    }
-    sql = "select distinct p.host, p.user from information_schema.metadata_lock_info m join "
-          "information_schema.processlist p on p.id=m.thread_id where m.table_schema=database() and m.table_name=" +
-          QuoteSqlLiteral(table) + " and m.thread_id<>connection_id() limit 3";
-  } else {
-    return wxString();
-  }
-  wxArrayString cells;
-  if (!ReadCells(db, sql, &cells, nullptr)) return wxString();
-  wxString names;
-  for (size_t i = 0; i + 1 < cells.size(); i += 2) {
-    const wxString name = SessionName(cells[i], cells[i + 1]);
-    if (!name.empty() && !names.Contains(name)) names += (names.empty() ? "" : "; ") + name;
-  }
-  return names;
-}
-
 wxString SessionName(wxString host, const wxString& user, const wxString& program) {
   if (host.Freq(':') == 1) host = host.BeforeLast(':');
   wxString name = host;

@@ -31,11 +31,6 @@ bool StillHoldsStructureLock(SQLData& db, wxString* error);
 // asks it. false with *error when the server could not be asked.
 bool ReadStructureLockHolder(SQLData& db, bool* busy, wxString* holder, wxString* error);
 
-// The sessions that hold a lock of the table now, as the server tells them ("host,
-// użytkownik x; ..."), or empty where it does not: on PostgreSQL any, on MySQL only
-// with the metadata lock plugin. What the read meets is not told.
-wxString TableLockHolders(SQLData& db, const wxString& table);
-
 // A session as the server tells it: its address (without the port MySQL adds), its
 // login and, where given, its program; empty where nothing is told.
 wxString SessionName(wxString host, const wxString& user, const wxString& program = wxString());
