@@ -460,9 +460,15 @@ wxString HeldAfterRollback(SQLData& run, LockWaits& locks, const CreateRun& crea
 }  // namespace
 
 LockWaits MyThread::Locks() {
-  return LockWaits(
-      update_, engine_, database_, control_->Waits(), [this] { return StopRequested(); },
-      [this](const wxString& text) { Send(progress_, text, text.empty() ? DbWorkerStatus : DbWorkerLockWait); });
+  return LockWaits(update_, engine_, database_, control_->Waits(), [this] { return StopRequested(); },
+                   [this](const wxString& text) {
+                     // A wait of the clean-up over, the clean-up goes on being told.
+                     if (text.empty() && watch_ && watch_->CleaningUp()) {
+                       Send(progress_, DbWorkerWatch::CleaningUpText(), DbWorkerWaiting);
+                     } else {
+                       Send(progress_, text, text.empty() ? DbWorkerStatus : DbWorkerLockWait);
+                     }
+                   });
 }
 
 void MyThread::RunCreate() {

@@ -50,6 +50,15 @@ void DbWorkerWatch::NoteCleaningUp(bool cleaningUp) {
   cleaningUp_ = cleaningUp;
 }
 
+bool DbWorkerWatch::CleaningUp() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return cleaningUp_;
+}
+
+wxString DbWorkerWatch::CleaningUpText() {
+  return _("Sprawdzanie, co ta próba zostawiła w bazie danych, i usuwanie tego...");
+}
+
 void DbWorkerWatch::Finish() {
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -71,8 +80,7 @@ void DbWorkerWatch::Run() {
     wxString text = ServerSilence();
     long kind = text.empty() ? DbWorkerStatus : DbWorkerServerSilent;
     if (text.empty() && (fileHeld || cleaningUp)) {
-      text = fileHeld ? FileHeldElsewhereWaitingText()
-                      : _("Sprawdzanie, co ta próba zostawiła w bazie danych, i usuwanie tego...");
+      text = fileHeld ? FileHeldElsewhereWaitingText() : CleaningUpText();
       kind = DbWorkerWaiting;
     }
     if (kind != toldKind || text != told) {

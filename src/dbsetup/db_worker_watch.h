@@ -30,6 +30,9 @@ class DbWorkerWatch {
   void NoteFileHeld();
   // From the run's thread, around the clean-up of a failed run.
   void NoteCleaningUp(bool cleaningUp);
+  bool CleaningUp();
+  // What the window shows while the clean-up runs.
+  static wxString CleaningUpText();
   // Nothing is told once it returns.
   void Finish();
 

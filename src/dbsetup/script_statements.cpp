@@ -625,7 +625,16 @@ wxString WorkedOnTable(const wxString& statement) {
   if (!table.empty()) return table;
   const wxString sql = WithoutComments(statement);
   size_t at = 0;
-  if (NextWord(sql, &at).CmpNoCase("drop") != 0) return wxString();
+  const wxString verb = NextWord(sql, &at);
+  // LOCK TABLES of one table, as a clean-up locks the table it drops.
+  if (verb.CmpNoCase("lock") == 0) {
+    const wxString kind = NextWord(sql, &at);
+    if (kind.CmpNoCase("tables") != 0 && kind.CmpNoCase("table") != 0) return wxString();
+    table = CleanSqlIdentifier(NextWord(sql, &at));
+    const wxString mode = NextWord(sql, &at);
+    return IsOneOf(mode, {"read", "write"}) && NextWord(sql, &at).empty() ? table : wxString();
+  }
+  if (verb.CmpNoCase("drop") != 0) return wxString();
   const wxString kind = NextWord(sql, &at);
   if (kind.CmpNoCase("table") != 0 && kind.CmpNoCase("view") != 0) return wxString();
   wxString name = NextWord(sql, &at);

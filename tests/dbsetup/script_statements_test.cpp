@@ -177,6 +177,8 @@ TEST(InsertedRows, SplitsAPlainInsertIntoItsRowsAndValues) {
   // A wait for a table's definition is told only where the statement names no other.
   EXPECT_EQ(OnlyTableOf("select count(*) from z_b where a IS 'x, join'", "MySQL"), "z_b");
   EXPECT_EQ(OnlyTableOf("ALTER TABLE z_b ADD COLUMN c INT -- join", "MySQL"), "z_b");
+  EXPECT_EQ(OnlyTableOf("LOCK TABLES `z_b` WRITE", "MySQL"), "z_b");
+  EXPECT_EQ(OnlyTableOf("LOCK TABLES z_a READ, z_b WRITE", "MySQL"), "");
   for (const char* several : {"select a from z_a join z_b on 1=1", "select a from z_a, z_b",
                               "insert into z_a select a from z_b", "ALTER TABLE z_a ADD FOREIGN KEY (a) REFERENCES z_b(a)",
                               "select a from z_a where a in (select a from z_b)"}) {
