@@ -956,21 +956,22 @@ TEST_P(WorkerOnServer, AnUpgradeRunsOnlyWhatItMayAndOnlyUnderTheLock) {
   EXPECT_FALSE(TableExists(&db, "z_proof"));
 }
 
-// A create that meets another session's lock half-way: on MySQL a backup's lock of
-// the whole server, taken once the run has made the program's tables, and on both
-// servers a completion meeting a lock of a table it writes rows to. The run, its
-// clean-up included, ends long before that session lets go (it holds until the
-// run has ended), names the table held and what stays, and "Utwórz" again completes
-// the structure. The user's stop during the wait ends it, well before the bound.
+// A create that meets another session's lock half-way: on MySQL of every table the
+// run has made (as a backup of the database holds them), taken once the run has made
+// the program's tables, and on both servers a completion meeting a lock of a table it
+// writes rows to. The run, its clean-up included, ends long before that session lets
+// go (it holds until the run has ended), names the table held and what stays, and
+// "Utwórz" again completes the structure. The user's stop during the wait ends it,
+// well before the bound.
 TEST_P(WorkerOnServer, ACreateThatMeetsAnotherSessionsLockEndsWithinItsBound) {
   const bool mysql = GetParam().engine == std::string("MySQL");
   const wxString gate = veldrix::test::UniqueServerName("brama");
   const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
   veldrix::test::CopyShippedScripts(folders_.programFolder());
-  for (const bool wholeServer : {true, false}) {
-    if (wholeServer && !mysql) continue;
+  for (const bool everyTable : {true, false}) {
+    if (everyTable && !mysql) continue;
     for (const bool stop : {false, true}) {
-      if (wholeServer) {
+      if (everyTable) {
         veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[
             {"name":"w","sql":"CREATE TABLE z_wait AS SELECT GET_LOCK(')J" + gate.utf8_string() + R"J(', 60) AS g"},
             {"name":"p","sql":"CREATE TABLE z_po (id INTEGER)"}]})J");
@@ -982,76 +983,65 @@ TEST_P(WorkerOnServer, ACreateThatMeetsAnotherSessionsLockEndsWithinItsBound) {
       }
       DbConnectionInfo info = NewDatabase();
       const wxString direct = BuildConnectionString(info);
-      SQLData holder(direct), db(direct);
-      ASSERT_TRUE(holder.IniciujBazeDanych() && db.IniciujBazeDanych()) << holder.lastError << db.lastError;
-      if (!wholeServer) {
+      SQLData holder(direct), locker(direct), db(direct);
+      ASSERT_TRUE(holder.IniciujBazeDanych() && locker.IniciujBazeDanych() && db.IniciujBazeDanych())
+          << holder.lastError << locker.lastError << db.lastError;
+      if (!everyTable) {
         // What a cut create leaves: the program's tables without the version's.
         ASSERT_EQ(veldrix::test::RunWorker(false, direct, workers_).back().kind, DbWorkerInformation);
         ASSERT_GE(db.InsertData("DROP TABLE baza"), 0) << db.lastError;
-        holder.StartTransaction();
-        ASSERT_GE(holder.InsertData(mysql ? "LOCK TABLES veldrix_roles WRITE"
+        locker.StartTransaction();
+        ASSERT_GE(locker.InsertData(mysql ? "LOCK TABLES veldrix_roles WRITE"
                                           : "LOCK TABLE veldrix_roles IN ACCESS EXCLUSIVE MODE"),
                   0)
-            << holder.lastError;
+            << locker.lastError;
       } else {
         ASSERT_EQ(wxJoin(holder.FrameData("SELECT GET_LOCK('" + gate + "', 0)"), ' '), "1");
       }
       veldrix::test::WorkerEventRecorder sink;
       const auto control = std::make_shared<DbWorkerControl>(60000, 60, stop ? 60 : 4);
       ASSERT_NE(StartDbWorker(&sink, false, direct, control), nullptr);
-      // A backup's lock, taken once the run waits at the gate (the lock waits for the
-      // run's statement), held by a session of its own until the run has ended.
-      std::atomic<int> backup{0};
-      std::atomic<bool> release{false};
-      std::thread server;
-      const auto start = std::chrono::steady_clock::now();
-      if (wholeServer) {
+      if (everyTable) {
+        // Once the run waits at the gate, every table it has made is locked.
+        const auto start = std::chrono::steady_clock::now();
         const wxString gated = "select count(*) from information_schema.processlist where state='User lock' and "
                                "info like '%z_wait%'";
         while (wxJoin(db.FrameData(gated), ' ') != "1" && veldrix::test::SecondsSince(start) < 60) wxMilliSleep(50);
-        server = std::thread([&] {
-          SQLData locker(direct);
-          backup = locker.IniciujBazeDanych() && locker.InsertData("FLUSH TABLES WITH READ LOCK") >= 0 ? 1 : -1;
-          while (!release) wxMilliSleep(20);
-          locker.InsertData("UNLOCK TABLES");
-        });
-        const wxString flushing = "select count(*) from information_schema.processlist where info like 'FLUSH%'";
-        while (wxJoin(db.FrameData(flushing), ' ') != "1" && veldrix::test::SecondsSince(start) < 60) wxMilliSleep(20);
+        const wxArrayString made = db.FrameData("select table_name from information_schema.tables where "
+                                                "table_schema=database() and table_name<>'z_wait'");
+        ASSERT_GT(made.size(), 10u) << db.lastError;
+        wxString tables;
+        for (const wxString& table : made) tables += (tables.empty() ? "" : ", ") + table + " READ";
+        ASSERT_GE(locker.InsertData("LOCK TABLES " + tables), 0) << locker.lastError;
         holder.FrameData("SELECT RELEASE_LOCK('" + gate + "')");
-        while (backup == 0) wxMilliSleep(20);
-        ASSERT_EQ(backup, 1) << "the backup's lock";
       }
       while (stop && sink.last().kind != DbWorkerLockWait && sink.last().progress < DbWorkerProgressEnd) {
         wxMilliSleep(20);
       }
       if (stop) control->Stop();
       const bool ended = sink.WaitForEnd(stop ? 30 : 50);
-      release = true;
-      if (server.joinable()) server.join();
-      if (mysql) holder.InsertData("UNLOCK TABLES");
-      if (!wholeServer) holder.RollbackTransaction();
+      if (mysql) locker.InsertData("UNLOCK TABLES");
+      if (!everyTable) locker.RollbackTransaction();
       ASSERT_TRUE(ended || sink.WaitForEnd()) << "the run waited for the lock's holder";
       EXPECT_TRUE(ended) << "the run waited for the lock's holder";
       workers_.WaitUntilIdle();
       const wxString lead = sink.last().text.BeforeFirst('\n');
       EXPECT_EQ(sink.last().kind, DbWorkerError) << sink.last().text;
       // A completion that failed says it did not complete the structure.
-      EXPECT_EQ(lead.Contains(wxString::FromUTF8("dokończono")), !wholeServer) << lead;
-      // What the run made and could not drop while the server was held; the table held.
+      EXPECT_EQ(lead.Contains(wxString::FromUTF8("dokończono")), !everyTable) << lead;
+      // The table held, and what the run made and could not drop while it was held.
       wxString waiting;
       for (const auto& event : sink.events()) {
         if (event.kind == DbWorkerLockWait) waiting = event.text;
       }
-      EXPECT_TRUE(wholeServer ? lead.Contains("z_wait") && !waiting.Contains("z_")
-                              : waiting.Contains("veldrix_roles") && lead.Contains("veldrix_roles"))
-          << waiting << "\n"
-          << lead;
+      EXPECT_TRUE(waiting.Contains("veldrix_roles") && lead.Contains("veldrix_roles")) << waiting << "\n" << lead;
+      EXPECT_TRUE(!everyTable || lead.Contains("ksef_ustawienia")) << lead;
       EXPECT_FALSE(lead.Contains("nie odpowiada")) << lead;
       const auto again = veldrix::test::RunWorker(false, direct, workers_).back();
       EXPECT_EQ(again.kind, DbWorkerInformation) << again.text;
       EXPECT_EQ(wxJoin(db.FrameData("select count(*) from baza union all select count(*) from veldrix_roles"), ' '),
                 "1 2")
-          << wholeServer << stop;
+          << everyTable << stop;
     }
   }
 }
