@@ -69,10 +69,11 @@ size_t PastQuoted(const wxString& sql, size_t i, SqlQuoting quoting, size_t end 
       return close == wxString::npos || close + tag.length() > end ? end : close + tag.length();
     }
   }
-  if (c != '\'' && c != '"' && c != '`') return i;
+  if (c != '\'' && c != '"' && c != '`' && !(c == '[' && quoting == SqlQuoting::TransactSql)) return i;
+  const wxUniChar close = c == '[' ? wxUniChar(']') : c;
   for (size_t j = i + 1; j < end; ++j) {
-    if (sql[j] != c) continue;
-    if (j + 1 < end && sql[j + 1] == c) {
+    if (sql[j] != close) continue;
+    if (j + 1 < end && sql[j + 1] == close) {
       ++j;  // doubled, it stays inside
       continue;
     }
@@ -182,6 +183,7 @@ bool IsKeyOrConstraint(const wxString& word) {
 
 SqlQuoting QuotingOf(const wxString& engine) {
   if (SameEngine(engine, "PostgreSQL")) return SqlQuoting::PostgreSql;
+  if (SameEngine(engine, "SQL Server")) return SqlQuoting::TransactSql;
   return SameEngine(engine, "MySQL") ? SqlQuoting::MySql : SqlQuoting::Plain;
 }
 
@@ -192,8 +194,13 @@ namespace {
 // END IF, END LOOP and the like close what did not open a body).
 class StatementEnds {
  public:
+  // transactSql: every BEGIN but a transaction's opens a block.
+  explicit StatementEnds(bool transactSql = false) : bodied_(transactSql), transactSql_(transactSql) {}
+
   void Word(const wxString& word, const wxString& next) {
-    if (words_ < 6) {
+    if (transactSql_) {
+      if (word.CmpNoCase("begin") == 0 && IsOneOf(next, {"tran", "transaction", "distributed"})) return;
+    } else if (words_ < 6) {
       if (words_ == 0) {
         create_ = word.CmpNoCase("create") == 0;
         // MariaDB's compound statement outside a routine.
@@ -222,6 +229,7 @@ class StatementEnds {
   int words_ = 0;
   bool create_ = false;
   bool bodied_ = false;
+  bool transactSql_ = false;
   int depth_ = 0;
   int parens_ = 0;
 };
@@ -246,13 +254,14 @@ bool HoldsStatement(const wxString& sql, SqlQuoting quoting) {
 wxArrayString SplitStatements(const wxString& sql, const wxString& engine) {
   const SqlQuoting quoting = QuotingOf(engine);
   wxArrayString statements;
-  StatementEnds ends;
+  const bool transactSql = quoting == SqlQuoting::TransactSql;
+  StatementEnds ends(transactSql);
   size_t from = 0;
   const auto add = [&](size_t to) {
     const wxString statement = sql.Mid(from, to - from);
     if (HoldsStatement(statement, quoting)) statements.Add(wxString(statement).Trim(true).Trim(false));
     from = to + 1;
-    ends = StatementEnds();
+    ends = StatementEnds(transactSql);
   };
   for (size_t i = 0; i < sql.length();) {
     size_t past = PastQuoted(sql, i, quoting);

@@ -10,13 +10,15 @@
 
 // How the program's session on an engine reads quoted text and comments: a
 // backslash is an ordinary character in a plain '...' on every engine; PostgreSQL
-// also has E'...' (backslash escapes) and $tag$...$tag$, MySQL "#" comments.
-enum class SqlQuoting { Plain, MySql, PostgreSql };
+// also has E'...' (backslash escapes) and $tag$...$tag$, MySQL "#" comments, SQL
+// Server [...] names.
+enum class SqlQuoting { Plain, MySql, PostgreSql, TransactSql };
 SqlQuoting QuotingOf(const wxString& engine);
 
 // The statements of a script's text, each as written without the ";" after it,
 // split where a ";" outside a quoted text, a comment, parentheses or the body of a
-// trigger, routine or block ends one. A text of one statement comes back whole.
+// trigger, routine or block (on SQL Server any BEGIN ... END) ends one. A text of
+// one statement comes back whole.
 wxArrayString SplitStatements(const wxString& sql, const wxString& engine);
 
 // The name a statement "CREATE [OR REPLACE] ... TABLE|VIEW [IF NOT EXISTS] name"

@@ -211,6 +211,10 @@ TEST(SplitStatements, EndsAStatementOnlyWhereTheSessionWould) {
        "END; END IF; SET NEW.b = 1; END | INSERT INTO z VALUES (1)"},
       {"SQLite", "CREATE TRIGGER t AFTER INSERT ON z BEGIN UPDATE y SET a = 1; DELETE FROM x; END; SELECT 1",
        "CREATE TRIGGER t AFTER INSERT ON z BEGIN UPDATE y SET a = 1; DELETE FROM x; END | SELECT 1"},
+      {"SQL Server",
+       "IF OBJECT_ID('x') IS NULL BEGIN CREATE TABLE [x;y] (a INT); INSERT INTO x VALUES (1); END; SELECT 1",
+       "IF OBJECT_ID('x') IS NULL BEGIN CREATE TABLE [x;y] (a INT); INSERT INTO x VALUES (1); END | SELECT 1"},
+      {"SQL Server", "BEGIN TRANSACTION; SELECT 1", "BEGIN TRANSACTION | SELECT 1"},
       {"SQLite", "INSERT INTO t VALUES (1);", "INSERT INTO t VALUES (1);"},
       {"SQLite", "INSERT INTO t VALUES (1); -- done", "INSERT INTO t VALUES (1); -- done"},
   };
