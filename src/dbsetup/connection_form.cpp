@@ -166,7 +166,7 @@ ConnectionForm TypingOverStoredEntry(const ConnectionForm& typed, const Connecti
   keepTyped(&ConnectionForm::rememberPassword);
   keepTyped(&ConnectionForm::logSqlQueries);
   // A password not remembered is not stored: that copy's empty one tells nothing.
-  if (form.password.empty()) form.password = typed.password;
+  if (form.password.empty() && !stored.rememberPassword) form.password = typed.password;
   ConnectionProfile mine;
   const bool made = IsAutomaticConnectionName(read.name, read.info) && ReadConnectionForm(typed, &mine, nullptr) &&
                     IsAutomaticConnectionName(typed.name, mine.info);

@@ -203,7 +203,8 @@ bool Repeatable(const wxString& sql) {
   const wxString created = CreatedObjectName(sql, &view, nullptr, &plain);
   if (!created.empty()) return !view || plain != sql;
   wxString table, column;
-  return AddedColumn(sql, &table, &column);
+  bool trigger = false;
+  return AddedColumn(sql, &table, &column) || !CreatedIndexOrTrigger(sql, &trigger).empty();
 }
 
 // On MySQL before a statement that commits itself: what the transaction holds is
@@ -246,12 +247,20 @@ StepAction PrepareStepStatement(StepRun& run, const wxString& name, const wxStri
     return StepAction::Failed;
   }
   if (handled) return StepAction::Switched;
-  wxString table, column;
-  if (AddColumnAlreadyExists(&db, *text, &table, &column)) {
-    AppendDbLog(run.logPrefix + "column already exists, skipping '" + table + "." + column + "'");
-    return StepAction::Skip;
+  return AlreadyThere(db, *text, run.logPrefix) ? StepAction::Skip : StepAction::Run;
+}
+
+bool AlreadyThere(SQLData& db, const wxString& statement, const wxString& logPrefix) {
+  wxString table, column, name;
+  if (AddColumnAlreadyExists(&db, statement, &table, &column)) {
+    AppendDbLog(logPrefix + "column already exists, skipping '" + table + "." + column + "'");
+    return true;
   }
-  return StepAction::Run;
+  if (IndexOrTriggerAlreadyExists(&db, statement, &name)) {
+    AppendDbLog(logPrefix + "index or trigger already exists, skipping '" + name + "'");
+    return true;
+  }
+  return false;
 }
 
 void StatementFailed(StepRun& run, const wxString& name, const wxString& failure, const wxString& text,

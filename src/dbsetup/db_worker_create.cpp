@@ -215,6 +215,8 @@ wxArrayString NotTheProgramsObjects(const BazaSkrypt& script, const UpdateScript
   }
   wxArrayString named;
   for (const auto& [key, object] : theirs) {
+    // Indexes and sequences go with their tables; SQLite's own tables are no one's.
+    if ((object.kind != "table" && object.kind != "view") || object.name.Lower().StartsWith("sqlite_")) continue;
     named.Add(wxString::Format(object.kind == "view" ? _("widok %s") : _("tabela %s"), object.name));
   }
   return named;
@@ -307,6 +309,7 @@ class CreateStatements {
         if (there) scripts_.guard.Kept(CreatedObjectName(statement));
         continue;
       }
+      if (table.empty() && AlreadyThere(scripts_.db, statement, "Create: ")) continue;
       if (!Guarded(scripts_, name, scripts_.guard.Prepare(statement), error)) return false;
       if (!table.empty()) made_.insert(table);
     }

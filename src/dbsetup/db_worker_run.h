@@ -107,6 +107,10 @@ enum class StepAction {
 StepAction PrepareStepStatement(StepRun& run, const wxString& name, const wxString& filled, wxString* text,
                                 wxString* error);
 
+// Whether a statement, run again, passes over what is there: a column it adds, an
+// index or trigger it makes (logged after logPrefix).
+bool AlreadyThere(SQLData& db, const wxString& statement, const wxString& logPrefix);
+
 // Runs statement i of an upgrade's step, each statement of its text alone,
 // recording in lasting what stays of it. false with *error when it failed.
 bool RunUpgradeStatement(StepRun& run, LastingChanges& lasting, const BazaSkrypt& step, size_t i, wxString* error);

@@ -146,6 +146,9 @@ bool LockWaits::Run(SQLData& db, const wxString& sql, const std::function<bool()
     const bool through = attempt();
     if (look_) look_->TryEnded();
     if (through) {
+      // A stop pressed while the wait was shown is the user's stop of a lock wait,
+      // which the next statement meets.
+      if (!line.empty() && stopped_()) stoppedWait_ = true;
       if (!line.empty()) waiting_(wxString());
       return true;
     }

@@ -162,6 +162,38 @@ bool AddColumnAlreadyExists(SQLData* db, const wxString& sql, wxString* table, w
   return true;
 }
 
+bool IndexOrTriggerAlreadyExists(SQLData* db, const wxString& sql, wxString* name) {
+  bool trigger = false;
+  const wxString made = CreatedIndexOrTrigger(sql, &trigger);
+  if (!db || made.empty()) return false;
+  const wxString engine = db->GetEngine();
+  const wxString literal = QuoteSqlLiteral(made.Lower());
+  wxString read;
+  if (SameEngine(engine, "SQLite")) {
+    read = "select count(*) from sqlite_master where type='" + wxString(trigger ? "trigger" : "index") +
+           "' and lower(name)=" + literal;
+  } else if (SameEngine(engine, "PostgreSQL")) {
+    read = trigger ? "select count(*) from pg_trigger t join pg_class c on c.oid=t.tgrelid join pg_namespace n on "
+                     "n.oid=c.relnamespace where n.nspname=current_schema() and not t.tgisinternal and "
+                     "lower(t.tgname)=" + literal
+                   : "select count(*) from pg_class c join pg_namespace n on n.oid=c.relnamespace where "
+                     "n.nspname=current_schema() and c.relkind in ('i','I') and lower(c.relname)=" + literal;
+  } else if (SameEngine(engine, "MySQL")) {
+    read = trigger ? "select count(*) from information_schema.triggers where trigger_schema=database() and "
+                     "lower(trigger_name)=" + literal
+                   : "select count(*) from information_schema.statistics where table_schema=database() and "
+                     "lower(index_name)=" + literal;
+  } else if (SameEngine(engine, "SQL Server")) {
+    read = "select count(*) from " + wxString(trigger ? "sys.triggers" : "sys.indexes") + " where lower(name)=" + literal;
+  } else {
+    return false;
+  }
+  wxArrayString cells;
+  if (!CheckedRead(db, nullptr, [&] { cells = db->FrameData(read); }) || cells.empty() || cells[0] == "0") return false;
+  if (name) *name = made;
+  return true;
+}
+
 wxString NormalizeSqlForCompare(const wxString& sql) {
   wxString text = sql;
   text.Trim(true).Trim(false);

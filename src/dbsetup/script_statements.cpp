@@ -95,6 +95,8 @@ size_t PastComment(const wxString& sql, size_t i, SqlQuoting quoting) {
     return line == wxString::npos ? n : line + 1;
   }
   if (sql.compare(i, 2, "/*") != 0) return i;
+  // MySQL runs what stands in /*! ... */ (MariaDB's /*M! ... */ too).
+  if (quoting == SqlQuoting::MySql && (sql.compare(i, 3, "/*!") == 0 || sql.compare(i, 4, "/*M!") == 0)) return i;
   // PostgreSQL's block comments nest.
   int depth = 0;
   for (size_t j = i; j + 1 < n; ++j) {
@@ -198,21 +200,22 @@ class StatementEnds {
   explicit StatementEnds(bool transactSql = false) : bodied_(transactSql), transactSql_(transactSql) {}
 
   void Word(const wxString& word, const wxString& next) {
-    if (transactSql_) {
-      if (word.CmpNoCase("begin") == 0 && IsOneOf(next, {"tran", "transaction", "distributed"})) return;
-    } else if (words_ < 6) {
+    if (words_ < 6) {
       if (words_ == 0) {
-        create_ = word.CmpNoCase("create") == 0;
+        create_ = word.CmpNoCase("create") == 0 || (transactSql_ && word.CmpNoCase("alter") == 0);
         // MariaDB's compound statement outside a routine.
-        bodied_ = word.CmpNoCase("begin") == 0 && next.CmpNoCase("not") == 0;
-        if (bodied_) ++depth_;
-      } else if (create_ && IsOneOf(word, {"trigger", "procedure", "function", "event", "package"})) {
-        bodied_ = true;
+        if (!transactSql_ && word.CmpNoCase("begin") == 0 && next.CmpNoCase("not") == 0) {
+          bodied_ = true;
+          ++depth_;
+        }
+      } else if (create_ && IsOneOf(word, {"trigger", "procedure", "proc", "function", "event", "package"})) {
+        // A routine of SQL Server runs to the end of its batch, BEGIN ... END or not.
+        (transactSql_ ? toEnd_ : bodied_) = true;
       }
-      ++words_;
-      if (words_ == 1) return;
+      if (++words_ == 1 && !transactSql_) return;
     }
     if (!bodied_) return;
+    if (transactSql_ && word.CmpNoCase("begin") == 0 && IsOneOf(next, {"tran", "transaction", "distributed"})) return;
     if (word.CmpNoCase("begin") == 0 || (depth_ > 0 && word.CmpNoCase("case") == 0)) {
       ++depth_;
     } else if (word.CmpNoCase("end") == 0 && depth_ > 0 && !IsOneOf(next, {"if", "loop", "while", "repeat", "for"})) {
@@ -223,13 +226,14 @@ class StatementEnds {
     if (c == '(') ++parens_;
     if (c == ')' && parens_ > 0) --parens_;
   }
-  bool EndsAt(wxUniChar c) const { return c == ';' && parens_ == 0 && depth_ == 0; }
+  bool EndsAt(wxUniChar c) const { return c == ';' && parens_ == 0 && depth_ == 0 && !toEnd_; }
 
  private:
   int words_ = 0;
   bool create_ = false;
   bool bodied_ = false;
   bool transactSql_ = false;
+  bool toEnd_ = false;
   int depth_ = 0;
   int parens_ = 0;
 };
@@ -398,6 +402,33 @@ bool MakesIndex(const wxString& statement, wxString* table) {
   }
   *table = CleanSqlIdentifier(NextWord(sql, &at));
   return true;
+}
+
+wxString CreatedIndexOrTrigger(const wxString& statement, bool* trigger) {
+  const wxString sql = WithoutComments(statement);
+  size_t at = 0;
+  if (NextWord(sql, &at).CmpNoCase("create") != 0) return wxString();
+  wxString word = NextWord(sql, &at);
+  for (int skipped = 0; skipped < 4 && !word.empty() && word.CmpNoCase("index") != 0 &&
+                        word.CmpNoCase("trigger") != 0;
+       ++skipped) {
+    // UNIQUE, OR REPLACE, DEFINER=..., TEMP: nothing else stands before the kind.
+    if (!IsOneOf(word, {"unique", "or", "replace", "temp", "temporary"}) && !word.Lower().StartsWith("definer")) {
+      return wxString();
+    }
+    word = NextWord(sql, &at);
+  }
+  *trigger = word.CmpNoCase("trigger") == 0;
+  if (!*trigger && word.CmpNoCase("index") != 0) return wxString();
+  wxString name = NextWord(sql, &at);
+  if (name.CmpNoCase("concurrently") == 0) name = NextWord(sql, &at);
+  if (name.CmpNoCase("if") == 0) {
+    if (NextWord(sql, &at).CmpNoCase("not") != 0 || NextWord(sql, &at).CmpNoCase("exists") != 0) return wxString();
+    name = NextWord(sql, &at);
+  }
+  if (name.CmpNoCase("on") == 0) return wxString();
+  name = CleanSqlIdentifier(name);
+  return name.Contains(".") ? wxString() : name;
 }
 
 wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOption) {

@@ -37,6 +37,11 @@ bool MadeWithRows(const wxString& sql);
 // with its table in *table.
 bool MakesIndex(const wxString& sql, wxString* table);
 
+// The name of the index or trigger a "CREATE [UNIQUE] INDEX name ON ..." or "CREATE
+// [OR REPLACE] [DEFINER=...] TRIGGER name ..." makes, *trigger telling which; empty
+// for any other statement, and for an index without a name.
+wxString CreatedIndexOrTrigger(const wxString& sql, bool* trigger);
+
 // A CREATE as the worker runs it: with fresh, as a plain CREATE (see above); a
 // table that names no character set or collation of its own gets tableOption after
 // its column list. Any other statement as written.

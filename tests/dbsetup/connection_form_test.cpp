@@ -153,6 +153,26 @@ TEST(ConnectionForm, TheFormWritesItsOwnOptionsOnlyAndShowsThemBack) {
   EXPECT_TRUE(FillConnectionForm(unknown).port.empty());
 }
 
+// Over an entry another copy changed, the form keeps what was typed; a field not
+// typed, the password among them, shows what that copy stored, but for a password
+// it did not remember, which the form keeps.
+TEST(ConnectionForm, OverAnotherCopysEntryOnlyWhatWasTypedStays) {
+  const ConnectionProfile read = Read(Form("PostgreSQL", "serwer"));
+  ConnectionForm typed = FillConnectionForm(read);
+  typed.server = "nowy";
+  for (const bool remembered : {true, false}) {
+    ConnectionForm other = Form("PostgreSQL", "serwer", "", "inna");
+    other.password = remembered ? "" : "taj ne";
+    other.rememberPassword = remembered;
+    ConnectionProfile stored = Read(other);
+    if (!remembered) stored.info.password.clear();
+    const ConnectionForm shown = TypingOverStoredEntry(typed, read, stored);
+    EXPECT_EQ(shown.server, "nowy");
+    EXPECT_EQ(shown.database, "inna");
+    EXPECT_EQ(shown.password, remembered ? "" : "taj ne") << remembered;
+  }
+}
+
 TEST(ConnectionNames, DuplicatesAreNumberedIgnoringCase) {
   std::vector<ConnectionProfile> profiles{Named("Biuro")};
   EXPECT_EQ(UniqueConnectionName(profiles, "Biuro"), "Biuro kopia");

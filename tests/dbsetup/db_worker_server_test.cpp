@@ -124,7 +124,7 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   veldrix::test::CopyShippedScripts(folders_.programFolder());
   SQLData db(connectionString);
   ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
-  ASSERT_GE(db.InsertData("create table obca (id integer)"), 0) << db.lastError;
+  ASSERT_GE(db.InsertData("create table obca (id integer primary key)"), 0) << db.lastError;
   // Another program's table whose name differs from a program table's only in case.
   const char* other = mysql ? "create table `Platnosc` (x int) charset=utf8mb4" : "create table \"Platnosc\" (x int)";
   ASSERT_GE(db.InsertData(other), 0) << db.lastError;
@@ -139,8 +139,9 @@ TEST_P(WorkerOnServer, LeavesNothingOfAFailedRunAndKeepsPolishLettersWhateverThe
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().kind, DbWorkerError);
   EXPECT_NE(events.back().text.Find("zepsuty_b"), wxNOT_FOUND) << events.back().text;
-  // Another's tables are named as left as they were.
+  // Another's tables are named as left as they were, not their keys' indexes.
   EXPECT_TRUE(events.back().text.BeforeFirst('\n').Contains("obca")) << events.back().text;
+  EXPECT_FALSE(events.back().text.BeforeFirst('\n').Contains("obca_pkey")) << events.back().text;
   EXPECT_EQ(db.FrameData(tables)[0], "2") << events.back().text;
   EXPECT_TRUE(TableExists(&db, "obca"));
 
@@ -578,14 +579,17 @@ TEST_P(WorkerOnServer, AStatementWaitsForAnotherClientsTableOnlyWithinABound) {
 // row once, each column added) and the module reaches its version. Held past the
 // run's bound: the run ends long before the holder lets go, its box names what
 // stays, and "Aktualizuj" again completes the step. The waiting line and the box
-// name z_b, the table held, with its holder where the server tells it.
+// name z_b, the table held, with its holder where the server tells it. Stopped by
+// the user as the holder lets go: told as the user's stop of that wait.
 TEST_P(WorkerOnServer, EachStatementOfATextRunsOnceWhateverItsSecondWaitsFor) {
   const bool mysql = GetParam().engine == std::string("MySQL");
   const wxString module = veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z");
   veldrix::test::WriteText(veldrix::JoinPath(module, "baza.json"), R"J({"version":"1","tables":[
       {"name":"a","sql":"CREATE TABLE z_a (id INTEGER)"},{"name":"b","sql":"CREATE TABLE z_b (id INTEGER PRIMARY KEY)"}]})J");
+  enum class Then { LetGo, HeldPast, StoppedAsLetGo };
   for (const bool alter : {false, true}) {
-    for (const bool pastTheBound : {false, true}) {
+    for (const Then then : {Then::LetGo, Then::HeldPast, Then::StoppedAsLetGo}) {
+      const bool pastTheBound = then != Then::LetGo;
       const std::string text = alter ? "ALTER TABLE z_a ADD COLUMN c INTEGER; ALTER TABLE z_b ADD COLUMN c INTEGER"
                                      : "INSERT INTO z_a (id) VALUES (1); INSERT INTO z_b (id) VALUES (1)";
       veldrix::test::WriteText(veldrix::JoinPath(module, "baza_aktualizacja.json"),
@@ -616,11 +620,16 @@ TEST_P(WorkerOnServer, EachStatementOfATextRunsOnceWhateverItsSecondWaitsFor) {
         wxMilliSleep(20);
       }
       EXPECT_TRUE(waiting.Contains("z_b") && !waiting.Contains("z_a")) << waiting;
-      if (!pastTheBound) holder.RollbackTransaction();
+      if (then == Then::StoppedAsLetGo) control->Stop();
+      if (then != Then::HeldPast) holder.RollbackTransaction();
       ASSERT_TRUE(sink.WaitForEnd(60)) << "the run waits for its holder";
       workers_.WaitUntilIdle();
       const wxString lead = sink.last().text.BeforeFirst('\n');
-      if (pastTheBound) {
+      if (then == Then::StoppedAsLetGo) {
+        EXPECT_EQ(sink.last().kind, DbWorkerError) << sink.last().text;
+        EXPECT_FALSE(sink.last().text.Contains("nie odpowiada")) << sink.last().text;
+        EXPECT_EQ(veldrix::test::RunWorker(true, direct, workers_).back().kind, DbWorkerInformation);
+      } else if (pastTheBound) {
         EXPECT_EQ(sink.last().kind, DbWorkerError) << sink.last().text;
         EXPECT_TRUE(lead.Contains("z_b")) << lead;
         // What stays of the text: on MySQL the first column, committed by its ALTER.
@@ -828,7 +837,7 @@ TEST_P(WorkerOnServer, CompletesAroundTheProgramsOwnTablesAndRefusesAnothersTabl
   }
 }
 
-// A module's upgrade step of an ALTER, a CREATE TABLE, a row and a failing
+// A module's upgrade step of an ALTER, a CREATE TABLE with its index, a row and a failing
 // statement: the box names what stays (on MySQL the column and the table, and the
 // row where the failing statement committed it first; on PostgreSQL nothing), never
 // an earlier step's read; where it promises that "Aktualizuj" completes the upgrade,
@@ -842,7 +851,8 @@ TEST_P(WorkerOnServer, AFailedUpgradeNamesWhatStaysAndCompletesWhereItSaysSo) {
     ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
     const std::string steps = R"J({"module":"z","updates":[{"version":"1.1","statements":[{"name":"ok","sql":
         "select 1"}]},{"version":"1.2","statements":[{"name":"b","sql":"ALTER TABLE z_tab ADD COLUMN b INTEGER"},
-        {"name":"nowa","sql":"CREATE TABLE z_new (id INTEGER)"},{"name":"wiersz","sql":"INSERT INTO z_new VALUES (7)"},
+        {"name":"nowa","sql":"CREATE TABLE z_new (id INTEGER); CREATE INDEX z_new_id ON z_new (id)"},
+        {"name":"wiersz","sql":"INSERT INTO z_new VALUES (7)"},
         {"name":"zly","sql":"@"},
         {"name":"baza_modul","sql":"update baza_modul set wersja=@wersja where modul=@modul"}]}]})J";
     std::string script = steps;

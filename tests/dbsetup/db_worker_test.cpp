@@ -223,7 +223,7 @@ TEST_F(WorkerTest, CreateNeedsTheUpgradeScriptToo) {
 }
 
 // The tables a cut create left are completed, each row of the scripts written once:
-// a module's table (labelled otherwise than its name) with one row of a multi-row
+// a module's table (labelled otherwise than its name, its index there too) with one row of a multi-row
 // INSERT and one of a row the script writes twice there already, beside its view
 // that the script passes over where it stands, a key taken too (a text ending with a
 // backslash), and a table named with its schema by an INSERT OR IGNORE. The database
@@ -232,7 +232,7 @@ TEST_F(WorkerTest, CreateNeedsTheUpgradeScriptToo) {
 TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
   veldrix::test::CopyShippedScripts(folders_.programFolder());
   WriteText(JoinPath(Program("Moduly"), "Z", "baza.json"), R"J({"version":"1","tables":[{"name":"t",
-      "sql":"CREATE TABLE z_kod (kod VARCHAR(9), nazwa VARCHAR(9))"},
+      "sql":"CREATE TABLE z_kod (kod VARCHAR(9), nazwa VARCHAR(9)); CREATE INDEX z_kod_kod ON z_kod (kod)"},
       {"name":"b","sql":"CREATE TABLE z_bs (kod VARCHAR(9) PRIMARY KEY, n VARCHAR(9))"},
       {"name":"q","sql":"CREATE TABLE z_q (kod VARCHAR(9))"}],"inserts":[{"name":"w",
       "sql":"INSERT INTO z_kod (kod, nazwa) VALUES ('A', 'a'), ('B', NULL), ('D', 'd'), ('D', 'd'), ('C', 'c')"},
@@ -259,6 +259,7 @@ TEST_F(WorkerTest, CompletesAFileThatHasNoProgramTables) {
     }
     ASSERT_EQ(db.InsertData(error, "insert into firma(nazwa) values('Stara firma')"), 0);
     ASSERT_EQ(db.InsertData(error, "CREATE TABLE z_kod (kod VARCHAR(9), nazwa VARCHAR(9))"), 0);
+    ASSERT_EQ(db.InsertData(error, "CREATE INDEX z_kod_kod ON z_kod (kod)"), 0);
     ASSERT_EQ(db.InsertData(error, "INSERT INTO z_kod VALUES ('A', 'a'), ('D', 'd')"), 0);
     ASSERT_EQ(db.InsertData(error, "CREATE VIEW z_w AS SELECT kod FROM z_kod"), 0);
     ASSERT_EQ(db.InsertData(error, "CREATE TABLE z_k (id INTEGER PRIMARY KEY, parent INTEGER REFERENCES z_k(id))"), 0);

@@ -215,6 +215,10 @@ TEST(SplitStatements, EndsAStatementOnlyWhereTheSessionWould) {
        "IF OBJECT_ID('x') IS NULL BEGIN CREATE TABLE [x;y] (a INT); INSERT INTO x VALUES (1); END; SELECT 1",
        "IF OBJECT_ID('x') IS NULL BEGIN CREATE TABLE [x;y] (a INT); INSERT INTO x VALUES (1); END | SELECT 1"},
       {"SQL Server", "BEGIN TRANSACTION; SELECT 1", "BEGIN TRANSACTION | SELECT 1"},
+      {"SQL Server", "CREATE TRIGGER t ON z AFTER INSERT AS UPDATE z SET a = 1; UPDATE y SET b = 2",
+       "CREATE TRIGGER t ON z AFTER INSERT AS UPDATE z SET a = 1; UPDATE y SET b = 2"},
+      {"MySQL", "INSERT INTO t VALUES (1); /*!40101 INSERT INTO t VALUES (2) */",
+       "INSERT INTO t VALUES (1) | /*!40101 INSERT INTO t VALUES (2) */"},
       {"SQLite", "INSERT INTO t VALUES (1);", "INSERT INTO t VALUES (1);"},
       {"SQLite", "INSERT INTO t VALUES (1); -- done", "INSERT INTO t VALUES (1); -- done"},
   };
