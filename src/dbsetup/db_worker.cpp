@@ -204,7 +204,8 @@ bool Repeatable(const wxString& sql) {
   if (!created.empty()) return !view || plain != sql;
   wxString table, column;
   bool trigger = false;
-  return AddedColumn(sql, &table, &column) || !CreatedIndexOrTrigger(sql, &trigger).empty();
+  return AddedColumn(sql, &table, &column) || !CreatedIndexOrTrigger(sql, &trigger, &table).empty() ||
+         ReplacesWhatIsThere(sql);
 }
 
 // On MySQL before a statement that commits itself: what the transaction holds is

@@ -164,27 +164,33 @@ bool AddColumnAlreadyExists(SQLData* db, const wxString& sql, wxString* table, w
 
 bool IndexOrTriggerAlreadyExists(SQLData* db, const wxString& sql, wxString* name) {
   bool trigger = false;
-  const wxString made = CreatedIndexOrTrigger(sql, &trigger);
+  wxString table;
+  const wxString made = CreatedIndexOrTrigger(sql, &trigger, &table);
   if (!db || made.empty()) return false;
   const wxString engine = db->GetEngine();
-  const wxString literal = QuoteSqlLiteral(made.Lower());
+  const wxString named = QuoteSqlLiteral(made.Lower());
+  const wxString on = QuoteSqlLiteral(table.Lower());
   wxString read;
   if (SameEngine(engine, "SQLite")) {
     read = "select count(*) from sqlite_master where type='" + wxString(trigger ? "trigger" : "index") +
-           "' and lower(name)=" + literal;
+           "' and lower(name)=" + named + " and lower(tbl_name)=" + on;
   } else if (SameEngine(engine, "PostgreSQL")) {
-    read = trigger ? "select count(*) from pg_trigger t join pg_class c on c.oid=t.tgrelid join pg_namespace n on "
-                     "n.oid=c.relnamespace where n.nspname=current_schema() and not t.tgisinternal and "
-                     "lower(t.tgname)=" + literal
-                   : "select count(*) from pg_class c join pg_namespace n on n.oid=c.relnamespace where "
-                     "n.nspname=current_schema() and c.relkind in ('i','I') and lower(c.relname)=" + literal;
+    const wxString ofTable = " join pg_class t on t.oid=%s join pg_namespace n on n.oid=t.relnamespace where "
+                             "n.nspname=current_schema() and lower(t.relname)=" + on;
+    read = trigger ? "select count(*) from pg_trigger g" + wxString::Format(ofTable, "g.tgrelid") +
+                         " and not g.tgisinternal and lower(g.tgname)=" + named
+                   : "select count(*) from pg_index i join pg_class c on c.oid=i.indexrelid" +
+                         wxString::Format(ofTable, "i.indrelid") + " and lower(c.relname)=" + named;
   } else if (SameEngine(engine, "MySQL")) {
     read = trigger ? "select count(*) from information_schema.triggers where trigger_schema=database() and "
-                     "lower(trigger_name)=" + literal
+                     "lower(trigger_name)=" + named + " and lower(event_object_table)=" + on
                    : "select count(*) from information_schema.statistics where table_schema=database() and "
-                     "lower(index_name)=" + literal;
+                     "lower(index_name)=" + named + " and lower(table_name)=" + on;
   } else if (SameEngine(engine, "SQL Server")) {
-    read = "select count(*) from " + wxString(trigger ? "sys.triggers" : "sys.indexes") + " where lower(name)=" + literal;
+    read = trigger ? "select count(*) from sys.triggers where lower(name)=" + named + " and parent_id=object_id(" +
+                         QuoteSqlLiteral(table) + ")"
+                   : "select count(*) from sys.indexes where lower(name)=" + named + " and object_id=object_id(" +
+                         QuoteSqlLiteral(table) + ")";
   } else {
     return false;
   }

@@ -58,9 +58,10 @@ wxString CleanSqlIdentifier(const wxString& token);
 bool AddedColumn(const wxString& sql, wxString* table, wxString* column);
 // AddedColumn for a column the table already has.
 bool AddColumnAlreadyExists(SQLData* db, const wxString& sql, wxString* table, wxString* column);
-// A CREATE INDEX or CREATE TRIGGER (CreatedIndexOrTrigger) whose name the database
-// has already, *name naming it: run again, the statement passes over it. A read that
-// fails tells nothing: the statement runs.
+// A CREATE INDEX or CREATE TRIGGER (CreatedIndexOrTrigger) whose index or trigger
+// the database has already on that table, *name naming it: run again, the statement
+// passes over it. One of that name on another table, or a read that fails, tells
+// nothing: the statement runs.
 bool IndexOrTriggerAlreadyExists(SQLData* db, const wxString& sql, wxString* name);
 
 // Trimmed, lower-cased, without blanks, tabs, line breaks and ";".

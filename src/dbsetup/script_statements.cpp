@@ -200,25 +200,35 @@ class StatementEnds {
   explicit StatementEnds(bool transactSql = false) : bodied_(transactSql), transactSql_(transactSql) {}
 
   void Word(const wxString& word, const wxString& next) {
-    if (words_ < 6) {
-      if (words_ == 0) {
-        create_ = word.CmpNoCase("create") == 0 || (transactSql_ && word.CmpNoCase("alter") == 0);
-        // MariaDB's compound statement outside a routine.
-        if (!transactSql_ && word.CmpNoCase("begin") == 0 && next.CmpNoCase("not") == 0) {
-          bodied_ = true;
-          ++depth_;
-        }
-      } else if (create_ && IsOneOf(word, {"trigger", "procedure", "proc", "function", "event", "package"})) {
-        // A routine of SQL Server runs to the end of its batch, BEGIN ... END or not.
-        (transactSql_ ? toEnd_ : bodied_) = true;
+    if (words_ == 0) {
+      kindPending_ = word.CmpNoCase("create") == 0 || (transactSql_ && word.CmpNoCase("alter") == 0);
+      // MariaDB's compound statement outside a routine.
+      if (!transactSql_ && word.CmpNoCase("begin") == 0 && next.CmpNoCase("not") == 0) {
+        bodied_ = true;
+        ++depth_;
       }
-      if (++words_ == 1 && !transactSql_) return;
+      ++words_;
+      if (!transactSql_) return;
+    } else if (kindPending_) {
+      // What stands between CREATE and the kind of what it makes.
+      if (!IsOneOf(word, {"or", "replace", "alter", "temp", "temporary", "constraint", "definer", "current_user",
+                          "aggregate"})) {
+        kindPending_ = false;
+        if (IsOneOf(word, {"trigger", "procedure", "proc", "function"})) {
+          // A routine of SQL Server runs to the end of its batch, BEGIN ... END or not.
+          (transactSql_ ? toEnd_ : bodied_) = true;
+        } else if (!transactSql_ && IsOneOf(word, {"event", "package"})) {
+          bodied_ = true;
+        }
+      }
     }
     if (!bodied_) return;
     if (transactSql_ && word.CmpNoCase("begin") == 0 && IsOneOf(next, {"tran", "transaction", "distributed"})) return;
+    // END IF, END LOOP and the like close what opened no body; SQL Server has none.
+    const bool closesOther = !transactSql_ && IsOneOf(next, {"if", "loop", "while", "repeat", "for"});
     if (word.CmpNoCase("begin") == 0 || (depth_ > 0 && word.CmpNoCase("case") == 0)) {
       ++depth_;
-    } else if (word.CmpNoCase("end") == 0 && depth_ > 0 && !IsOneOf(next, {"if", "loop", "while", "repeat", "for"})) {
+    } else if (word.CmpNoCase("end") == 0 && depth_ > 0 && !closesOther) {
       --depth_;
     }
   }
@@ -230,7 +240,7 @@ class StatementEnds {
 
  private:
   int words_ = 0;
-  bool create_ = false;
+  bool kindPending_ = false;  // CREATE read, the kind of what it makes not yet
   bool bodied_ = false;
   bool transactSql_ = false;
   bool toEnd_ = false;
@@ -404,7 +414,7 @@ bool MakesIndex(const wxString& statement, wxString* table) {
   return true;
 }
 
-wxString CreatedIndexOrTrigger(const wxString& statement, bool* trigger) {
+wxString CreatedIndexOrTrigger(const wxString& statement, bool* trigger, wxString* table) {
   const wxString sql = WithoutComments(statement);
   size_t at = 0;
   if (NextWord(sql, &at).CmpNoCase("create") != 0) return wxString();
@@ -412,10 +422,8 @@ wxString CreatedIndexOrTrigger(const wxString& statement, bool* trigger) {
   for (int skipped = 0; skipped < 4 && !word.empty() && word.CmpNoCase("index") != 0 &&
                         word.CmpNoCase("trigger") != 0;
        ++skipped) {
-    // UNIQUE, OR REPLACE, DEFINER=..., TEMP: nothing else stands before the kind.
-    if (!IsOneOf(word, {"unique", "or", "replace", "temp", "temporary"}) && !word.Lower().StartsWith("definer")) {
-      return wxString();
-    }
+    // UNIQUE, DEFINER=..., TEMP: nothing else stands before the kind.
+    if (!IsOneOf(word, {"unique", "temp", "temporary"}) && !word.Lower().StartsWith("definer")) return wxString();
     word = NextWord(sql, &at);
   }
   *trigger = word.CmpNoCase("trigger") == 0;
@@ -427,8 +435,20 @@ wxString CreatedIndexOrTrigger(const wxString& statement, bool* trigger) {
     name = NextWord(sql, &at);
   }
   if (name.CmpNoCase("on") == 0) return wxString();
+  for (word = NextWord(sql, &at); !word.empty() && word.CmpNoCase("on") != 0; word = NextWord(sql, &at)) {
+  }
+  word = NextWord(sql, &at);
+  if (word.CmpNoCase("only") == 0) word = NextWord(sql, &at);
+  *table = CleanSqlIdentifier(word);
   name = CleanSqlIdentifier(name);
-  return name.Contains(".") ? wxString() : name;
+  return name.Contains(".") || table->empty() || table->Contains(".") ? wxString() : name;
+}
+
+bool ReplacesWhatIsThere(const wxString& statement) {
+  const wxString sql = WithoutComments(statement);
+  size_t at = 0;
+  return NextWord(sql, &at).CmpNoCase("create") == 0 && NextWord(sql, &at).CmpNoCase("or") == 0 &&
+         NextWord(sql, &at).CmpNoCase("replace") == 0;
 }
 
 wxString GuardedCreate(const wxString& sql, bool fresh, const wxString& tableOption) {

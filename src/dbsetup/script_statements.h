@@ -37,10 +37,15 @@ bool MadeWithRows(const wxString& sql);
 // with its table in *table.
 bool MakesIndex(const wxString& sql, wxString* table);
 
-// The name of the index or trigger a "CREATE [UNIQUE] INDEX name ON ..." or "CREATE
-// [OR REPLACE] [DEFINER=...] TRIGGER name ..." makes, *trigger telling which; empty
-// for any other statement, and for an index without a name.
-wxString CreatedIndexOrTrigger(const wxString& sql, bool* trigger);
+// The name of the index or trigger a "CREATE [UNIQUE] INDEX name ... ON table" or
+// "CREATE [DEFINER=...] TRIGGER name ... ON table" makes, *trigger telling which and
+// *table its table; empty for any other statement, for one that replaces what is
+// there (OR REPLACE), and for an index without a name.
+wxString CreatedIndexOrTrigger(const wxString& sql, bool* trigger, wxString* table);
+
+// Whether a statement is a "CREATE OR REPLACE ...", which run again makes its
+// object anew over what is there.
+bool ReplacesWhatIsThere(const wxString& sql);
 
 // A CREATE as the worker runs it: with fresh, as a plain CREATE (see above); a
 // table that names no character set or collation of its own gets tableOption after

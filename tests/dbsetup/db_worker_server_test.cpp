@@ -101,13 +101,22 @@ TEST_P(WorkerOnServer, SavesACompanyInOneTransactionAndReadsItBack) {
 // version registered, as on SQLite.
 TEST_P(WorkerOnServer, CreatesAndRegistersTheTablesOfAnInstalledModule) {
   const wxString modules = veldrix::JoinPath(folders_.programFolder(), "Moduly");
+  // On MySQL an index is named within its table: two tables take one name.
   veldrix::test::WriteText(veldrix::JoinPath(modules, "KSeF", "baza.json"),
                            R"J({"version":"1.5","tables":[{"name":"ksef_faktury","sql":
-                           "CREATE TABLE IF NOT EXISTS ksef_faktury (id INTEGER PRIMARY KEY, numer VARCHAR(50))"}]})J");
+                           "CREATE TABLE IF NOT EXISTS ksef_faktury (id INTEGER PRIMARY KEY, numer VARCHAR(50)); CREATE INDEX ksef_numer ON ksef_faktury (numer)"},
+                           {"name":"k","sql":"CREATE TABLE ksef_kopie (numer VARCHAR(50))",
+                            "sql_mysql":"CREATE TABLE ksef_kopie (numer VARCHAR(50)); CREATE INDEX ksef_numer ON ksef_kopie (numer)"}]})J");
   DbConnectionInfo info;
   SQLData db(CreateProgramDatabase(&info));
   ASSERT_TRUE(db.IniciujBazeDanych()) << db.lastError;
   EXPECT_TRUE(TableExists(&db, "ksef_faktury"));
+  if (GetParam().engine == std::string("MySQL")) {
+    EXPECT_EQ(wxJoin(db.FrameData("select count(distinct table_name) from information_schema.statistics where "
+                                  "table_schema=database() and index_name='ksef_numer'"),
+                     ' '),
+              "2");
+  }
   EXPECT_DOUBLE_EQ(veldrix::test::ModuleVersion(&db, "ksef"), 1.5);
   // Registered again, the row takes the new version.
   EXPECT_GE(db.InsertData(SetModuleVersionSql(db.GetEngine(), "ksef", 2.25)), 0) << db.lastError;

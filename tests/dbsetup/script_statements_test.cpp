@@ -174,6 +174,21 @@ TEST(InsertedRows, SplitsAPlainInsertIntoItsRowsAndValues) {
   EXPECT_EQ(WorkedOnTable("DROP TABLE IF EXISTS `z_tab`"), "z_tab");
   EXPECT_EQ(WorkedOnTable("update z_tab set a=1"), "z_tab");
   EXPECT_EQ(WorkedOnTable("select 1"), "");
+  // The index or trigger a statement makes, and its table; none where it replaces one.
+  const struct {
+    const char* sql;
+    const char* made;  // "name on table", or ""
+  } made[] = {{"CREATE UNIQUE INDEX IF NOT EXISTS ix ON ONLY z (a)", "ix on z"},
+              {"CREATE INDEX ix USING BTREE ON `z` (a)", "ix on z"},
+              {"CREATE DEFINER=`u`@`h` TRIGGER t AFTER UPDATE OF a, b ON z FOR EACH ROW SET @x = 1", "t on z"},
+              {"CREATE OR REPLACE TRIGGER t AFTER INSERT ON z FOR EACH ROW SET @x = 1", ""},
+              {"CREATE INDEX ON z (a)", ""}};
+  for (const auto& row : made) {
+    bool trigger = false;
+    wxString table;
+    const wxString name = CreatedIndexOrTrigger(row.sql, &trigger, &table);
+    EXPECT_EQ(name.empty() ? wxString() : name + " on " + table, row.made) << row.sql;
+  }
   // A wait for a table's definition is told only where the statement names no other.
   EXPECT_EQ(OnlyTableOf("select count(*) from z_b where a IS 'x, join'", "MySQL"), "z_b");
   EXPECT_EQ(OnlyTableOf("ALTER TABLE z_b ADD COLUMN c INT -- join", "MySQL"), "z_b");
@@ -215,6 +230,12 @@ TEST(SplitStatements, EndsAStatementOnlyWhereTheSessionWould) {
        "IF OBJECT_ID('x') IS NULL BEGIN CREATE TABLE [x;y] (a INT); INSERT INTO x VALUES (1); END; SELECT 1",
        "IF OBJECT_ID('x') IS NULL BEGIN CREATE TABLE [x;y] (a INT); INSERT INTO x VALUES (1); END | SELECT 1"},
       {"SQL Server", "BEGIN TRANSACTION; SELECT 1", "BEGIN TRANSACTION | SELECT 1"},
+      {"SQL Server", "ALTER TABLE t DISABLE TRIGGER ALL; ALTER TABLE t ADD x INT",
+       "ALTER TABLE t DISABLE TRIGGER ALL | ALTER TABLE t ADD x INT"},
+      {"SQL Server", "IF 1=1 BEGIN SELECT 1 END IF 2=2 BEGIN SELECT 2 END; CREATE VIEW v AS SELECT 1",
+       "IF 1=1 BEGIN SELECT 1 END IF 2=2 BEGIN SELECT 2 END | CREATE VIEW v AS SELECT 1"},
+      {"MySQL", "CREATE TABLE event (id INT); CREATE INDEX event_id ON event (id)",
+       "CREATE TABLE event (id INT) | CREATE INDEX event_id ON event (id)"},
       {"SQL Server", "CREATE TRIGGER t ON z AFTER INSERT AS UPDATE z SET a = 1; UPDATE y SET b = 2",
        "CREATE TRIGGER t ON z AFTER INSERT AS UPDATE z SET a = 1; UPDATE y SET b = 2"},
       {"MySQL", "INSERT INTO t VALUES (1); /*!40101 INSERT INTO t VALUES (2) */",
