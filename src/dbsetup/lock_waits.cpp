@@ -31,8 +31,10 @@ ServerWaits BesideWaits(const RunWaitBounds& bounds, bool glance) {
   return waits;
 }
 
-// PostgreSQL names the table of a row's lock in its error's context.
+// PostgreSQL names the table of a row's lock in its error's context (an index's
+// entry names the index, not a table).
 wxString TableInContext(const wxString& error) {
+  if (error.Contains("index tuple")) return wxString();
   const wxString mark = "in relation \"";
   const size_t at = error.find(mark);
   if (at == wxString::npos) return wxString();
@@ -113,25 +115,14 @@ wxString LockWaits::WaitText(const SQLData& db, unsigned attempt, bool waitingLi
   if (look_ && look_->SeenAt(attempt, &seen)) seen_ = seen;
   if (seen_.table.empty() && !seen_.wholeServer) seen_.table = TableInContext(db.lastError);
   const wxString who = Who(seen_.holders);
-  if (waitingLine) {
-    if (seen_.wholeServer) {
-      return wxString::Format(_("Zapis w bazie danych wstrzymała inna sesja%s, blokując cały serwer (tak robi np. "
-                                "kopia zapasowa). Oczekiwanie..."),
-                              who);
-    }
-    return seen_.table.empty()
-               ? wxString::Format(_("Inna sesja bazy danych%s blokuje to, czego potrzebuje polecenie. Oczekiwanie..."),
-                                  who)
-               : wxString::Format(_("Tabelę %s blokuje inna sesja bazy danych%s. Oczekiwanie..."), seen_.table, who);
-  }
-  if (seen_.wholeServer) {
-    return wxString::Format(_("Zapis w bazie danych wstrzymała inna sesja%s, blokując cały serwer (tak robi np. "
-                              "kopia zapasowa)."),
-                            who);
-  }
-  return seen_.table.empty()
-             ? wxString::Format(_("Inna sesja bazy danych%s blokuje to, czego potrzebuje polecenie."), who)
-             : wxString::Format(_("Tabelę %s blokuje inna sesja bazy danych%s."), seen_.table, who);
+  const wxString sentence =
+      seen_.wholeServer ? wxString::Format(_("Zapis w bazie danych wstrzymała inna sesja%s, blokując cały serwer (tak "
+                                             "robi np. kopia zapasowa)."),
+                                           who)
+      : seen_.table.empty()
+          ? wxString::Format(_("Inna sesja bazy danych%s blokuje to, czego potrzebuje polecenie."), who)
+          : wxString::Format(_("Tabelę %s blokuje inna sesja bazy danych%s."), seen_.table, who);
+  return waitingLine ? sentence + " " + _("Oczekiwanie...") : sentence;
 }
 
 bool LockWaits::Run(SQLData& db, const wxString& sql, const std::function<bool()>& attempt) {
