@@ -175,12 +175,15 @@ bool IndexOrTriggerAlreadyExists(SQLData* db, const wxString& sql, wxString* nam
     read = "select count(*) from sqlite_master where type='" + wxString(trigger ? "trigger" : "index") +
            "' and lower(name)=" + named + " and lower(tbl_name)=" + on;
   } else if (SameEngine(engine, "PostgreSQL")) {
-    const wxString ofTable = " join pg_class t on t.oid=%s join pg_namespace n on n.oid=t.relnamespace where "
-                             "n.nspname=current_schema() and lower(t.relname)=" + on;
-    read = trigger ? "select count(*) from pg_trigger g" + wxString::Format(ofTable, "g.tgrelid") +
+    const auto ofTable = [&on](const char* relation) {
+      return wxString(" join pg_class t on t.oid=") + relation +
+             " join pg_namespace n on n.oid=t.relnamespace where n.nspname=current_schema() and lower(t.relname)=" +
+             on;
+    };
+    read = trigger ? "select count(*) from pg_trigger g" + ofTable("g.tgrelid") +
                          " and not g.tgisinternal and lower(g.tgname)=" + named
-                   : "select count(*) from pg_index i join pg_class c on c.oid=i.indexrelid" +
-                         wxString::Format(ofTable, "i.indrelid") + " and lower(c.relname)=" + named;
+                   : "select count(*) from pg_index i join pg_class c on c.oid=i.indexrelid" + ofTable("i.indrelid") +
+                         " and lower(c.relname)=" + named;
   } else if (SameEngine(engine, "MySQL")) {
     read = trigger ? "select count(*) from information_schema.triggers where trigger_schema=database() and "
                      "lower(trigger_name)=" + named + " and lower(event_object_table)=" + on
