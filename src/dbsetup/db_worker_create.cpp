@@ -148,16 +148,10 @@ std::vector<Planned> PlanCreate(const BazaSkrypt& script, const UpdateScriptList
         continue;
       }
       due.push_back({step.get(), i});
-      const wxArrayString statements = SplitStatements(step->sql[i], engine);
-      // A text that both changes the structure and writes rows keeps its place, and
-      // so does the structure after it.
-      const bool mixed = statements.size() > 1 && !IsStructure(script, due.back(), engine) &&
-                         std::any_of(statements.begin(), statements.end(), [](const wxString& each) {
-                           return EffectOf(each) == StatementEffect::Structure;
-                         });
-      hoist = hoist && !mixed;
-      for (const wxString& sql : statements) {
+      bool structure = false, other = false;
+      for (const wxString& sql : SplitStatements(step->sql[i], engine)) {
         const StatementEffect effect = EffectOf(sql);
+        (effect == StatementEffect::Structure ? structure : other) = true;
         wxString table;
         wxArrayString columns;
         bool onlyAdds = false;
@@ -177,6 +171,9 @@ std::vector<Planned> PlanCreate(const BazaSkrypt& script, const UpdateScriptList
                   !anyWritten && written.count(table.Lower()) == 0;
         }
       }
+      // A text that both changes the structure and writes rows keeps its place, and
+      // so does the structure after it.
+      hoist = hoist && !(structure && other);
     }
   }
   std::vector<Planned> plan = structure;
@@ -196,27 +193,21 @@ std::vector<Planned> PlanCreate(const BazaSkrypt& script, const UpdateScriptList
 // What the database holds that no create script or step makes, "tabela x".
 wxArrayString NotTheProgramsObjects(const BazaSkrypt& script, const UpdateScriptList& steps,
                                     const DatabaseObjects& objects) {
-  DatabaseObjects theirs = objects;
-  const auto made = [&theirs](const wxString& sql) {
-    for (const wxString& statement : SplitStatements(sql, wxString())) {
-      const wxString name = CreatedObjectName(statement);
-      const DatabaseObject* found = name.empty() ? nullptr : FindObject(theirs, name);
-      for (auto it = theirs.begin(); found && it != theirs.end(); ++it) {
-        if (&it->second == found) {
-          theirs.erase(it);
-          break;
-        }
-      }
-    }
+  std::set<wxString> made;  // in lower case
+  const auto note = [&made](const wxString& sql) {
+    for (const wxString& statement : SplitStatements(sql, wxString())) made.insert(CreatedObjectName(statement).Lower());
   };
-  for (size_t i = 0; i < script.GetCount(); ++i) made(script.sql[i]);
+  for (size_t i = 0; i < script.GetCount(); ++i) note(script.sql[i]);
   for (const auto& step : steps) {
-    for (size_t i = 0; i < step->GetCount(); ++i) made(step->sql[i]);
+    for (size_t i = 0; i < step->GetCount(); ++i) note(step->sql[i]);
   }
   wxArrayString named;
-  for (const auto& [key, object] : theirs) {
+  for (const auto& [key, object] : objects) {
     // Indexes and sequences go with their tables; SQLite's own tables are no one's.
-    if ((object.kind != "table" && object.kind != "view") || object.name.Lower().StartsWith("sqlite_")) continue;
+    if ((object.kind != "table" && object.kind != "view") || object.name.Lower().StartsWith("sqlite_") ||
+        made.count(object.name.Lower()) > 0) {
+      continue;
+    }
     named.Add(wxString::Format(object.kind == "view" ? _("widok %s") : _("tabela %s"), object.name));
   }
   return named;

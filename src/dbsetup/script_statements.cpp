@@ -400,48 +400,56 @@ bool MadeWithRows(const wxString& statement) {
   return false;
 }
 
-bool MakesIndex(const wxString& statement, wxString* table) {
+namespace {
+
+// A "CREATE [UNIQUE] INDEX [name] ... ON table" or "CREATE [DEFINER=...] TRIGGER name
+// ... ON table": whether it is one, *trigger telling which, with its name (empty for
+// an index without one) and table.
+bool ReadIndexOrTrigger(const wxString& statement, bool* trigger, wxString* name, wxString* table) {
   const wxString sql = WithoutComments(statement);
   size_t at = 0;
   if (NextWord(sql, &at).CmpNoCase("create") != 0) return false;
-  wxString word = NextWord(sql, &at);
-  if (word.CmpNoCase("unique") == 0) word = NextWord(sql, &at);
-  if (word.CmpNoCase("index") != 0) return false;
-  table->clear();
-  for (word = NextWord(sql, &at); !word.empty() && word.CmpNoCase("on") != 0; word = NextWord(sql, &at)) {
-  }
-  *table = CleanSqlIdentifier(NextWord(sql, &at));
-  return true;
-}
-
-wxString CreatedIndexOrTrigger(const wxString& statement, bool* trigger, wxString* table) {
-  const wxString sql = WithoutComments(statement);
-  size_t at = 0;
-  if (NextWord(sql, &at).CmpNoCase("create") != 0) return wxString();
   wxString word = NextWord(sql, &at);
   for (int skipped = 0; skipped < 4 && !word.empty() && word.CmpNoCase("index") != 0 &&
                         word.CmpNoCase("trigger") != 0;
        ++skipped) {
     // UNIQUE, DEFINER=..., TEMP: nothing else stands before the kind.
-    if (!IsOneOf(word, {"unique", "temp", "temporary"}) && !word.Lower().StartsWith("definer")) return wxString();
+    if (!IsOneOf(word, {"unique", "temp", "temporary"}) && !word.Lower().StartsWith("definer")) return false;
     word = NextWord(sql, &at);
   }
   *trigger = word.CmpNoCase("trigger") == 0;
-  if (!*trigger && word.CmpNoCase("index") != 0) return wxString();
-  wxString name = NextWord(sql, &at);
-  if (name.CmpNoCase("concurrently") == 0) name = NextWord(sql, &at);
-  if (name.CmpNoCase("if") == 0) {
-    if (NextWord(sql, &at).CmpNoCase("not") != 0 || NextWord(sql, &at).CmpNoCase("exists") != 0) return wxString();
-    name = NextWord(sql, &at);
+  if (!*trigger && word.CmpNoCase("index") != 0) return false;
+  *name = NextWord(sql, &at);
+  if (name->CmpNoCase("concurrently") == 0) *name = NextWord(sql, &at);
+  if (name->CmpNoCase("if") == 0) {
+    if (NextWord(sql, &at).CmpNoCase("not") != 0 || NextWord(sql, &at).CmpNoCase("exists") != 0) return false;
+    *name = NextWord(sql, &at);
   }
-  if (name.CmpNoCase("on") == 0) return wxString();
-  for (word = NextWord(sql, &at); !word.empty() && word.CmpNoCase("on") != 0; word = NextWord(sql, &at)) {
+  if (name->CmpNoCase("on") == 0) {
+    name->clear();
+  } else {
+    for (word = NextWord(sql, &at); !word.empty() && word.CmpNoCase("on") != 0; word = NextWord(sql, &at)) {
+    }
   }
   word = NextWord(sql, &at);
   if (word.CmpNoCase("only") == 0) word = NextWord(sql, &at);
   *table = CleanSqlIdentifier(word);
-  name = CleanSqlIdentifier(name);
-  return name.Contains(".") || table->empty() || table->Contains(".") ? wxString() : name;
+  *name = CleanSqlIdentifier(*name);
+  return true;
+}
+
+}  // namespace
+
+bool MakesIndex(const wxString& statement, wxString* table) {
+  bool trigger = false;
+  wxString name;
+  return ReadIndexOrTrigger(statement, &trigger, &name, table) && !trigger;
+}
+
+wxString CreatedIndexOrTrigger(const wxString& statement, bool* trigger, wxString* table) {
+  wxString name;
+  if (!ReadIndexOrTrigger(statement, trigger, &name, table)) return wxString();
+  return name.empty() || name.Contains(".") || table->empty() || table->Contains(".") ? wxString() : name;
 }
 
 bool ReplacesWhatIsThere(const wxString& statement) {
@@ -700,6 +708,11 @@ wxString WorkedOnTable(const wxString& statement) {
   wxString name = NextWord(sql, &at);
   if (name.CmpNoCase("if") == 0 && NextWord(sql, &at).CmpNoCase("exists") == 0) name = NextWord(sql, &at);
   return CleanSqlIdentifier(name);
+}
+
+wxString FirstWord(const wxString& sql) {
+  size_t at = PastLeadingComments(sql);
+  return NextWord(sql, &at);
 }
 
 wxString OnlyTableOf(const wxString& statement, const wxString& engine) {

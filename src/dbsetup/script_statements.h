@@ -96,6 +96,9 @@ wxArrayString RowValues(const wxString& row, const wxString& engine = wxString()
 // indexes or changes rows of; empty where the text does not tell.
 wxString WorkedOnTable(const wxString& sql);
 
+// The statement's first word, past the comments before it ("INSERT", "select").
+wxString FirstWord(const wxString& sql);
+
 // The one table a statement names, where it names no other (no join, subquery,
 // union or reference to another table): the table a wait for its definition is
 // for. Empty otherwise.

@@ -1156,6 +1156,17 @@ TEST_P(DatabaseConfigOnServer, AnUpgradeWaitingForAnotherClientsLockIsStoppedByT
   ASSERT_TRUE(WaitFor([&] { return Control<wxButton>("stopButton")->IsShown(); }, 30000)) << Log();
   EXPECT_TRUE(Text("progressLabel").Contains("firma")) << Text("progressLabel");
   EXPECT_EQ(veldrix::test::LayoutFaults(dialog_.get()).utf8_string(), "");
+  // On the screen: the line whole, its holder too, beside the button.
+  const wxRect row = OnScreen("progressLabel").Union(OnScreen("stopButton"));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const wxString waiting = Text("progressLabel");
+        const wxImage shown = veldrix::test::CaptureScreen(row);
+        const wxImage button = veldrix::test::CaptureWindow(Control<wxWindow>("stopButton"));
+        return ShowsAt(shown, ProgressLabelDrawing(waiting), 0) &&
+               ShowsAt(shown, button, OnScreen("stopButton").x - row.x) && Text("progressLabel") == waiting;
+      },
+      10000));
   Screenshot(wxString("dbconfig_20_upgrade_waits_for_a_lock_on_") + GetParam().engine);
   Click("stopButton");
   ASSERT_TRUE(WaitUntilIdle());
