@@ -172,9 +172,27 @@ bool LockWaitLook::Look(IDbConnection& db, const wxString& session, const wxStri
     } else if (state.Contains("backup lock") || state.Contains("global read lock") || state.Contains("commit lock")) {
       seen->wholeServer = true;
     } else if (state.Contains("metadata lock")) {
-      // The definition of the one table the statement names; of several, none is told.
-      // Only a server with the metadata lock plugin tells who holds it.
-      seen->table = OnlyTableOf(statement, engine_);
+      // The definition of the one table the statement names; of several, none is
+      // told. A change of its rows or structure locks the tables its keys refer to
+      // (an UPDATE, a DELETE or a change of the structure those that refer to it),
+      // and those its triggers touch, too: then none is told. Only a server with the
+      // metadata lock plugin tells who holds it.
+      const wxString table = OnlyTableOf(statement, engine_);
+      const wxString name = QuoteSqlLiteral(table);
+      const bool insert = FirstWord(statement).CmpNoCase("insert") == 0;
+      const wxString keys = "table_name=" + name + (insert ? wxString() : " or referenced_table_name=" + name);
+      wxArrayString related;
+      const bool alone =
+          !table.empty() &&
+          (EffectOf(statement) == StatementEffect::Nothing ||
+           (Read(db,
+                 "select (select count(*) from information_schema.referential_constraints where "
+                 "constraint_schema=database() and (" + keys + ")) + (select count(*) from "
+                 "information_schema.triggers where event_object_schema=database() and event_object_table=" + name +
+                     ")",
+                 &related) &&
+            !related.empty() && related[0] == "0"));
+      seen->table = alone ? table : wxString();
       wxArrayString holders;
       if (!seen->table.empty() &&
           Read(db,

@@ -661,6 +661,34 @@ TEST_P(WorkerOnServer, EachStatementOfATextRunsOnceWhateverItsSecondWaitsFor) {
   }
 }
 
+// MariaDB: an INSERT whose trigger writes into a table another client holds waits
+// for that table's definition, which the server does not name: the box names no
+// table then, never the INSERT's own.
+TEST_P(WorkerOnServer, AWaitTheServerDoesNotPlaceNamesNoTable) {
+  if (GetParam().engine != std::string("MySQL")) GTEST_SKIP() << "a wait for a definition, told by its state";
+  DbConnectionInfo info;
+  const wxString direct = CreateWithModuleTable("CREATE TABLE z_c (id INTEGER)", &info);
+  SQLData db(direct), holder(direct);
+  ASSERT_TRUE(db.IniciujBazeDanych() && holder.IniciujBazeDanych()) << db.lastError << holder.lastError;
+  for (const char* sql : {"CREATE TABLE z_l (id INTEGER)",
+                          "CREATE TRIGGER z_ct AFTER INSERT ON z_c FOR EACH ROW INSERT INTO z_l VALUES (NEW.id)"}) {
+    ASSERT_GE(db.InsertData(sql), 0) << db.lastError;
+  }
+  veldrix::test::WriteText(veldrix::JoinPath(veldrix::JoinPath(folders_.programFolder(), "Moduly", "Z"), "baza_aktualizacja.json"),
+                           R"J({"module":"z","updates":[{"version":"1.1","statements":[
+      {"name":"w","sql":"INSERT INTO z_c (id) VALUES (1)"},
+      {"name":"baza_modul","sql":"update baza_modul set wersja=@wersja where modul=@modul"}]}]})J");
+  ASSERT_GE(holder.InsertData("LOCK TABLES z_l WRITE"), 0) << holder.lastError;
+  veldrix::test::WorkerEventRecorder sink;
+  ASSERT_NE(StartDbWorker(&sink, true, direct, std::make_shared<DbWorkerControl>(60000, 60, 3)), nullptr);
+  const bool ended = sink.WaitForEnd(50);
+  holder.InsertData("UNLOCK TABLES");
+  ASSERT_TRUE(ended || sink.WaitForEnd()) << "the run waited for the lock's holder";
+  workers_.WaitUntilIdle();
+  EXPECT_EQ(sink.last().kind, DbWorkerError) << sink.last().text;
+  EXPECT_FALSE(sink.last().text.BeforeFirst('\n').Contains("z_c")) << sink.last().text;
+}
+
 // A create whose due step stores the module's rows (on MySQL a change of the
 // structure of a table written to before) and then fails is completed by the next
 // "Utwórz" once the step is mended: each row once, in a table without a unique key
