@@ -178,6 +178,21 @@ class DatabaseConfigDialogTest : public ::testing::Test {
     dialog_->Layout();
     return drawn;
   }
+  // Whether the screen shows the progress line whole beside "Przerwij", which shows in
+  // its place as the button draws itself; read between two tells, as a wait's text
+  // may change.
+  bool WaitLineShownBesideStop() {
+    const wxRect row = OnScreen("progressLabel").Union(OnScreen("stopButton"));
+    return WaitFor(
+        [&] {
+          const wxString line = Text("progressLabel");
+          const wxImage shown = veldrix::test::CaptureScreen(row);
+          const wxImage button = veldrix::test::CaptureWindow(Control<wxWindow>("stopButton"));
+          return ShowsAt(shown, ProgressLabelDrawing(line), 0) &&
+                 ShowsAt(shown, button, OnScreen("stopButton").x - row.x) && Text("progressLabel") == line;
+        },
+        10000);
+  }
   // Records the progress label and bar on the screen, from the thread of the
   // recorder: the window's own thread may be held inside a wait.
   void RecordProgress() {
@@ -1056,18 +1071,7 @@ TEST_P(DatabaseConfigOnServer, ACreateTheServerStopsAnsweringIsStoppedAndTellsWh
     EXPECT_LT(veldrix::test::SecondsSince(start), kBoundMs / 1000.0 + 8.0);
     EXPECT_TRUE(Text("progressLabel").Contains("nie odpowiada od")) << Text("progressLabel");
     EXPECT_EQ(veldrix::test::LayoutFaults(dialog_.get()).utf8_string(), "");
-    // On the screen: the text whole beside the button, which shows in its place as
-    // the button draws itself. Read between two tells, as the seconds change the text.
-    const wxRect row = OnScreen("progressLabel").Union(OnScreen("stopButton"));
-    EXPECT_TRUE(WaitFor(
-        [&] {
-          const wxString silence = Text("progressLabel");
-          const wxImage shown = veldrix::test::CaptureScreen(row);
-          const wxImage button = veldrix::test::CaptureWindow(Control<wxWindow>("stopButton"));
-          return ShowsAt(shown, ProgressLabelDrawing(silence), 0) &&
-                 ShowsAt(shown, button, OnScreen("stopButton").x - row.x) && Text("progressLabel") == silence;
-        },
-        10000));
+    EXPECT_TRUE(WaitLineShownBesideStop());
     Screenshot(wxString("dbconfig_16_silent_create_") + GetParam().engine);
 
     // On MySQL, whose CREATEs commit themselves, the clean-up drops what the run
@@ -1157,16 +1161,7 @@ TEST_P(DatabaseConfigOnServer, AnUpgradeWaitingForAnotherClientsLockIsStoppedByT
   EXPECT_TRUE(Text("progressLabel").Contains("firma")) << Text("progressLabel");
   EXPECT_EQ(veldrix::test::LayoutFaults(dialog_.get()).utf8_string(), "");
   // On the screen: the line whole, its holder too, beside the button.
-  const wxRect row = OnScreen("progressLabel").Union(OnScreen("stopButton"));
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        const wxString waiting = Text("progressLabel");
-        const wxImage shown = veldrix::test::CaptureScreen(row);
-        const wxImage button = veldrix::test::CaptureWindow(Control<wxWindow>("stopButton"));
-        return ShowsAt(shown, ProgressLabelDrawing(waiting), 0) &&
-               ShowsAt(shown, button, OnScreen("stopButton").x - row.x) && Text("progressLabel") == waiting;
-      },
-      10000));
+  EXPECT_TRUE(WaitLineShownBesideStop());
   Screenshot(wxString("dbconfig_20_upgrade_waits_for_a_lock_on_") + GetParam().engine);
   Click("stopButton");
   ASSERT_TRUE(WaitUntilIdle());
